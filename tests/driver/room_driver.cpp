@@ -73,7 +73,8 @@ QString field(QString text) {
 }
 
 QByteArray toText(const State& state) {
-    QStringList lines{QStringLiteral("op|%1").arg(state.op), QStringLiteral("takings|%1|%2").arg(state.day).arg(state.takings)};
+    QStringList lines{QStringLiteral("op|%1").arg(state.op),
+                      QStringLiteral("takings|%1|%2").arg(state.day).arg(state.takings)};
     for (auto it = state.inUse.cbegin(); it != state.inUse.cend(); ++it)
         lines.append(QStringLiteral("%1|%2|%3|%4|%5")
                          .arg(QString::number(it.key()), field(it->start), field(it->goodsNames), field(it->goodsTotal),
@@ -219,7 +220,8 @@ int check(const QString& dir) {
     const bool tablesNew = shown.inUse == next.inUse;
     if (!tablesOld && !tablesNew) {
         fail(QStringLiteral("the tables in use came back as\n%1\nexpected before the kill\n%2\nor after it\n%3")
-                 .arg(QString::fromUtf8(toText(shown)), QString::fromUtf8(toText(done)), QString::fromUtf8(toText(next))));
+                 .arg(QString::fromUtf8(toText(shown)), QString::fromUtf8(toText(done)),
+                      QString::fromUtf8(toText(next))));
     }
     const int rows = takingsRows(driver.data, next.day);
     if (rows != done.takings && rows != next.takings)
@@ -243,7 +245,9 @@ int check(const QString& dir) {
     // One line for the summary: during which operation the kill came, and which file it left.
     std::printf("killed %s%s; %lld tables in use came back\n",
                 inFlight ? qPrintable(QStringLiteral("during ") + next.op) : "between operations",
-                !inFlight ? "" : tablesNew ? ": the new register" : ": the old register",
+                !inFlight   ? ""
+                : tablesNew ? ": the new register"
+                            : ": the old register",
                 static_cast<long long>(matched.inUse.size()));
     return 0;
 }
