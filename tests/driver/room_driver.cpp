@@ -29,6 +29,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QLoggingCategory>
 #include <QMap>
 #include <QRandomGenerator>
 #include <QRegularExpression>
@@ -407,6 +408,9 @@ int step(const QString& dir, const QString& screen, const QStringList& args) {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    // A run does operations by the thousand: their lines go to the room's operations log, not into
+    // the test's output, where they would bury the driver's own report.
+    QLoggingCategory::setFilterRules(QStringLiteral("cuemora.desk.info=false"));
     const QStringList args = QCoreApplication::arguments().mid(1);
     if (args.size() == 3 && args[0] == u"run")
         return run(args[1], args[2].toUInt());
