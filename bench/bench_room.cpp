@@ -11,6 +11,8 @@
 //             file's bytes raw
 //   save      opening a table, which saves the register, with 200 and 1,000 tables, against the
 //             raw write of the same bytes (and against the opening alone, without its save)
+//   log       the line an opening writes to the operations log, without and with its copy on
+//             stderr, against opening a file for appending, writing the same bytes and closing it
 //   memory    peak memory with 1,000 tables and 10,000 goods, against a bare Qt window
 // Run with no argument for all of them. Times are medians of several rounds, wall and CPU.
 
@@ -18,6 +20,7 @@
 #include "app/main_window.h"
 #include "app/table_list_box.h"
 #include "common/safe_save.h"
+#include "room/operations_log.h"
 #include "room/room.h"
 #include "support/controls.h"
 #include "support/manual_clock.h"
@@ -30,6 +33,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLoggingCategory>
 #include <QProcess>
 #include <QSaveFile>
 #include <QSettings>
@@ -255,6 +259,34 @@ void save() {
     }
 }
 
+void log() {
+    BenchRoom bench;
+    OperationsLog log(bench.data, bench.clock, bench.messages);
+    const QString operation = QStringLiteral("开台");
+    const QStringList details{QStringLiteral("第3台（3号大厅）")};
+    const QByteArray line = (OperationsLog::lineText(bench.clock.now(), operation, details) + u'\n').toUtf8();
+    const QString rawPath = bench.data.filePath(QStringLiteral("raw.log"));
+    constexpr int kRounds = 101;
+    const Timing appended = medianTiming(
+        [&] {
+            QFile raw(rawPath);
+            raw.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered);
+            raw.write(line);
+        },
+        kRounds);
+    QLoggingCategory::setFilterRules(QStringLiteral("cuemora.desk.info=false"));
+    const Timing quiet = medianTiming([&] { log.record(operation, details); }, kRounds);
+    QLoggingCategory::setFilterRules(QString());
+    const Timing printed = medianTiming([&] { log.record(operation, details); }, kRounds);
+    if (!bench.messages.shown().isEmpty())
+        std::printf("the lines were not written: %s\n", qPrintable(bench.messages.lastText()));
+    report("log: an opening's line (wall)", quiet.wallMs * 1000, "raw open, append, close", appended.wallMs * 1000,
+           "µs");
+    report("log: an opening's line (CPU)", quiet.cpuMs * 1000, "raw open, append, close", appended.cpuMs * 1000, "µs");
+    report("log: the same, also on stderr (wall)", printed.wallMs * 1000, "raw open, append, close",
+           appended.wallMs * 1000, "µs");
+}
+
 qint64 peakKilobytes() {
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
@@ -324,6 +356,8 @@ int main(int argc, char** argv) {
         takings();
     if (only.isEmpty() || only == u"save")
         save();
+    if (only.isEmpty() || only == u"log")
+        log();
     if (only.isEmpty() || only == u"memory")
         memory(app.applicationFilePath());
     return 0;

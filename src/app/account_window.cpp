@@ -33,10 +33,8 @@ void AccountWindow::Login() {
 }
 
 void AccountWindow::ChangeAccount() {
-    const AccountChange change = m_room.ChangeAccount(m_ui->accountEdit->text(), m_ui->passwordEdit->text());
-    m_room.messages().show(
-        Message{change.message, MessageButtons::Ok, change.changed ? MessageIcon::None : MessageIcon::Warning});
-    if (change.changed)
+    // The room tells the operator how it went.
+    if (m_room.ChangeAccount(m_ui->accountEdit->text(), m_ui->passwordEdit->text()).changed)
         hide();
 }
 

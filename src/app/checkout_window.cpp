@@ -54,10 +54,15 @@ void CheckoutWindow::ChangeText() {
 }
 
 void CheckoutWindow::ConfirmCheckout() {
-    // The boxes as they stand now: a duration or a total the operator corrected is what is kept.
-    const ConfirmInput input{m_ui->作用透明标签->text(), m_ui->hoursEdit->text(), m_ui->totalEdit->text()};
-    m_room.ConfirmCheckout(input);
+    m_room.ConfirmCheckout(confirmInput());
     hide();
+}
+
+ConfirmInput CheckoutWindow::confirmInput() const {
+    // The boxes as they stand now: a duration or a total the operator corrected is what is kept.
+    return {m_ui->作用透明标签->text(),   m_ui->hoursEdit->text(),         m_ui->totalEdit->text(),
+            m_ui->discountedEdit->text(), m_ui->goodsSubtotalEdit->text(), m_ui->paymentEdit->text(),
+            m_ui->changeEdit->text()};
 }
 
 void CheckoutWindow::PrintReceipt() {
@@ -81,9 +86,8 @@ void CheckoutWindow::PrintReceipt() {
     receipt.total = m_ui->totalEdit->text();
     receipt.payment = m_ui->paymentEdit->text();
     receipt.change = m_ui->changeEdit->text();
-    const ConfirmInput input{receipt.tableNumber, receipt.hours, receipt.total};
     // No receipt for a checkout that was not recorded: the answer No only hides the window.
-    if (m_room.ConfirmCheckout(input)) {
+    if (m_room.ConfirmCheckout(confirmInput())) {
         receipt.checkedOut = m_room.clock().now();
         m_printing.PreviewAndPrint(this, PrintKind::Receipt, QStringLiteral("打印小票"),
                                    [receipt](const QString& roomName) {

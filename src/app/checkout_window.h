@@ -40,6 +40,8 @@ private:
     // "打印小票" (Ctrl+P): the same confirmation; on Yes the receipt of the checkout just recorded
     // is previewed and printed before the window hides.
     void PrintReceipt();
+    // What "结账" records, as the boxes show it now.
+    ConfirmInput confirmInput() const;
 
     std::unique_ptr<Ui::CheckoutWindow> m_ui;
     Room& m_room;

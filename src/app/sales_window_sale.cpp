@@ -66,7 +66,7 @@ void SalesWindow::FillTableList() {
 void SalesWindow::CashCheckout() {
     // The cash has been taken: when the rows could not be saved the operator has been shown them to
     // write down, as at a table's checkout, and the sale is over all the same.
-    m_room.CashCheckout();
+    m_room.CashCheckout({m_ui->paidEdit->text(), m_ui->cashChangeEdit->text()});
     ResetSalePage();
 }
 
@@ -79,7 +79,7 @@ void SalesWindow::PrintSaleReceipt() {
     receipt.change = m_ui->cashChangeEdit->text();
     // The cash is taken whether or not its rows reached the file (the operator has then been shown
     // them to write down), so the customer gets the receipt all the same.
-    m_room.CashCheckout();
+    m_room.CashCheckout({receipt.payment, receipt.change});
     receipt.sold = m_room.clock().now();
     m_printing.PreviewAndPrint(this, PrintKind::Receipt, QStringLiteral("打印小票"),
                                [receipt](const QString& roomName) {

@@ -47,11 +47,16 @@ QString ChangeText(const QString& payment, const QString& total);
 // The question "结账" asks.
 QString checkoutQuestion();
 
-// What the checkout window holds when "结账" is pressed.
+// What the checkout window holds when "结账" is pressed. The takings row is made of the first
+// three; the others are the rest of the bill, for the operations log, and may be left out.
 struct ConfirmInput {
     QString tableNumber;
     QString hours;
     QString total;
+    QString afterDiscount{}; // "实付：", the time charge
+    QString goods{};         // "小计："
+    QString payment{};       // "付款："
+    QString change{};        // "找零："
 };
 
 // "结账": asks, and on Yes records the takings row "N号台收费" | hours | total of today and frees

@@ -48,6 +48,12 @@ QString LineAmount(const QString& price, const QString& quantity);
 // "找    零：": the payment against the total, or against the line amount while the total is empty.
 QString SaleChange(const QString& paid, const QString& total, const QString& lineAmount);
 
+// What the cash group holds when its "结账" is pressed, beside the sale list.
+struct CashPayment {
+    QString paid;   // "付款金额："
+    QString change; // "找    零："
+};
+
 // "结账" of the cash group: records every entry in today's takings, the last entry on top.
 // Returns whether they are on disk (a failure has been shown with the entries' texts).
 bool CashCheckout(const SaleList& sale, TakingsBook& takings, MessageService& messages);

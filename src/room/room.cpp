@@ -1,5 +1,6 @@
 #include "room/room.h"
 
+#include "common/text_rules.h"
 #include "room/recovery.h"
 #include "room/stray_saves.h"
 #include "store/grid_file_guard.h"
@@ -23,20 +24,30 @@ QString shownDirectory(const DataDirectory& data) {
     return QDir::toNativeSeparators(QDir::cleanPath(data.prefix()));
 }
 
+// The entries of a sale as the operations log lists them: "可乐×2=6、瓜子×1=2".
+QString saleText(const SaleList& sale) {
+    QStringList entries;
+    for (const TakingsRow& row : sale.takingsRows())
+        entries.append(row.name + QStringLiteral("×") + row.detail + QStringLiteral("=") + row.charge);
+    return entries.isEmpty() ? QStringLiteral("（没有商品）") : entries.join(QStringLiteral("、"));
+}
+
 } // namespace
 
 Room::Room(const DataDirectory& data, const Clock& clock, MessageService& messages, QObject* parent)
     : QObject(parent)
     , m_data(data)
     , m_clock(clock)
-    , m_messages(messages)
+    , m_log(m_data, m_clock, messages)
+    , m_messages(m_log.messages())
     , m_lock(m_data)
     , m_takings(m_data, m_clock)
     , m_goods(m_data)
     , m_accounts(m_data)
     , m_backup(m_data, m_clock) {
     m_tables.setEditCheck([this](int column, const QString& text) { return checkEditInPlace(column, text); });
-    m_tables.setEditedInPlace([this] { registerEditedInPlace(); });
+    m_tables.setEditedInPlace(
+        [this](int row, int column, const QString& before) { registerEditedInPlace(row, column, before); });
 }
 
 Room::~Room() = default;
@@ -44,8 +55,9 @@ Room::~Room() = default;
 bool Room::open() {
     switch (m_lock.tryLock()) {
     case InstanceLock::Result::HeldElsewhere:
-        m_messages.inform(QStringLiteral("Cuemora 已经在运行，同一个数据目录只能打开一个：\n") +
-                          shownDirectory(m_data));
+        // Not even a line in the operations log: the room is the other program's.
+        m_log.unrecorded().inform(QStringLiteral("Cuemora 已经在运行，同一个数据目录只能打开一个：\n") +
+                                  shownDirectory(m_data));
         return false;
     case InstanceLock::Result::Locked:
     case InstanceLock::Result::NotPossible:
@@ -54,9 +66,13 @@ bool Room::open() {
     QString reason;
     const bool writable = canWriteDataDirectory(m_data, &reason);
     if (!writable) {
-        m_messages.inform(QStringLiteral("数据目录不能写入，台桌、商品和收入都无法保存：\n") + shownDirectory(m_data) +
-                          QStringLiteral("\n") + reason);
+        m_log.unrecorded().inform(QStringLiteral("数据目录不能写入，台桌、商品和收入都无法保存：\n") +
+                                  shownDirectory(m_data) + QStringLiteral("\n") + reason);
+        // The operations log cannot be written there either: no second message for it.
+        m_log.failureAlreadyTold();
     }
+    // The start heads the day's lines: what start-up finds below is told after it.
+    m_log.record(QStringLiteral("启动"), {shownDirectory(m_data)});
     // Only now that this program holds the directory: another one's save is never taken for stray.
     removeStraySaves(m_data);
     // The day's first start keeps the files as the last evening left them, before anything here
@@ -141,34 +157,51 @@ bool Room::checkEditInPlace(int column, const QString& text) {
     return false;
 }
 
-void Room::registerEditedInPlace() {
+void Room::registerEditedInPlace(int row, int column, const QString& before) {
     // A type typed in place decides the row's picture.
     m_tables.RefreshPictures();
     saveTables();
+    m_log.record(QStringLiteral("改台"), {tableText(row), QStringLiteral("%1：%2 → %3")
+                                                              .arg(m_tables.grid().cellText(0, column), before,
+                                                                   m_tables.grid().cellText(row, column))});
+}
+
+QString Room::tableText(qint64 n) const {
+    const QString number = QString::number(n);
+    return m_tables.isTable(n) ? QStringLiteral("第%1台（%2）").arg(number, m_tables.name(static_cast<int>(n)))
+                               : QStringLiteral("第%1台").arg(number);
 }
 
 OpenOutcome Room::OpenFreeTable(TableType type, int chosen) {
     const OpenOutcome outcome = cuemora::OpenFreeTable(m_tables, type, chosen, m_clock, m_messages);
-    if (outcome.started) {
-        startClock();
-        saveTables();
-    }
+    tableStarted(outcome);
     return outcome;
 }
 
 OpenOutcome Room::OpenTableByNumber(const QString& typed) {
     const OpenOutcome outcome = cuemora::OpenTableByNumber(m_tables, typed, m_clock, m_messages);
-    if (outcome.started) {
-        startClock();
-        saveTables();
-    }
+    tableStarted(outcome);
     return outcome;
+}
+
+void Room::tableStarted(const OpenOutcome& outcome) {
+    if (!outcome.started)
+        return;
+    startClock();
+    saveTables();
+    QStringList details{tableText(outcome.table)};
+    // The time a table in use had counted is gone from the register: only this line keeps it.
+    if (outcome.afresh)
+        details.append(QStringLiteral("重新开台，原来已用%1秒").arg(outcome.wipedSeconds));
+    m_log.record(QStringLiteral("开台"), details);
 }
 
 ChangeOutcome Room::ChangeTable(TableType type, int from, int to) {
     const ChangeOutcome outcome = cuemora::ChangeTable(m_tables, type, from, to, m_messages);
-    if (outcome.moved)
+    if (outcome.moved) {
         saveTables();
+        m_log.record(QStringLiteral("换台"), {tableText(from), QStringLiteral("到") + tableText(to)});
+    }
     return outcome;
 }
 
@@ -190,6 +223,12 @@ int Room::AddTables(const AddTablesInput& input) {
     m_tables.RefreshPictures();
     m_resetPending = false;
     saveTables();
+    const int last = m_tables.tableCount();
+    const int first = last - added + 1;
+    m_log.record(
+        QStringLiteral("添加"),
+        {first == last ? QStringLiteral("第%1台").arg(first) : QStringLiteral("第%1台到第%2台").arg(first).arg(last),
+         input.type, input.name, QStringLiteral("单价 ") + input.price, QStringLiteral("折率 ") + input.rate});
     return added;
 }
 
@@ -207,8 +246,10 @@ bool Room::ResetRegister() {
         MessageIcon::Question, MessageButton::No);
     if (!reset)
         return false;
+    const int tables = m_tables.tableCount();
     m_tables.reset();
     m_resetPending = true;
+    m_log.record(QStringLiteral("重设"), {QStringLiteral("清空了屏幕上的%1张台").arg(tables)});
     return true;
 }
 
@@ -224,9 +265,17 @@ bool Room::ConfirmCheckout(const ConfirmInput& input) {
     // back in use, and the money is never lost.
     const bool confirmed = cuemora::ConfirmCheckout(m_tables, m_takings, input, m_messages);
     m_tables.RefreshPictures();
-    if (confirmed)
-        saveTables();
-    return confirmed;
+    if (!confirmed)
+        return false;
+    saveTables();
+    // The bill as the window showed it, whether or not its takings row reached the file: when it
+    // did not, the operator was shown the row to write down, and this line keeps it too.
+    m_log.record(QStringLiteral("结账"),
+                 {tableText(truncateToWhole(textToNumber(input.tableNumber))),
+                  QStringLiteral("时长 %1小时").arg(input.hours), QStringLiteral("台费 ") + input.afterDiscount,
+                  QStringLiteral("商品 ") + input.goods, QStringLiteral("共付 ") + input.total,
+                  QStringLiteral("付款 ") + input.payment, QStringLiteral("找零 ") + input.change});
+    return true;
 }
 
 void Room::CancelCheckout() {
@@ -239,17 +288,27 @@ QStringList Room::ReloadGoods() {
 
 bool Room::SaveGoods() {
     backUp();
-    return m_goods.SaveGoods(m_messages);
+    if (!m_goods.SaveGoods(m_messages))
+        return false;
+    m_log.record(QStringLiteral("保存数据"), {QStringLiteral("%1种商品").arg(m_goods.names().size())});
+    return true;
 }
 
-bool Room::CashCheckout() {
-    return cuemora::CashCheckout(m_sale, m_takings, m_messages);
+bool Room::CashCheckout(const CashPayment& payment) {
+    const bool recorded = cuemora::CashCheckout(m_sale, m_takings, m_messages);
+    // The cash is taken either way (see ConfirmCheckout).
+    m_log.record(QStringLiteral("现金销售"),
+                 {saleText(m_sale), QStringLiteral("合计 ") + m_sale.UpdateSaleTotal(),
+                  QStringLiteral("付款 ") + payment.paid, QStringLiteral("找零 ") + payment.change});
+    return recorded;
 }
 
 bool Room::ChargeToTable(int chosen) {
     if (!cuemora::ChargeToTable(m_sale, m_tables, chosen, m_messages))
         return false;
     saveTables();
+    m_log.record(QStringLiteral("记账"),
+                 {tableText(chosen), saleText(m_sale), QStringLiteral("合计 ") + m_sale.UpdateSaleTotal()});
     return true;
 }
 
@@ -258,17 +317,22 @@ QStringList Room::EndSale() {
     return ReloadGoods();
 }
 
+// The account is the key of the setup page, name and password alike (the file keeps both
+// scrambled): the operations log never holds what was typed for either.
 bool Room::Login(const QString& name, const QString& password) {
     switch (m_accounts.login(name, password)) {
     case LoginResult::LoggedIn:
         break;
     case LoginResult::Wrong:
-        m_messages.inform(AccountBook::loginFailedMessage());
+        m_log.record(QStringLiteral("登录失败"));
+        m_log.unrecorded().inform(AccountBook::loginFailedMessage());
         return false;
     case LoginResult::Unreadable:
-        m_messages.show(Message{m_accounts.unreadableMessage(), MessageButtons::Ok, MessageIcon::Warning});
+        m_log.record(QStringLiteral("登录失败"), {QStringLiteral("账号文件里没有能读出的账号")});
+        m_log.unrecorded().show(Message{m_accounts.unreadableMessage(), MessageButtons::Ok, MessageIcon::Warning});
         return false;
     }
+    m_log.record(QStringLiteral("登录"));
     if (!m_loggedIn) {
         m_loggedIn = true;
         Q_EMIT unlocked();
@@ -277,10 +341,17 @@ bool Room::Login(const QString& name, const QString& password) {
 }
 
 AccountChange Room::ChangeAccount(const QString& name, const QString& password) {
-    if (!m_loggedIn)
+    if (!requireLogin())
         return {false, notLoggedInMessage()};
     backUp();
-    return m_accounts.change(name, password);
+    const AccountChange change = m_accounts.change(name, password);
+    if (!change.changed) {
+        m_messages.show(Message{change.message, MessageButtons::Ok, MessageIcon::Warning});
+        return change;
+    }
+    m_log.record(QStringLiteral("修改账号"));
+    m_log.unrecorded().inform(change.message);
+    return change;
 }
 
 void Room::backUp() {

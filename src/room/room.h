@@ -9,6 +9,7 @@
 #include "goods/sale_list.h"
 #include "room/daily_backup.h"
 #include "room/instance_lock.h"
+#include "room/operations_log.h"
 #include "tables/table_change.h"
 #include "tables/table_lists.h"
 #include "tables/table_opening.h"
@@ -36,6 +37,11 @@ namespace cuemora {
 // goods to it, its checkout, an edit of the register in place, adding tables) saves "表格设置" at
 // once, whole, through the same save that replaces the file only when every byte has landed. The
 // clock's seconds are not saved at each tick: after a crash the start time tells them (open()).
+//
+// What was done at the desk is written, one line an operation, to the operations log of the day
+// (OperationsLog): each routine here records its own operation once it is done, and every notice the
+// operator is shown through messages() (a refusal, a warning) is recorded as it is shown, whoever
+// shows it. A line that cannot be written stops nothing.
 class Room : public QObject {
     Q_OBJECT
 
@@ -53,6 +59,7 @@ public:
 
     const DataDirectory& data() const { return m_data; }
     const Clock& clock() const { return m_clock; }
+    // The operator's message boxes; the notices they show are recorded in the operations log.
     MessageService& messages() const { return m_messages; }
 
     // The parts, for the windows to show and for the routines that only read them.
@@ -111,7 +118,7 @@ public:
     // "保存数据".
     bool SaveGoods();
     // "结账" of the cash sale: every entry of the sale list into today's takings.
-    bool CashCheckout();
+    bool CashCheckout(const CashPayment& payment = {});
     // "记录": the sale list onto the account of table `chosen` (-1 for none); saves the register.
     bool ChargeToTable(int chosen);
     // The end of a sale: the list emptied and the goods loaded again; returns the goods list.
@@ -123,7 +130,7 @@ public:
     // "进入": true when the typed account is the stored one; otherwise the operator is told why.
     // The first success emits unlocked().
     bool Login(const QString& name, const QString& password);
-    // "修改": refused before a login.
+    // "修改": refused before a login. The operator is told how it went ("修改成功", or why not).
     AccountChange ChangeAccount(const QString& name, const QString& password);
 
 Q_SIGNALS:
@@ -134,9 +141,14 @@ Q_SIGNALS:
 
 private:
     void startClock();
+    // After an opening: the clock runs, the register is saved and the opening recorded.
+    void tableStarted(const OpenOutcome& outcome);
     void recoverTablesInUse();
     bool checkEditInPlace(int column, const QString& text);
-    void registerEditedInPlace();
+    void registerEditedInPlace(int row, int column, const QString& before);
+    // "第3台（3号大厅）", as the operations log names a table; "第N台" alone for no table of the
+    // register.
+    QString tableText(qint64 n) const;
     // Writes the register to "表格设置"; see the class comment. A failure is told once, with the
     // system's reason, and the save is tried again at the next change.
     void saveTables();
@@ -146,6 +158,9 @@ private:
 
     DataDirectory m_data;
     const Clock& m_clock;
+    OperationsLog m_log;
+    // Every routine shows its notices here, so that they are recorded; the few that are no refusal,
+    // or whose operation records its own line, go to m_log.unrecorded().
     MessageService& m_messages;
     InstanceLock m_lock;
     TableRegister m_tables;

@@ -36,7 +36,7 @@ OpenOutcome OpenFreeTable(TableRegister& tables, TableType type, int chosen, con
     }
     StartTable(tables, chosen, type == TableType::Billiard ? StatusPicture::BilliardInUse : StatusPicture::MahjongInUse,
                clock);
-    return {true, true, false};
+    return {true, true, false, chosen};
 }
 
 int typedTableNumber(const TableRegister& tables, const QString& typed) {
@@ -59,7 +59,8 @@ OpenOutcome OpenTableByNumber(TableRegister& tables, const QString& typed, const
         messages.inform(noSuchTableMessage(typed));
         return {};
     }
-    if (tables.isInUse(n)) {
+    const bool afresh = tables.isInUse(n);
+    if (afresh) {
         const bool again = messages.ask(
             QStringLiteral("第%1台（%2）正在使用中。\r\n重新开台会从头计时，已用的时间就没有了。是否重新开台？")
                 .arg(n)
@@ -68,8 +69,9 @@ OpenOutcome OpenTableByNumber(TableRegister& tables, const QString& typed, const
         if (!again)
             return {};
     }
+    const QString wiped = afresh ? tables.grid().cellText(n, RegisterColumn::Seconds) : QString();
     StartTable(tables, n, statusPictureFor(tables.type(n), true), clock);
-    return {true, false, true};
+    return {true, false, true, n, afresh, wiped};
 }
 
 void ClockTick(TableRegister& tables, qint64 seconds) {

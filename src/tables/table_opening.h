@@ -14,6 +14,9 @@ struct OpenOutcome {
     bool started = false;     // a table was started: the clock must run
     bool clearList = false;   // the list of free tables is to be emptied
     bool clearNumber = false; // the number box is to be emptied
+    int table = 0;            // the table started
+    bool afresh = false;      // it was in use, and the operator said to start it anew
+    QString wipedSeconds{};   // then the seconds it had counted, which the register no longer holds
 };
 
 // Starts the use of the table in row r: start time now, box ticked, one second used, the in-use

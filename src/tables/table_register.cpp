@@ -139,10 +139,11 @@ bool TableRegister::Grid::setData(const QModelIndex& index, const QVariant& valu
         return false;
     if (check && !check(index.column(), value.toString()))
         return false;
+    const QString before = cellText(index.row(), index.column());
     if (!GridStore::setData(index, value, role))
         return false;
     if (edited)
-        edited();
+        edited(index.row(), index.column(), before);
     return true;
 }
 

@@ -76,8 +76,9 @@ public:
     void setEditCheck(std::function<bool(int column, const QString& text)> check) { m_grid.check = std::move(check); }
     // Called after the operator changed a cell in place through a view of the grid, never after
     // the program's own changes: such an edit is the register's content like any other and must
-    // reach the file.
-    void setEditedInPlace(std::function<void()> edited) { m_grid.edited = std::move(edited); }
+    // reach the file. It is told the cell and the text the cell held before.
+    using EditedInPlace = std::function<void(int row, int column, const QString& before)>;
+    void setEditedInPlace(EditedInPlace edited) { m_grid.edited = std::move(edited); }
 
     // The number of tables (data rows).
     int tableCount() const;
@@ -104,7 +105,7 @@ private:
         bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
         Qt::ItemFlags flags(const QModelIndex& index) const override;
         std::function<bool(int, const QString&)> check;
-        std::function<void()> edited;
+        EditedInPlace edited;
     };
 
     Grid m_grid;

@@ -84,7 +84,7 @@ private Q_SLOTS:
     void checkBoxesAndPictures() {
         TableRegister tables;
         int edits = 0;
-        tables.setEditedInPlace([&edits] { ++edits; });
+        tables.setEditedInPlace([&edits](int, int, const QString&) { ++edits; });
         GridStore& grid = tables.grid();
         grid.insertRow();
         grid.insertRow();

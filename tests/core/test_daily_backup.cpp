@@ -43,8 +43,8 @@ struct Desk {
         return data.filePath(DailyBackup::folderName() + QLatin1Char('/') + day + QLatin1Char('/') + name);
     }
     QStringList backupFolders() const {
-        return QDir(data.filePath(DailyBackup::folderName())).entryList(QDir::AllEntries | QDir::NoDotAndDotDot,
-                                                                         QDir::Name);
+        return QDir(data.filePath(DailyBackup::folderName()))
+            .entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name);
     }
 };
 
@@ -152,16 +152,17 @@ private Q_SLOTS:
         desk.room->goods().AddGoods(u"可乐"_qs, u"10"_qs, u"3"_qs, u"A1"_qs, desk.messages);
         QVERIFY(desk.room->SaveGoods());
         QVERIFY(desk.room->ChangeAccount(u"new"_qs, u"1"_qs).changed);
-        QCOMPARE(desk.messages.shown().size(), 1);
+        QCOMPARE(desk.messages.shownTexts().mid(1), QStringList{u"修改成功"_qs}); // and the backup said nothing
+        desk.messages.clear();
 
         QVERIFY(QFile::remove(desk.data.filePath(DailyBackup::folderName())));
         QVERIFY(desk.room->SaveGoods());
         QVERIFY(QFile::exists(desk.backup(u"2013-05-20"_qs, GoodsStock::fileName())));
         desk.writer.failAfter(0); // a full disk: the backup and then the save itself fail
         QVERIFY(!desk.room->SaveGoods());
-        QVERIFY2(desk.messages.shown().size() == 3, qPrintable(desk.messages.shownTexts().join(u'\n')));
-        QVERIFY(desk.messages.shown()[1].text.contains(u"磁盘空间不够"_qs));
-        QVERIFY(desk.messages.shown()[2].text.startsWith(u"商品没有保存到文件“商品库存”"_qs));
+        QVERIFY2(desk.messages.shown().size() == 2, qPrintable(desk.messages.shownTexts().join(u'\n')));
+        QVERIFY(desk.messages.shown()[0].text.contains(u"磁盘空间不够"_qs));
+        QVERIFY(desk.messages.shown()[1].text.startsWith(u"商品没有保存到文件“商品库存”"_qs));
     }
 };
 

@@ -350,7 +350,7 @@ private Q_SLOTS:
         QVERIFY(!room->ResetRegister());
         QVERIFY(!room->ShowDayTotals(u"2013年5月20日"_qs));
         QVERIFY(!room->ChangeAccount(u""_qs, u""_qs).changed);
-        QCOMPARE(room.messages.shown().size(), 3); // one refusal each; 修改 answers in its result
+        QCOMPARE(room.messages.shown().size(), 4); // one refusal each
         QCOMPARE(room.tables.tableCount(), 4);
         QVERIFY(room.tables.isInUse(2));
         QCOMPARE(room.fileBytes(TableRegister::fileName()), tables);
@@ -455,12 +455,13 @@ private Q_SLOTS:
         Room room(data, clock, messages);
         QVERIFY(room.open());
         const QStringList told = messages.shownTexts();
-        QCOMPARE(told.size(), 3);
-        // The day's backup, first, finds no room for its names either.
-        QVERIFY2(told[0].contains(u"备份/2013-05-20"_qs), qPrintable(told[0]));
-        QVERIFY2(told[1].contains(u"“表格设置”无法读取"_qs) && told[1].contains(u"重新启动程序"_qs),
-                 qPrintable(told[1]));
-        QVERIFY2(told[2].contains(u"“商品库存”无法读取"_qs), qPrintable(told[2]));
+        QCOMPARE(told.size(), 4);
+        // The operations log's first line and the day's backup find no room for their names either.
+        QVERIFY2(told[0].startsWith(u"操作记录没有写进文件"_qs), qPrintable(told[0]));
+        QVERIFY2(told[1].contains(u"备份/2013-05-20"_qs), qPrintable(told[1]));
+        QVERIFY2(told[2].contains(u"“表格设置”无法读取"_qs) && told[2].contains(u"重新启动程序"_qs),
+                 qPrintable(told[2]));
+        QVERIFY2(told[3].contains(u"“商品库存”无法读取"_qs), qPrintable(told[3]));
 
         QVERIFY(room.Login(u"tulip"_qs, u"947"_qs));
         QCOMPARE(room.AddTables({u"2"_qs, billiardType(), u"大厅"_qs, u"20"_qs, u"10"_qs}), 2);
@@ -468,9 +469,9 @@ private Q_SLOTS:
         QVERIFY(room.goods().AddGoods(u"可乐"_qs, u"1"_qs, u"3"_qs, u"A"_qs, messages));
         QVERIFY(!room.SaveGoods());
         QVERIFY2(messages.lastText().startsWith(u"商品没有保存"_qs), qPrintable(messages.lastText()));
-        QCOMPARE(messages.shown().size(), 4); // the register was not written, and says nothing more
+        QCOMPARE(messages.shown().size(), 5); // the register was not written, and says nothing more
         room.EndSale();                       // a reload after a sale does not try the file again
-        QCOMPARE(messages.shown().size(), 4);
+        QCOMPARE(messages.shown().size(), 5);
         for (const QString& name : {TableRegister::fileName(), GoodsStock::fileName()}) {
             QFile file(data.filePath(name));
             QVERIFY(file.open(QIODevice::ReadOnly));

@@ -149,7 +149,7 @@ void TestTables::setupWaitsForALogin() {
     QVERIFY(!room->ResetRegister());
     QVERIFY(!room->ShowDayTotals(QStringLiteral("2013年5月20日")));
     QVERIFY(!room->ChangeAccount(QStringLiteral("x"), QStringLiteral("y")).changed);
-    QCOMPARE(room.messages.shownTexts(), QStringList(3, QStringLiteral("还没有登陆，请先在“设置”页登陆")));
+    QCOMPARE(room.messages.shownTexts(), QStringList(4, QStringLiteral("还没有登陆，请先在“设置”页登陆")));
     QCOMPARE(room.tables.tableCount(), 0);
     QVERIFY(!room.fileExists(TableRegister::fileName()));
     QCOMPARE(room->takings().grid().rowCount(), 1);

@@ -29,6 +29,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QLoggingCategory>
 #include <QMap>
 #include <QRandomGenerator>
 #include <QRegularExpression>
@@ -73,7 +74,8 @@ QString field(QString text) {
 }
 
 QByteArray toText(const State& state) {
-    QStringList lines{QStringLiteral("op|%1").arg(state.op), QStringLiteral("takings|%1|%2").arg(state.day).arg(state.takings)};
+    QStringList lines{QStringLiteral("op|%1").arg(state.op),
+                      QStringLiteral("takings|%1|%2").arg(state.day).arg(state.takings)};
     for (auto it = state.inUse.cbegin(); it != state.inUse.cend(); ++it)
         lines.append(QStringLiteral("%1|%2|%3|%4|%5")
                          .arg(QString::number(it.key()), field(it->start), field(it->goodsNames), field(it->goodsTotal),
@@ -219,7 +221,8 @@ int check(const QString& dir) {
     const bool tablesNew = shown.inUse == next.inUse;
     if (!tablesOld && !tablesNew) {
         fail(QStringLiteral("the tables in use came back as\n%1\nexpected before the kill\n%2\nor after it\n%3")
-                 .arg(QString::fromUtf8(toText(shown)), QString::fromUtf8(toText(done)), QString::fromUtf8(toText(next))));
+                 .arg(QString::fromUtf8(toText(shown)), QString::fromUtf8(toText(done)),
+                      QString::fromUtf8(toText(next))));
     }
     const int rows = takingsRows(driver.data, next.day);
     if (rows != done.takings && rows != next.takings)
@@ -243,7 +246,9 @@ int check(const QString& dir) {
     // One line for the summary: during which operation the kill came, and which file it left.
     std::printf("killed %s%s; %lld tables in use came back\n",
                 inFlight ? qPrintable(QStringLiteral("during ") + next.op) : "between operations",
-                !inFlight ? "" : tablesNew ? ": the new register" : ": the old register",
+                !inFlight   ? ""
+                : tablesNew ? ": the new register"
+                            : ": the old register",
                 static_cast<long long>(matched.inUse.size()));
     return 0;
 }
@@ -403,6 +408,9 @@ int step(const QString& dir, const QString& screen, const QStringList& args) {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    // A run does operations by the thousand: their lines go to the room's operations log, not into
+    // the test's output, where they would bury the driver's own report.
+    QLoggingCategory::setFilterRules(QStringLiteral("cuemora.desk.info=false"));
     const QStringList args = QCoreApplication::arguments().mid(1);
     if (args.size() == 3 && args[0] == u"run")
         return run(args[1], args[2].toUInt());
