@@ -96,12 +96,10 @@ QPalette darkPalette() {
 // against the same rectangle drawn afresh from the register as it is now.
 QImage onScreen(QWidget* widget, const QRect& rect) {
     QWidget* window = widget->window();
-    const QPoint at = widget->mapTo(window, rect.topLeft());
-    return window->windowHandle()
-        ->screen()
-        ->grabWindow(window->winId(), at.x(), at.y(), rect.width(), rect.height())
-        .toImage()
-        .convertToFormat(QImage::Format_RGB32);
+    const QImage whole = window->windowHandle()->screen()->grabWindow(window->winId()).toImage();
+    const qreal scale = window->devicePixelRatioF();
+    const QRectF part(QPointF(widget->mapTo(window, rect.topLeft())) * scale, QSizeF(rect.size()) * scale);
+    return whole.copy(part.toRect()).convertToFormat(QImage::Format_RGB32);
 }
 
 QImage drawnAfresh(QWidget* widget, const QRect& rect) {
