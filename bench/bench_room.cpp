@@ -2,10 +2,10 @@
 // in the same run (absolute times on a shared machine move from run to run):
 //   startup   the room opened and the main window shown with a register of 1,000 tables, against a
 //             bare Qt window
-//   tick      one clock tick with 1,000 tables in use and the register on screen, against one
-//             full redraw of the register view; then through the event loop with the register
-//             drawn as the operator reads it (h:mm:ss, the owed column, the tint) and with the
-//             board of 1,000 tiles in its place
+//   tick      one clock tick with 1,000 tables in use through the event loop, its paint included:
+//             the register drawn as the operator reads it (h:mm:ss, the owed column, the tint) and
+//             the board of 1,000 tiles in its place, against the plain register's tick; the plain
+//             register's against the whole register drawn again
 //   lists     a drop-down list of tables rebuilt over 1,000 tables, against reading their names
 //   takings   one takings row added to a day file of 10,000 rows, against reading and writing the
 //             file's bytes raw
@@ -30,6 +30,7 @@
 #include "median.h"
 
 #include <QAbstractItemView>
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -133,55 +134,104 @@ void startup() {
     report("startup: main window, 1,000 tables", shown, "bare Qt window", bare);
 }
 
-void tick() {
-    BenchRoom bench;
-    writeRegister(bench.data, kTables, true);
-    Room& room = bench.open();
-    MainWindow window(room, [] { return true; });
-    window.show();
-    (void)QTest::qWaitForWindowExposed(&window);
-    QWidget* viewport = testing::control<QAbstractItemView>(&window, "TableRegister")->viewport();
-    const double ticked = medianMs([&] {
-        bench.clock.advance(1);
-        room.ClockTick();
-        viewport->repaint(); // what the operator sees change, drawn before the next event
-    });
-    const double redraw = medianMs([&] {
-        viewport->update();
-        viewport->repaint();
-    });
-    const double coreOnly = medianMs([&] {
-        bench.clock.advance(1);
-        room.ClockTick();
-        QApplication::processEvents();
-    });
-    report("tick: 1,000 tables in use, view drawn", ticked, "one full redraw of the register", redraw);
-    report("tick: 1,000 tables in use, events handled", coreOnly, "one full redraw of the register", redraw);
+// Counts the paints a widget receives: a tick is timed with its paint, and a round that drew
+// nothing would time less than the operator's second costs.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
+    int paints = 0;
 
-    // Through the event loop, what an operator's second costs: the tick, the rows redrawn once for
-    // the thousand cells it changed, and the paint that follows.
-    auto throughTheLoop = [&] {
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+// How the main window shows the room while its clock ticks.
+enum class TickShown { Register, Board, PlainRegister };
+
+// The real main window over a room of 1,000 tables in use, shown, ticked as its timer ticks it:
+// the seconds counted, then the event loop that carries the changes to the view and paints it.
+struct TickedWindow {
+    BenchRoom bench;
+    Room& room;
+    MainWindow window;
+
+    TickedWindow()
+        : room((writeRegister(bench.data, kTables, true), bench.open()))
+        , window(room, [] { return true; }) {
+        window.show();
+        (void)QTest::qWaitForWindowExposed(&window);
+    }
+
+    GridView* registerView() { return testing::control<GridView>(&window, "TableRegister"); }
+    QWidget* boardViewport() { return testing::control<QAbstractScrollArea>(&window, "TableBoard")->viewport(); }
+
+    // The baseline of the plain register: the same grid with its cells' own texts and nothing
+    // drawn over them (h:mm:ss, the owed column, the tint).
+    QWidget* show(TickShown shown) {
+        window.ShowBoard(shown == TickShown::Board);
+        if (shown == TickShown::PlainRegister)
+            registerView()->setPresentation(nullptr);
+        QApplication::processEvents();
+        return shown == TickShown::Board ? boardViewport() : registerView()->viewport();
+    }
+
+    void tickThroughTheLoop() {
         bench.clock.advance(1);
         room.ClockTick();
         QApplication::processEvents();
-    };
+    }
+};
+
+// The time of the tick through the event loop, its paint included; says so when a round drew nothing.
+Timing timedTick(TickedWindow& ticked, TickShown shown) {
+    PaintCounter counter(ticked.show(shown));
+    const int rounds = 15;
+    const Timing timing = medianTiming([&] { ticked.tickThroughTheLoop(); }, rounds);
+    if (counter.paints < rounds + 1)
+        std::printf("warning: %d paints in %d ticks: a tick went undrawn\n", counter.paints, rounds + 1);
+    return timing;
+}
+
+void tick() {
+    TickedWindow ticked;
+    QWidget* viewport = ticked.registerView()->viewport();
+    // The baseline: the whole register drawn again through the same loop.
     const Timing fullRedraw = medianTiming([&] {
         viewport->update();
-        viewport->repaint();
+        QApplication::processEvents();
     });
-    const Timing registerTick = medianTiming(throughTheLoop);
-    window.ShowBoard(true);
-    QApplication::processEvents();
-    const Timing boardTick = medianTiming(throughTheLoop);
-    window.ShowBoard(false);
-    QApplication::processEvents();
-    // The baseline: the same grid with its cells' own texts and nothing drawn over them.
-    testing::control<GridView>(&window, "TableRegister")->setPresentation(nullptr);
-    QApplication::processEvents();
-    const Timing plainTick = medianTiming(throughTheLoop);
-    reportTiming("tick: register with owed column, event loop", registerTick, "the plain register's tick", plainTick);
-    reportTiming("tick: board of 1,000 tiles, event loop", boardTick, "the plain register's tick", plainTick);
-    reportTiming("tick: the plain register, event loop", plainTick, "one full redraw", fullRedraw);
+    const Timing registerTick = timedTick(ticked, TickShown::Register);
+    const Timing boardTick = timedTick(ticked, TickShown::Board);
+    const Timing plainTick = timedTick(ticked, TickShown::PlainRegister);
+    reportTiming("tick: register with owed column and tint", registerTick, "the plain register's tick", plainTick);
+    reportTiming("tick: board of 1,000 tiles", boardTick, "the plain register's tick", plainTick);
+    reportTiming("tick: the plain register", plainTick, "the whole register drawn again", fullRedraw);
+}
+
+// The work that callgrind counts (by its name, so not inlined).
+extern "C" __attribute__((noinline)) void measuredWork(const std::function<void()>& work) {
+    work();
+}
+
+// `bench_room tick-once register|board|plain`: ten ticks through the event loop inside
+// measuredWork, after a few that warm the caches, for bench/callgrind_counts.sh.
+int tickOnce(const QString& what) {
+    const TickShown shown = what == u"board"   ? TickShown::Board
+                            : what == u"plain" ? TickShown::PlainRegister
+                                               : TickShown::Register;
+    TickedWindow ticked;
+    ticked.show(shown);
+    for (int k = 0; k < 3; ++k)
+        ticked.tickThroughTheLoop();
+    measuredWork([&] {
+        for (int k = 0; k < 10; ++k)
+            ticked.tickThroughTheLoop();
+    });
+    return 0;
 }
 
 void lists() {
@@ -345,6 +395,8 @@ int main(int argc, char** argv) {
     const QStringList args = app.arguments();
     if (args.size() > 2 && args[1] == u"memory-of")
         return memoryOf(args[2]);
+    if (args.size() > 2 && args[1] == u"tick-once")
+        return tickOnce(args[2]);
     const QString only = args.size() > 1 ? args[1] : QString();
     if (only.isEmpty() || only == u"startup")
         startup();

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 
 namespace cuemora {
 
@@ -340,17 +341,21 @@ void GridRowsModel::sourceDataChanged(const QModelIndex& topLeft, const QModelIn
                 right = qMax(right, to);
             }
         }
+        bool textsOnly = true;
+        for (int column = topLeft.column(); column <= bottomRight.column() && textsOnly; ++column)
+            textsOnly = m_presentation->changesTextsOnly(column);
         if (left <= right)
-            refreshPresented(first - m_fixed, bottomRight.row() - m_fixed, left, right);
+            refreshPresented(first - m_fixed, bottomRight.row() - m_fixed, left, right, textsOnly);
     }
 }
 
-void GridRowsModel::refreshPresented(int firstRow, int lastRow, int firstColumn, int lastColumn) {
+void GridRowsModel::refreshPresented(int firstRow, int lastRow, int firstColumn, int lastColumn, bool textsOnly) {
     const bool queued = m_refreshFirst >= 0;
     m_refreshFirst = queued ? qMin(m_refreshFirst, firstRow) : firstRow;
     m_refreshLast = queued ? qMax(m_refreshLast, lastRow) : lastRow;
     m_refreshLeft = queued ? qMin(m_refreshLeft, firstColumn) : firstColumn;
     m_refreshRight = queued ? qMax(m_refreshRight, lastColumn) : lastColumn;
+    m_refreshTextsOnly = queued ? m_refreshTextsOnly && textsOnly : textsOnly;
     if (!queued)
         QMetaObject::invokeMethod(this, &GridRowsModel::flushPresentedRows, Qt::QueuedConnection);
 }
@@ -362,7 +367,8 @@ void GridRowsModel::flushPresentedRows() {
     const int right = std::min(m_refreshRight, columnCount() - 1);
     if (first < 0 || first > last || left > right || changingStructure())
         return; // the rows came or went since: the views draw them anew anyway
-    Q_EMIT dataChanged(index(first, left), index(last, right));
+    const QList<int> roles = m_refreshTextsOnly ? QList<int>{Qt::DisplayRole, PresentedTextsRole} : QList<int>();
+    Q_EMIT dataChanged(index(first, left), index(last, right), roles);
 }
 
 void GridRowsModel::sourceRowsAboutToBeInserted(const QModelIndex&, int first, int last) {
@@ -456,6 +462,11 @@ GridView::GridView(QWidget* parent)
         followFocus();
     });
     connect(m_rows, &QAbstractItemModel::rowsInserted, this, &GridView::scheduleFit);
+    // Rows that came, went or moved are no longer the rows whose texts were drawn.
+    for (const auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+        connect(m_rows, signal, this, &GridView::forgetDrawnTexts);
+    connect(m_rows, &QAbstractItemModel::modelReset, this, &GridView::forgetDrawnTexts);
+    connect(m_rows, &QAbstractItemModel::layoutChanged, this, &GridView::forgetDrawnTexts);
 }
 
 GridView::~GridView() = default;
@@ -628,6 +639,13 @@ void GridView::stretchColumns() {
 }
 
 void GridView::dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>& roles) {
+    if (topLeft.isValid() && bottomRight.isValid() && !roles.contains(GridRowsModel::PresentedTextsRole)) {
+        // Drawn for another reason than a presented text (a table opened, the grid's own cell):
+        // what was drawn there is no longer known.
+        m_drawnTexts.removeIf([&](const DrawnTexts& drawn) {
+            return drawn.column >= topLeft.column() && drawn.column <= bottomRight.column();
+        });
+    }
     // Qt draws the whole view again for a change of more than one cell. A tick changes a column of
     // a thousand rows of which a dozen are in sight: only the cells in sight between the corners
     // are drawn again. An open editor takes Qt's own way, which gives it the new text.
@@ -642,9 +660,13 @@ void GridView::dataChanged(const QModelIndex& topLeft, const QModelIndex& bottom
         QTableView::dataChanged(topLeft, bottomRight, roles);
         return;
     }
-    const QRect changed = (first | last) & viewport()->rect();
-    if (!changed.isEmpty())
-        viewport()->update(changed);
+    if (roles.contains(GridRowsModel::PresentedTextsRole)) {
+        drawChangedTexts(topLeft, bottomRight);
+    } else {
+        const QRect changed = (first | last) & viewport()->rect();
+        if (!changed.isEmpty())
+            viewport()->update(changed);
+    }
 #if QT_CONFIG(accessibility)
     if (QAccessible::isActive()) {
         QAccessibleTableModelChangeEvent event(this, QAccessibleTableModelChangeEvent::DataChanged);
@@ -655,6 +677,40 @@ void GridView::dataChanged(const QModelIndex& topLeft, const QModelIndex& bottom
         QAccessible::updateAccessibility(&event);
     }
 #endif
+}
+
+void GridView::drawChangedTexts(const QModelIndex& topLeft, const QModelIndex& bottomRight) {
+    // The rows in sight; what was drawn is known only for the rows in sight when it was drawn.
+    const int top = rowAt(0);
+    if (top < 0)
+        return;
+    const int bottomInSight = rowAt(viewport()->height() - 1);
+    const int bottom = bottomInSight < 0 ? model()->rowCount() - 1 : bottomInSight;
+    const int first = qMax(top, topLeft.row());
+    const int last = qMin(bottom, bottomRight.row());
+    for (int column = topLeft.column(); column <= bottomRight.column(); ++column) {
+        auto drawn = std::find_if(m_drawnTexts.begin(), m_drawnTexts.end(),
+                                  [column](const DrawnTexts& texts) { return texts.column == column; });
+        if (drawn == m_drawnTexts.end()) {
+            m_drawnTexts.append(DrawnTexts{});
+            drawn = m_drawnTexts.end() - 1;
+            drawn->column = column;
+        }
+        if (drawn->firstRow != top || drawn->rows != bottom - top + 1) {
+            drawn->firstRow = top;
+            drawn->rows = bottom - top + 1;
+            drawn->texts = QList<std::optional<QString>>(drawn->rows);
+        }
+        for (int row = first; row <= last; ++row) {
+            const QModelIndex cell = model()->index(row, column);
+            const QString text = cell.data(Qt::DisplayRole).toString();
+            std::optional<QString>& known = drawn->texts[row - top];
+            if (!known || *known != text) {
+                known = text;
+                viewport()->update(visualRect(cell));
+            }
+        }
+    }
 }
 
 void GridView::showEvent(QShowEvent* event) {

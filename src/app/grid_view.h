@@ -7,6 +7,7 @@
 #include <QPixmap>
 #include <QTableView>
 
+#include <optional>
 #include <utility>
 
 namespace cuemora {
@@ -31,6 +32,9 @@ public:
     // The columns, first and last, whose drawing in a row hangs on the cell of `column` in that
     // row, beyond that cell itself; first > last for none. By default the whole row.
     virtual std::pair<int, int> columnsDrawnFrom(int column) const;
+    // True when a change of `column` changes only the texts of the columns drawn from it, never
+    // their colours, fonts or pictures: the view then draws again only the cells whose text moved.
+    virtual bool changesTextsOnly(int) const { return false; }
 };
 
 // A grid's data rows as a plain table for QTableView: view row k is grid row k + fixedRowCount, and
@@ -41,6 +45,10 @@ class GridRowsModel : public QAbstractProxyModel {
     Q_OBJECT
 
 public:
+    // Named among the roles of a change that a presentation's texts alone may have made: only
+    // the cells whose text differs from the one drawn need drawing again.
+    static constexpr int PresentedTextsRole = Qt::UserRole + 0x7c00;
+
     explicit GridRowsModel(QObject* parent = nullptr);
 
     void setSourceModel(QAbstractItemModel* source) override;
@@ -82,7 +90,7 @@ private:
     void endStructureReset();
     QPixmap pictureFor(const QByteArray& bytes) const;
     int extraColumns() const;
-    void refreshPresented(int firstRow, int lastRow, int firstColumn, int lastColumn);
+    void refreshPresented(int firstRow, int lastRow, int firstColumn, int lastColumn, bool textsOnly);
     void flushPresentedRows();
 
     enum class Pending { None, Rows, Reset };
@@ -101,6 +109,7 @@ private:
     int m_refreshLast = -1;
     int m_refreshLeft = -1;
     int m_refreshRight = -1;
+    bool m_refreshTextsOnly = true;
 };
 
 // The view every grid of the program is shown in: the register, the day's takings, the goods and
@@ -155,6 +164,8 @@ private:
     void storeFocusChanged(int row, int column);
     void sizeInsertedRows(const QModelIndex& parent, int first, int last);
     void connectSelection();
+    void drawChangedTexts(const QModelIndex& topLeft, const QModelIndex& bottomRight);
+    void forgetDrawnTexts() { m_drawnTexts.clear(); }
 
     GridRowsModel* m_rows;
     QList<QMetaObject::Connection> m_storeConnections;
@@ -165,6 +176,15 @@ private:
     bool m_fitQueued = false;
     bool m_fitPending = false;
     QList<int> m_fitted; // the widths the contents ask for, before the room left is shared out
+    // The texts of presented cells as they were last drawn, for the rows in sight: a tick moves
+    // the seconds of every table, but what a table owes shows another cent only now and then.
+    struct DrawnTexts {
+        int firstRow = -1;
+        int rows = 0;
+        int column = -1;
+        QList<std::optional<QString>> texts;
+    };
+    QList<DrawnTexts> m_drawnTexts;
 };
 
 } // namespace cuemora

@@ -39,6 +39,12 @@ std::pair<int, int> RegisterPresentation::columnsDrawnFrom(int column) const {
     }
 }
 
+bool RegisterPresentation::changesTextsOnly(int column) const {
+    // The seconds, the price, the rate and the goods move only what a table owes; a table opened
+    // or freed changes the tint of its whole row.
+    return column != RegisterColumn::InUse;
+}
+
 QColor RegisterPresentation::inUseTint(const QColor& background) {
     // Amber over a light background, a deep amber over a dark one: the text colour that suits the
     // background suits the tint as well.

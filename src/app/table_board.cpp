@@ -89,6 +89,7 @@ int TableBoard::columns() const {
 }
 
 void TableBoard::layOut() {
+    m_amountsDrawn.clear();
     m_tileSize = QSize();
     m_tileSize = tileSize();
     const int step = tileSize().height() + kGap;
@@ -102,6 +103,7 @@ void TableBoard::layOut() {
 }
 
 void TableBoard::redraw() {
+    m_amountsDrawn.clear();
     if (!isVisible() || m_redrawQueued)
         return;
     m_redrawQueued = true;
@@ -124,9 +126,26 @@ void TableBoard::cellsChanged(const QModelIndex& topLeft, const QModelIndex& bot
         redraw();
         return;
     }
+    if (!clockOnly) {
+        m_amountsDrawn.clear();
+        for (int n = first; n <= last; ++n)
+            viewport()->update(tileRect(n));
+        return;
+    }
+    const int inSight = int(qMax<qint64>(0, lastInSight - firstInSight + 1));
+    if (m_amountsFirst != firstInSight || m_amountsDrawn.size() != inSight) {
+        m_amountsFirst = int(firstInSight);
+        m_amountsDrawn = QList<std::optional<QString>>(inSight);
+    }
     for (int n = first; n <= last; ++n) {
-        const QRect tile = tileRect(n);
-        viewport()->update(clockOnly ? clockRect(tile) : tile);
+        const QRect clock = clockRect(tileRect(n));
+        viewport()->update(timeLine(clock));
+        const QString amount = amountText(n);
+        std::optional<QString>& drawn = m_amountsDrawn[n - m_amountsFirst];
+        if (!drawn || *drawn != amount) {
+            drawn = amount;
+            viewport()->update(amountLine(clock));
+        }
     }
 }
 
@@ -134,6 +153,15 @@ QRect TableBoard::clockRect(const QRect& tile) const {
     const int line = fontMetrics().height();
     const int lower = tile.top() + kPadding + qMax(kPicture, 2 * line) + kPadding / 2;
     return {tile.left() + 1, lower, tile.width() - 2, 2 * line};
+}
+
+QRect TableBoard::timeLine(const QRect& clock) const {
+    return {clock.left(), clock.top(), clock.width(), clock.height() / 2};
+}
+
+QRect TableBoard::amountLine(const QRect& clock) const {
+    const int half = clock.height() / 2;
+    return {clock.left(), clock.top() + half, clock.width(), clock.height() - half};
 }
 
 QRect TableBoard::tileRect(int n) const {
@@ -183,7 +211,11 @@ QStringList TableBoard::tileTexts(int n) const {
     if (!inUse)
         return {head, QStringLiteral("空闲"), QString(), QString()};
     return {head, QStringLiteral("使用中"), clockText(m_tables->grid().cellText(n, RegisterColumn::Seconds)),
-            QStringLiteral("应付 ") + owedNowText(*m_tables, n)};
+            amountText(n)};
+}
+
+QString TableBoard::amountText(int n) const {
+    return m_tables->isInUse(n) ? QStringLiteral("应付 ") + owedNowText(*m_tables, n) : QString();
 }
 
 const QPixmap& TableBoard::pictureFor(int n) const {
@@ -207,10 +239,8 @@ void TableBoard::paintTile(QPainter& painter, int n, const QRect& rect, const QR
     if (QRegion(clock).intersected(part) == part) {
         // Only the clock lines: drawn over their own background, the rest of the tile as it was.
         painter.fillRect(clock, inUse ? RegisterPresentation::inUseTint(base) : base);
-        if (!inUse)
-            return;
-        const QStringList texts = tileTexts(n);
-        paintClockLines(painter, texts, clock);
+        if (inUse)
+            paintClockLines(painter, n, clock, part);
         return;
     }
     painter.drawRoundedRect(QRectF(rect).adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
@@ -236,24 +266,30 @@ void TableBoard::paintTile(QPainter& painter, int n, const QRect& rect, const QR
     painter.setFont(plain);
     painter.drawText(head.translated(0, line), Qt::AlignLeft | Qt::AlignVCenter, texts[1]);
     if (inUse)
-        paintClockLines(painter, texts, clock);
+        paintClockLines(painter, n, clock, part);
 }
 
-void TableBoard::paintClockLines(QPainter& painter, const QStringList& texts, const QRect& clock) const {
+void TableBoard::paintClockLines(QPainter& painter, int n, const QRect& clock, const QRegion& dirty) const {
+    // Each line only where it is to be drawn again: a tick usually moves the time alone.
     const QFontMetrics metrics = painter.fontMetrics();
     const int line = metrics.height();
     const int width = clock.width() - 2 * kPadding + 2;
     const QRect time(clock.left() + kPadding - 1, clock.top(), width, line);
     painter.setPen(palette().color(QPalette::Text));
-    QFont bold = painter.font();
-    bold.setBold(true);
-    const QFont plain = painter.font();
-    painter.setFont(bold);
-    painter.drawText(time, Qt::AlignLeft | Qt::AlignVCenter,
-                     QFontMetrics(bold).elidedText(texts[2], Qt::ElideRight, width));
-    painter.setFont(plain);
-    painter.drawText(time.translated(0, line), Qt::AlignRight | Qt::AlignVCenter,
-                     metrics.elidedText(texts[3], Qt::ElideLeft, width));
+    if (dirty.intersects(timeLine(clock))) {
+        const QFont plain = painter.font();
+        QFont bold = plain;
+        bold.setBold(true);
+        painter.setFont(bold);
+        const QString seconds = clockText(m_tables->grid().cellText(n, RegisterColumn::Seconds));
+        painter.drawText(time, Qt::AlignLeft | Qt::AlignVCenter,
+                         QFontMetrics(bold).elidedText(seconds, Qt::ElideRight, width));
+        painter.setFont(plain);
+    }
+    if (dirty.intersects(amountLine(clock))) {
+        painter.drawText(time.translated(0, line), Qt::AlignRight | Qt::AlignVCenter,
+                         metrics.elidedText(amountText(n), Qt::ElideLeft, width));
+    }
 }
 
 void TableBoard::paintEvent(QPaintEvent* event) {

@@ -5,6 +5,7 @@
 #include <QPixmap>
 
 #include <array>
+#include <optional>
 
 namespace cuemora {
 
@@ -57,10 +58,14 @@ private:
     void layOut();
     void redraw();
     void cellsChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight);
-    // The part of a tile that changes with the clock: the time and the amount.
+    // The part of a tile that changes with the clock: the time and, below it, the amount.
     QRect clockRect(const QRect& tile) const;
+    QRect timeLine(const QRect& clock) const;
+    QRect amountLine(const QRect& clock) const;
+    // What the amount line of table n shows.
+    QString amountText(int n) const;
     void paintTile(QPainter& painter, int n, const QRect& rect, const QRegion& dirty) const;
-    void paintClockLines(QPainter& painter, const QStringList& texts, const QRect& clock) const;
+    void paintClockLines(QPainter& painter, int n, const QRect& clock, const QRegion& dirty) const;
     const QPixmap& pictureFor(int n) const;
 
     const TableRegister* m_tables = nullptr;
@@ -71,6 +76,10 @@ private:
     // A tick changes a thousand cells: the board is drawn again once for all of them.
     bool m_redrawQueued = false;
     std::array<QPixmap, 4> m_pictures;
+    // The amount lines as they were last drawn, for the tiles in sight from table m_amountsFirst
+    // on: a tick moves every clock, but an amount shows another cent only now and then.
+    int m_amountsFirst = 0;
+    QList<std::optional<QString>> m_amountsDrawn;
 };
 
 } // namespace cuemora

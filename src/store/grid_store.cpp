@@ -349,12 +349,19 @@ void GridStore::flushChanges() {
 
 bool GridStore::storeText(int row, int column, QByteArrayView text) {
     GridData& d = m_state->data;
-    const HeldCell* held = d.find(row, column);
+    HeldCell* held = d.find(row, column);
     if (held ? d.text(*held) == text : text.isEmpty())
         return true; // the same text again: nothing to tell
-    const size_t at = d.obtain(row, column);
-    const bool stored = d.setText(d.cells[at], text);
-    d.prune(row, column);
+    bool stored = false;
+    if (held && !text.isEmpty()) {
+        // A cell that keeps a text is changed where it is: the clock does it to a thousand every second.
+        stored = d.setText(*held, text);
+    } else {
+        const size_t at = d.obtain(row, column);
+        stored = d.setText(d.cells[at], text);
+    }
+    if (!stored || text.isEmpty())
+        d.prune(row, column);
     d.tidy();
     if (stored)
         cellChanged(row, column);

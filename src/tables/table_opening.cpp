@@ -2,6 +2,7 @@
 
 #include "common/text_rules.h"
 
+#include <algorithm>
 #include <charconv>
 #include <limits>
 
@@ -74,6 +75,24 @@ OpenOutcome OpenTableByNumber(TableRegister& tables, const QString& typed, const
     return {true, false, true, n, afresh, wiped};
 }
 
+namespace {
+
+// The seconds as the clock writes them are plain digits, read here without the general rule of
+// text to number; up to 15 digits the two read the same (a double holds them exactly). Any other
+// text (typed into a file by hand, or beyond that length) goes by the rule.
+qint64 secondsUsed(QByteArrayView text) {
+    constexpr qsizetype kExactDigits = 15;
+    if (!text.isEmpty() && text.size() <= kExactDigits &&
+        std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        qint64 value = 0;
+        std::from_chars(text.data(), text.data() + text.size(), value);
+        return value;
+    }
+    return truncateToWhole(textToNumber(text));
+}
+
+} // namespace
+
 void ClockTick(TableRegister& tables, qint64 seconds) {
     if (seconds <= 0)
         return;
@@ -85,7 +104,7 @@ void ClockTick(TableRegister& tables, qint64 seconds) {
     for (int i = 1; i < rows; ++i) {
         if (!grid.isChecked(i, RegisterColumn::InUse))
             continue;
-        const qint64 used = truncateToWhole(textToNumber(grid.cellBytes(i, RegisterColumn::Seconds)));
+        const qint64 used = secondsUsed(grid.cellBytes(i, RegisterColumn::Seconds));
         const qint64 counted =
             used > std::numeric_limits<qint64>::max() - seconds ? std::numeric_limits<qint64>::max() : used + seconds;
         if (counted != used) {

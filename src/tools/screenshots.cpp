@@ -171,8 +171,8 @@ int main(int argc, char** argv) {
     QDir().mkpath(out);
 
     QTemporaryDir dir;
-    QTemporaryDir settings; // the pictures show the windows where they first open, whatever the user's settings say
-    setWindowSettingsFile(settings.filePath(QStringLiteral("windows.ini")));
+    QTemporaryDir places; // the pictures show the windows where they first open, whatever the user's settings say
+    setWindowSettingsFile(places.filePath(QStringLiteral("windows.ini")));
     QuietMessages messages;
     FixedClock clock;
     const DataDirectory data(dir.path());

@@ -92,6 +92,48 @@ QPalette darkPalette() {
     return dark;
 }
 
+// What the screen shows of a widget's rectangle: the window's backing store as last painted,
+// against the same rectangle drawn afresh from the register as it is now.
+QImage onScreen(QWidget* widget, const QRect& rect) {
+    QWidget* window = widget->window();
+    const QImage whole = window->windowHandle()->screen()->grabWindow(window->winId()).toImage();
+    const qreal scale = window->devicePixelRatioF();
+    const QRectF part(QPointF(widget->mapTo(window, rect.topLeft())) * scale, QSizeF(rect.size()) * scale);
+    return whole.copy(part.toRect()).convertToFormat(QImage::Format_RGB32);
+}
+
+QImage drawnAfresh(QWidget* widget, const QRect& rect) {
+    return widget->grab(rect).toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+// Records the region each paint of a widget covers.
+class PaintedRegions : public QObject {
+public:
+    explicit PaintedRegions(QWidget* widget) { widget->installEventFilter(this); }
+    QRegion painted;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint)
+            painted += static_cast<QPaintEvent*>(event)->region();
+        return false;
+    }
+};
+
+// Table 1 owes a whole unit more every second, table 2 a cent every 36 seconds, table 3 is free
+// and table 4 is the evening's first table; below them, more than a window holds, each owing a
+// cent more every few seconds.
+QList<TableRow> clockTables() {
+    QList<TableRow> tables = {{u"快台"_qs, u"3600"_qs, u"10"_qs, u"2013年5月20日14时28分25秒"_qs, u"100"_qs, QString()},
+                              {u"慢台"_qs, u"1"_qs, u"10"_qs, u"2013年5月20日14时28分25秒"_qs, u"100"_qs, QString()},
+                              freeTable(u"空台"_qs),
+                              eveningTables().first()};
+    for (int n = 5; n <= 60; ++n)
+        tables.append({u"%1号"_qs.arg(n), QString::number(n), u"9"_qs, u"2013年5月20日14时0分0秒"_qs,
+                       QString::number(n * 13), QString()});
+    return tables;
+}
+
 QByteArray fileBytes(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
@@ -116,7 +158,8 @@ private Q_SLOTS:
         MainWindow& window = shell.resume();
         const GridView* view = MainWindowControls(&window).TableRegister;
         QCOMPARE(view->model()->columnCount(), 12);
-        QCOMPARE(view->model()->headerData(RegisterPresentation::OwedColumn, Qt::Horizontal).toString(), u"当前应付"_qs);
+        QCOMPARE(view->model()->headerData(RegisterPresentation::OwedColumn, Qt::Horizontal).toString(),
+                 u"当前应付"_qs);
 
         QCOMPARE(shown(view, 1, col::Seconds), u"1:30:00"_qs);
         QCOMPARE(shown(view, 1, col::Seconds, Qt::ToolTipRole), u"5400 秒"_qs);
@@ -131,7 +174,10 @@ private Q_SLOTS:
             QCOMPARE(shown(view, 2, column), QString()); // free
         // The cells keep their own texts.
         QCOMPARE(shell.tables().grid().cellText(1, col::Seconds), u"5400"_qs);
-        QVERIFY(view->model()->index(0, RegisterPresentation::OwedColumn).data(Qt::TextAlignmentRole).value<Qt::Alignment>() &
+        QVERIFY(view->model()
+                    ->index(0, RegisterPresentation::OwedColumn)
+                    .data(Qt::TextAlignmentRole)
+                    .value<Qt::Alignment>() &
                 Qt::AlignRight);
 
         // Each tick draws the new time and the new amount, once for all the rows it changed, and
@@ -153,6 +199,98 @@ private Q_SLOTS:
         QVERIFY(shell.room->OpenTableByNumber(u"2"_qs).started);
         QTRY_VERIFY(owedOfRows(1, 1, 0));
         QVERIFY(!window.grab().isNull());
+    }
+
+    // A tick draws again what moved, and only that: every time in use, and an amount only when it
+    // shows another cent. Whatever was skipped, the screen shows what the register holds, tick
+    // after tick, after an opening and a checkout, in the grid and on the board.
+    void ticksDrawWhatMoved() {
+        Shell shell;
+        writeRegister(shell.dir.path(), clockTables());
+        MainWindow& window = shell.resume();
+        MainWindowControls controls(&window);
+        GridView* view = controls.TableRegister;
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QWidget* grid = view->viewport();
+        PaintedRegions gridPaints(grid);
+        auto owedCell = [view](int n) {
+            return view->visualRect(view->model()->index(n - 1, RegisterPresentation::OwedColumn));
+        };
+        auto settle = [] {
+            for (int k = 0; k < 3; ++k)
+                QCoreApplication::processEvents();
+        };
+        auto screenMatchesRegister = [&](QWidget* widget) {
+            return onScreen(widget, widget->rect()) == drawnAfresh(widget, widget->rect());
+        };
+        shell.tick();
+        settle();
+        int slowDrawn = 0;
+        for (int second = 1; second <= 40; ++second) {
+            const QString slowBefore = shown(view, 2, RegisterPresentation::OwedColumn);
+            gridPaints.painted = QRegion();
+            shell.tick();
+            settle();
+            QVERIFY(gridPaints.painted.intersects(owedCell(1)));
+            const bool slowMoved = shown(view, 2, RegisterPresentation::OwedColumn) != slowBefore;
+            QCOMPARE(gridPaints.painted.intersects(owedCell(2)), slowMoved);
+            slowDrawn += slowMoved;
+            QVERIFY2(screenMatchesRegister(grid), qPrintable(u"second %1"_qs.arg(second)));
+        }
+        QCOMPARE(slowDrawn, 1); // 0.03 became 0.04 once, at 126 seconds
+        QCOMPARE(shown(view, 2, RegisterPresentation::OwedColumn), u"0.04"_qs);
+        // Rows scrolled into sight and out again are drawn as they are now.
+        for (const int row : {20, 45, 0, 30, 5}) {
+            view->scrollTo(view->model()->index(row, 0), QAbstractItemView::PositionAtTop);
+            for (int second = 0; second < 4; ++second) {
+                shell.tick();
+                settle();
+                QVERIFY2(screenMatchesRegister(grid), qPrintable(u"row %1 on top"_qs.arg(row)));
+            }
+        }
+        QVERIFY(shell.room->OpenTableByNumber(u"3"_qs).started);
+        shell.tick();
+        settle();
+        QVERIFY(screenMatchesRegister(grid));
+
+        controls.boardButton->click();
+        TableBoard* board = controls.TableBoard;
+        QWidget* tiles = board->viewport();
+        PaintedRegions boardPaints(tiles);
+        settle();
+        shell.tick();
+        settle();
+        // The amount is the tile's last line: what lies under its time line.
+        auto amountLine = [board](int n) {
+            const QRect tile = board->tileRect(n);
+            const int line = board->fontMetrics().height();
+            return QRect(tile.left(), tile.bottom() - line, tile.width(), line / 2);
+        };
+        for (int second = 1; second <= 40; ++second) {
+            const QString slowBefore = board->tileTexts(2)[3];
+            boardPaints.painted = QRegion();
+            shell.tick();
+            settle();
+            QVERIFY(boardPaints.painted.intersects(amountLine(1)));
+            QCOMPARE(boardPaints.painted.intersects(amountLine(2)), board->tileTexts(2)[3] != slowBefore);
+            QVERIFY(boardPaints.painted.intersects(board->tileRect(2))); // its time all the same
+            QVERIFY2(screenMatchesRegister(tiles), qPrintable(u"second %1 on the board"_qs.arg(second)));
+        }
+        for (const int n : {40, 60, 1, 25}) {
+            board->setCurrentTable(n);
+            for (int second = 0; second < 4; ++second) {
+                shell.tick();
+                settle();
+                QVERIFY2(screenMatchesRegister(tiles), qPrintable(u"table %1 in sight"_qs.arg(n)));
+            }
+        }
+        shell.messages.setNextAnswers({MessageButton::Yes});
+        QVERIFY(shell.room->ConfirmCheckout({u"1"_qs, u"0.04"_qs, u"150"_qs}));
+        settle();
+        QVERIFY(screenMatchesRegister(tiles));
+        controls.boardButton->click();
+        settle();
+        QVERIFY(screenMatchesRegister(grid));
     }
 
     // The extra column and the widths the view chose never reach the file: what the room saves
@@ -247,7 +385,8 @@ private Q_SLOTS:
         QVERIFY(view->model()->index(last, 0).data(Qt::FontRole).value<QFont>().bold());
         QVERIFY(!view->model()->index(0, 0).data(Qt::FontRole).value<QFont>().bold());
         for (const int column : {1, 2})
-            QVERIFY(view->model()->index(0, column).data(Qt::TextAlignmentRole).value<Qt::Alignment>() & Qt::AlignRight);
+            QVERIFY(view->model()->index(0, column).data(Qt::TextAlignmentRole).value<Qt::Alignment>() &
+                    Qt::AlignRight);
         for (const int column : {0, 1, 2}) {
             QTRY_VERIFY(view->columnWidth(column) >= view->contentWidth(column));
         }
@@ -268,7 +407,8 @@ private Q_SLOTS:
         controls.boardButton->click();
         QVERIFY(board->isVisible());
         QVERIFY(!controls.TableRegister->isVisible());
-        QCOMPARE(board->tileTexts(1), (QStringList{u"第1台 1号大厅"_qs, u"使用中"_qs, u"1:30:00"_qs, u"应付 32.50"_qs}));
+        QCOMPARE(board->tileTexts(1),
+                 (QStringList{u"第1台 1号大厅"_qs, u"使用中"_qs, u"1:30:00"_qs, u"应付 32.50"_qs}));
         QCOMPARE(board->tileTexts(2), (QStringList{u"第2台 2号大厅"_qs, u"空闲"_qs, QString(), QString()}));
         QVERIFY(board->tileRect(1).right() < board->tileRect(2).left()); // in register order, left to right
         QCOMPARE(board->tableAt(board->tileRect(3).center()), 3);

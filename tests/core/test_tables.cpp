@@ -29,6 +29,8 @@ private Q_SLOTS:
     void openTableByNumber();
     void openTableInUseAsksFirst();
     void clockCountsOnlyTablesInUse();
+    void clockReadsEveryCount_data();
+    void clockReadsEveryCount();
     void clockCatchesUp();
 
     void changeTableChecksInOrder();
@@ -308,6 +310,36 @@ void TestTables::clockCountsOnlyTablesInUse() {
     QCOMPARE(room.cell(1, col::Seconds), QStringLiteral("61"));
     QCOMPARE(room.cell(2, col::Seconds), QString());
     QCOMPARE(room.cell(3, col::Seconds), QStringLiteral("60"));
+}
+
+// Whatever a file left in a count, a tick adds its second to the number the text reads as, by the
+// same rule as every other number of the program.
+void TestTables::clockReadsEveryCount_data() {
+    QTest::addColumn<QString>("seconds");
+    QTest::addColumn<QString>("after");
+    QTest::newRow("the clock's own") << u"59"_qs << u"60"_qs;
+    QTest::newRow("leading zeros") << u"007"_qs << u"8"_qs;
+    QTest::newRow("15 digits") << u"999999999999999"_qs << u"1000000000000000"_qs;
+    // Beyond what a double holds exactly the text reads as its nearest double.
+    QTest::newRow("17 digits") << u"90071992547409931"_qs << u"90071992547409937"_qs; // read as ...936
+    QTest::newRow("blank before") << u" 12"_qs << u"13"_qs;
+    QTest::newRow("letters after") << u"12abc"_qs << u"13"_qs;
+    QTest::newRow("full-width digits") << u"１２"_qs << u"13"_qs;
+    QTest::newRow("a fraction") << u"1.9"_qs << u"2"_qs;
+    QTest::newRow("an exponent") << u"1e3"_qs << u"1001"_qs;
+    QTest::newRow("negative") << u"-5"_qs << u"-4"_qs;
+    QTest::newRow("no number") << u"abc"_qs << u"1"_qs;
+    QTest::newRow("at the largest count") << u"9223372036854775807"_qs << u"9223372036854775807"_qs;
+}
+
+void TestTables::clockReadsEveryCount() {
+    QFETCH(QString, seconds);
+    QFETCH(QString, after);
+    TestRoom room;
+    room.add(1, billiardType());
+    room.use(1, seconds);
+    ClockTick(room.tables);
+    QCOMPARE(room.cell(1, col::Seconds), after);
 }
 
 // Each tick counts the whole seconds the steady clock says have passed since the last one counted:
