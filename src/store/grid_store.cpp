@@ -381,6 +381,32 @@ bool GridStore::setCellBytes(int row, int column, QByteArrayView cp936) {
     return storeText(row, column, cp936);
 }
 
+void GridStore::rewriteTexts(int column, int first,
+                             const std::function<std::optional<QByteArrayView>(int, QByteArrayView)>& next) {
+    State& s = *m_state;
+    GridData& d = s.data;
+    if (column < 0 || column >= d.columnCount())
+        return;
+    const Batch batch(*this);
+    // A column of pictures, ticks or numbers keeps its own rules: each change takes the single way.
+    const int code = s.codeOf(column);
+    const bool plain = !(code == CheckBoxColumn || code == ImageColumn || code == NumberColumn || code == MoneyColumn);
+    for (int row = std::max(0, first); row < d.rowCount(); ++row) {
+        HeldCell* held = d.find(row, column);
+        const QByteArrayView text = held ? d.text(*held) : QByteArrayView();
+        const std::optional<QByteArrayView> wanted = next(row, text);
+        if (!wanted || *wanted == text)
+            continue;
+        if (!plain || !held || wanted->isEmpty()) {
+            setCellBytes(row, column, *wanted);
+            continue;
+        }
+        if (wanted->size() <= gridfile::kMostTextBytes && !wanted->contains('\0') && d.setText(*held, *wanted))
+            cellChanged(row, column);
+    }
+    d.tidy();
+}
+
 bool GridStore::setCell(int row, int column, const QString& text) {
     if (!m_state->inGrid(row, column))
         return false;

@@ -225,6 +225,13 @@ public:
     // and are not changed here.
     bool editCell(int row, int column, const std::function<void(Cell&)>& edit);
 
+    // Goes down the texts of one column from row `first` to the last row: `next(row, text)` returns
+    // the row's new text, or nothing to leave it. The texts are written where they lie, by the rules
+    // of setCellBytes, and the changes told to the views as one. For the clock, which moves the count
+    // of every table in use each second: one search for each cell where the single calls take three.
+    void rewriteTexts(int column, int first,
+                      const std::function<std::optional<QByteArrayView>(int row, QByteArrayView text)>& next);
+
     // While a Batch lives, the cells that setCell, setCellBytes and editCell change are told to the
     // views as one dataChanged over the rows and columns they span, when the last Batch ends: a
     // refresh of every row's picture, or the clock's seconds, is one change and not one per row.

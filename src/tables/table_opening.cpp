@@ -97,21 +97,19 @@ void ClockTick(TableRegister& tables, qint64 seconds) {
     if (seconds <= 0)
         return;
     GridStore& grid = tables.grid();
-    // Every table's new count is one change to the views, over the rows whose count moved.
-    const GridStore::Batch batch(grid);
-    const int rows = grid.rowCount();
     char text[24];
-    for (int i = 1; i < rows; ++i) {
-        if (!grid.isChecked(i, RegisterColumn::InUse))
-            continue;
-        const qint64 used = secondsUsed(grid.cellBytes(i, RegisterColumn::Seconds));
+    // Every table's new count is one change to the views, over the rows whose count moved.
+    grid.rewriteTexts(RegisterColumn::Seconds, 1, [&](int row, QByteArrayView count) -> std::optional<QByteArrayView> {
+        if (!grid.isChecked(row, RegisterColumn::InUse))
+            return std::nullopt;
+        const qint64 used = secondsUsed(count);
         const qint64 counted =
             used > std::numeric_limits<qint64>::max() - seconds ? std::numeric_limits<qint64>::max() : used + seconds;
-        if (counted != used) {
-            const auto written = std::to_chars(text, text + sizeof text, counted);
-            grid.setCellBytes(i, RegisterColumn::Seconds, QByteArrayView(text, written.ptr - text));
-        }
-    }
+        if (counted == used)
+            return std::nullopt;
+        const auto written = std::to_chars(text, text + sizeof text, counted);
+        return QByteArrayView(text, written.ptr - text);
+    });
 }
 
 } // namespace cuemora

@@ -626,6 +626,64 @@ private Q_SLOTS:
         QCOMPARE(changes.size(), 3);
     }
 
+    // A column's texts rewritten in one pass hold what the single writes would have left, by the
+    // same rules, in every column kind, and the views hear of it once.
+    void rewriteTextsAsSingleWrites_data() {
+        QTest::addColumn<int>("column");
+        QTest::newRow("plain texts") << int(Plain);
+        QTest::newRow("numbers") << int(Number);
+        QTest::newRow("ticks") << int(Check);
+    }
+
+    void rewriteTextsAsSingleWrites() {
+        QFETCH(int, column);
+        GridStore rewritten(kindsDefinition(40));
+        giveKinds(rewritten);
+        for (int r = 1; r < 40; ++r) {
+            if (r % 4 != 0)
+                rewritten.setCellBytes(r, column, QByteArray::number(r * 37)); // a tick column takes none
+        }
+        const QByteArray firstRow = rewritten.cellBytes(1, column).toByteArray();
+        GridStore single(kindsDefinition(40));
+        QVERIFY(single.loadFromBytes(rewritten.toBytes()));
+        const QByteArray tooLong(70000, 'x');
+        // Longer, shorter, emptied, from nothing, refused (a NUL, too long), left, the same again,
+        // and the text of another row of the grid itself.
+        auto next = [&](const GridStore& grid, int row, QByteArrayView text) -> std::optional<QByteArrayView> {
+            switch (row % 9) {
+            case 0:
+                return QByteArrayView("12345678901234567890");
+            case 1:
+                return text.first(qMin<qsizetype>(1, text.size()));
+            case 2:
+                return QByteArrayView();
+            case 3:
+                return QByteArrayView("a\0b", 3);
+            case 4:
+                return QByteArrayView(tooLong);
+            case 5:
+                return std::nullopt;
+            case 6:
+                return text;
+            case 7:
+                return grid.cellBytes(row - 1, column);
+            default:
+                return QByteArrayView("9");
+            }
+        };
+        QSignalSpy changes(&rewritten, &QAbstractItemModel::dataChanged);
+        rewritten.rewriteTexts(column, 2, [&](int row, QByteArrayView text) { return next(rewritten, row, text); });
+        QCOMPARE(changes.size(), column == Check ? 0 : 1); // a tick column takes no text
+        if (!changes.isEmpty())
+            QCOMPARE(changes[0][0].value<QModelIndex>().row(), 2);
+        for (int r = 2; r < 40; ++r) {
+            if (const std::optional<QByteArrayView> text = next(single, r, single.cellBytes(r, column)))
+                single.setCellBytes(r, column, *text);
+        }
+        QCOMPARE(rewritten.toBytes(), single.toBytes());
+        QCOMPARE(rewritten.cellBytes(1, column), firstRow); // above the first row given
+    }
+
     // A text given as a view into the grid's own texts, while they grow and move to make room.
     void textFromItsOwnCells() {
         GridStore grid({.rows = 300, .columns = 2});
