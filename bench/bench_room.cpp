@@ -163,7 +163,10 @@ struct TickedWindow {
         : room((writeRegister(bench.data, kTables, true), bench.open()))
         , window(room, [] { return true; }) {
         window.show();
-        (void)QTest::qWaitForWindowExposed(&window);
+        // Active, as at the counter: the window's activation draws it all again once, and that is
+        // no part of a tick.
+        (void)QTest::qWaitForWindowActive(&window);
+        QTest::qWait(50);
     }
 
     GridView* registerView() { return testing::control<GridView>(&window, "TableRegister"); }
