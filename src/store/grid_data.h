@@ -186,6 +186,9 @@ constexpr qint64 kMostPictureBytes = qint64(32) << 20;
 // of goods put on a table's account; a version 1 to 5 file holds 255 bytes.
 constexpr qint64 kMostTextBytes = qint64(64) << 10;
 
+// The version of the files the store writes.
+constexpr int kWrittenVersion = 6;
+
 // Why a grid cannot be written as a file the store reads back, or empty when it can.
 QString beyondBounds(const GridData& grid);
 // Why a file of more than kLargestFile bytes is refused.

@@ -11,7 +11,6 @@ namespace cuemora {
 namespace {
 
 constexpr char kMagic[4] = {'E', 'G', 'R', 'D'};
-constexpr int kWrittenVersion = 6;
 constexpr int kHeaderBytes = 12;
 constexpr qint64 kShortestFile = 540;
 constexpr int kKindRecordBytes = 40;

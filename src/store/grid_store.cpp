@@ -229,6 +229,17 @@ struct GridStore::State {
     QHash<qint32, qint32> kindOf; // column -> kind code, the first entry of a column
     QString error;
     int loadedVersion = 0;
+    quint64 revision = 0;
+    // The file the grid last loaded or saved, while setRemembersFile is on: its path, its bytes and
+    // version, and the revision at which the grid held exactly what it holds.
+    struct File {
+        QString path;
+        QByteArray bytes;
+        int version = 0;
+        quint64 revision = 0;
+    };
+    bool remembersFile = false;
+    std::optional<File> file;
     // What cell() has shown, the oldest overwritten first.
     mutable std::array<Cell, kShownCells> shown;
     mutable size_t nextShown = 0;
@@ -320,6 +331,7 @@ GridStore::Batch::~Batch() {
 
 void GridStore::cellChanged(int row, int column) {
     State& s = *m_state;
+    ++s.revision;
     if (s.batches == 0) {
         const QModelIndex at = index(row, column);
         Q_EMIT dataChanged(at, at);
@@ -542,6 +554,7 @@ bool GridStore::editCell(int row, int column, const std::function<void(Cell&)>& 
     if (!s.inGrid(row, column))
         return false;
     GridData& d = s.data;
+    ++s.revision;
     Cell cell;
     fillCell(cell, d, d.find(row, column));
     const bool wasSelected = cell.state & Cell::SelectedState;
@@ -575,6 +588,7 @@ bool GridStore::insertRow(const QString& heading, int position) {
     if (!textBytes(heading, headingBytes))
         return false;
     flushChanges();
+    ++s.revision;
     if (d.rows.empty() && d.fixedRows == 0 && d.fixedColumns == 0) {
         d.fixedRows = 1;
         d.fixedColumns = 1;
@@ -611,6 +625,7 @@ bool GridStore::deleteRow(int row) {
     if (row < 0 || row >= d.rowCount())
         return false;
     flushChanges();
+    ++s.revision;
     const int lastRow = d.rowCount() - 1;
     beginRemoveRows(QModelIndex(), row, row);
     d.dropCells(row);
@@ -671,6 +686,7 @@ bool GridStore::setRowCount(int rows) {
     if (rows <= 0)
         return false;
     flushChanges();
+    ++s.revision;
     beginResetModel();
     for (qint32 r = rows; r < d.rowCount(); ++r) {
         d.dropCells(r);
@@ -701,6 +717,7 @@ bool GridStore::setColumnCount(int columns) {
     if (columns <= 0)
         return false;
     flushChanges();
+    ++s.revision;
     beginResetModel();
     d.columnWidths.assign(static_cast<size_t>(columns), std::max(d.columnWidth, s.minimumSize()));
     for (qint32 r = 0; r < d.rowCount(); ++r)
@@ -763,6 +780,7 @@ void GridStore::setColumnWidth(int column, int width) {
     GridData& d = m_state->data;
     if (column < 0 || column >= d.columnCount() || width < 0)
         return;
+    ++m_state->revision;
     d.columnWidths[static_cast<size_t>(column)] = width;
     Q_EMIT geometryChanged();
 }
@@ -777,6 +795,7 @@ int GridStore::everyColumnWidth() const {
 
 void GridStore::setEveryRowHeight(int height) {
     State& s = *m_state;
+    ++s.revision;
     s.data.rowHeight = height;
     s.initial.rowHeight = height;
     for (GridRow& row : s.data.rows)
@@ -786,6 +805,7 @@ void GridStore::setEveryRowHeight(int height) {
 
 void GridStore::setEveryColumnWidth(int width) {
     State& s = *m_state;
+    ++s.revision;
     s.data.columnWidth = width;
     s.initial.columnWidth = width;
     for (qint32& w : s.data.columnWidths)
@@ -798,6 +818,7 @@ bool GridStore::setColumnKind(int column, int kind) {
     GridData& d = s.data;
     if (column < 0 || column >= d.columnCount() || kind < 1 || kind > 8)
         return false;
+    ++s.revision;
     ColumnKind entry;
     entry.column = column;
     entry.code = 100 + kind;
@@ -849,6 +870,7 @@ const QList<ColumnKind>& GridStore::columnKinds() const {
 }
 
 void GridStore::setChoiceItems(const QList<QByteArray>& items) {
+    ++m_state->revision;
     m_state->choiceItems = items;
 }
 
@@ -938,6 +960,7 @@ qint32 GridStore::lookSetting(int number) const {
 void GridStore::setLookSetting(int number, qint32 value) {
     if (number < 1 || number > 8)
         return;
+    ++m_state->revision;
     m_state->data.look[static_cast<size_t>(number - 1)] = value;
     m_state->initial.look[static_cast<size_t>(number - 1)] = value;
     if (number == 7)
@@ -983,6 +1006,7 @@ int GridStore::gridLineWidth() const {
 void GridStore::setGridLineWidth(int width) {
     if (width < 0)
         return;
+    ++m_state->revision;
     m_state->gridLineWidth = width;
     m_state->initial.gridLineWidth = width;
 }
@@ -992,6 +1016,7 @@ bool GridStore::showZero() const {
 }
 
 void GridStore::setShowZero(bool show) {
+    ++m_state->revision;
     m_state->showZero = show;
 }
 
@@ -1000,6 +1025,7 @@ int GridStore::pageNumberPosition() const {
 }
 
 void GridStore::setPageNumberPosition(int position) {
+    ++m_state->revision;
     m_state->pageNumberPosition = position;
 }
 
@@ -1008,6 +1034,7 @@ int GridStore::datePosition() const {
 }
 
 void GridStore::setDatePosition(int position) {
+    ++m_state->revision;
     m_state->datePosition = position;
 }
 
@@ -1016,6 +1043,7 @@ const AlternateColouring& GridStore::alternateColouring() const {
 }
 
 void GridStore::setAlternateColouring(const AlternateColouring& colouring) {
+    ++m_state->revision;
     m_state->data.alternate = colouring;
     if (colouring.enabled) {
         applyAlternateColouring();
@@ -1030,6 +1058,7 @@ const PrintSettings& GridStore::printSettings() const {
 }
 
 void GridStore::setPrintSettings(const PrintSettings& settings) {
+    ++m_state->revision;
     m_state->data.print = settings;
 }
 
@@ -1041,6 +1070,7 @@ void GridStore::resetGrid() {
     State& s = *m_state;
     GridData& d = s.data;
     flushChanges();
+    ++s.revision;
     beginResetModel();
     d.clearCells();
     d.kinds.clear();
@@ -1089,6 +1119,7 @@ void GridStore::applyAlternateColouring() {
 }
 
 void GridStore::allDataChanged() {
+    ++m_state->revision;
     // What a batch gathered is inside the whole grid: it is told with it.
     m_state->pending = false;
     const GridData& d = m_state->data;
@@ -1134,15 +1165,21 @@ bool GridStore::saveToDevice(QIODevice& device) {
 }
 
 bool GridStore::saveToFile(const QString& path, const FileWriter& writer) {
+    State& s = *m_state;
+    // Whatever the file holds after a failed save (the old bytes, or the new ones when only the
+    // last flush failed), it is not taken to be the grid's.
+    s.file.reset();
     QByteArray bytes;
     if (!fileBytes(bytes))
         return false;
     QString why;
     if (!saveWholeFile(path, bytes, &why, writer)) {
-        m_state->error = why;
+        s.error = why;
         return false;
     }
-    m_state->error.clear();
+    s.error.clear();
+    if (s.remembersFile)
+        s.file = State::File{path, std::move(bytes), gridfile::kWrittenVersion, s.revision};
     return true;
 }
 
@@ -1159,7 +1196,7 @@ void GridStore::forEachHeldCell(const std::function<void(int row, int column, co
     }
 }
 
-bool GridStore::loadFromFile(const QString& path) {
+bool GridStore::readFile(const QString& path, QByteArray& bytes) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         m_state->error = QFileInfo::exists(path) ? QStringLiteral("无法读取文件") : QStringLiteral("找不到文件");
@@ -1169,12 +1206,37 @@ bool GridStore::loadFromFile(const QString& path) {
         m_state->error = gridfile::fileTooLarge();
         return false;
     }
-    QByteArray bytes = file.readAll();
+    bytes = file.readAll();
     if (file.error() != QFileDevice::NoError) {
         m_state->error = QStringLiteral("无法读取文件");
         return false;
     }
-    return loadOwnBytes(std::move(bytes));
+    return true;
+}
+
+bool GridStore::loadFromFile(const QString& path) {
+    State& s = *m_state;
+    QByteArray bytes;
+    if (!readFile(path, bytes))
+        return false;
+    if (s.file && s.file->revision == s.revision && s.file->path == path && s.file->bytes == bytes) {
+        // The grid holds what these bytes give, and has not changed since: as after a load.
+        s.loadedVersion = s.file->version;
+        s.error.clear();
+        setFocusCell(-1, -1);
+        return true;
+    }
+    if (!loadOwnBytes(bytes))
+        return false;
+    if (s.remembersFile)
+        s.file = State::File{path, std::move(bytes), s.loadedVersion, s.revision};
+    return true;
+}
+
+void GridStore::setRemembersFile(bool remember) {
+    m_state->remembersFile = remember;
+    if (!remember)
+        m_state->file.reset();
 }
 
 bool GridStore::loadFromBytes(const QByteArray& bytes) {
@@ -1197,6 +1259,7 @@ bool GridStore::loadOwnBytes(QByteArray bytes) {
         return false;
     }
     flushChanges();
+    ++s.revision;
     beginResetModel();
     s.data = std::move(loaded);
     s.stripes.reset(); // the colours the file holds are the cells' own
@@ -1216,6 +1279,10 @@ QString GridStore::errorString() const {
 
 int GridStore::loadedVersion() const {
     return m_state->loadedVersion;
+}
+
+quint64 GridStore::revision() const {
+    return m_state->revision;
 }
 
 // ---- QAbstractTableModel -------------------------------------------------------------------------------------
