@@ -1143,14 +1143,9 @@ bool GridStore::fileBytes(QByteArray& bytes) {
     setFocusCell(-1, -1);
     // A grid the store could not read back is not written: a save that seemed to work would leave
     // a file that the next start puts aside.
-    QString beyond = gridfile::beyondBounds(m_state->data);
-    if (beyond.isEmpty()) {
-        bytes = toBytes();
-        if (bytes.size() > gridfile::kLargestFile)
-            beyond = gridfile::fileTooLarge();
-    }
-    m_state->error = beyond;
-    return beyond.isEmpty();
+    State& s = *m_state;
+    bytes = gridfile::writeWithinBounds(s.data, s.font, s.stripes, s.error);
+    return s.error.isEmpty();
 }
 
 bool GridStore::saveToDevice(QIODevice& device) {
@@ -1214,18 +1209,41 @@ bool GridStore::readFile(const QString& path, QByteArray& bytes) {
     return true;
 }
 
+namespace {
+
+// True when the file holds exactly these bytes. It is read in pieces and compared as it comes, so
+// that nothing of the file's size is allocated and touched for it.
+bool fileHolds(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered) || file.size() != bytes.size())
+        return false;
+    constexpr qint64 kPiece = 64 * 1024;
+    const auto piece = std::make_unique<char[]>(kPiece);
+    qint64 at = 0;
+    while (at < bytes.size()) {
+        const qint64 got = file.read(piece.get(), std::min(kPiece, bytes.size() - at));
+        if (got <= 0 || std::memcmp(piece.get(), bytes.constData() + at, static_cast<size_t>(got)) != 0)
+            return false;
+        at += got;
+    }
+    char past = 0;
+    return file.read(&past, 1) == 0; // and nothing more: the file did not grow meanwhile
+}
+
+} // namespace
+
 bool GridStore::loadFromFile(const QString& path) {
     State& s = *m_state;
-    QByteArray bytes;
-    if (!readFile(path, bytes))
-        return false;
-    if (s.file && s.file->revision == s.revision && s.file->path == path && s.file->bytes == bytes) {
-        // The grid holds what these bytes give, and has not changed since: as after a load.
+    if (s.file && s.file->revision == s.revision && s.file->path == path && fileHolds(path, s.file->bytes)) {
+        // The grid holds what the file gives, and has not changed since: as after a load.
         s.loadedVersion = s.file->version;
         s.error.clear();
         setFocusCell(-1, -1);
         return true;
     }
+    QByteArray bytes;
+    if (!readFile(path, bytes))
+        return false;
     if (!loadOwnBytes(bytes))
         return false;
     if (s.remembersFile)
