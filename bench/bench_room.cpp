@@ -25,11 +25,13 @@
 #include "support/scripted_messages.h"
 
 #include "median.h"
+#include "raw_file.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSaveFile>
 #include <QSettings>
@@ -196,6 +198,9 @@ void lists() {
     report("lists: free billiard tables of 1,000", filled, "reading the 1,000 names", read);
 }
 
+// A checkout on a busy day: one row into the day's file of 10,000 rows, against the least that
+// reading the file and writing it back whole can cost (with the same flushes as the program's save,
+// and with QSaveFile's), and against the same book reading the day anew every time.
 void takings() {
     BenchRoom bench;
     TakingsBook& book = bench.open().takings();
@@ -208,17 +213,33 @@ void takings() {
     }
     const QString path = bench.data.filePath(TakingsBook::fileNameFor(QStringLiteral("2013年5月20日")));
     grid.saveToFile(path);
-    const double added = medianMs([&] { book.AddTakingsRows({{"3号台收费", "1.5", "36.5"}}, bench.messages); });
-    const double raw = medianMs([&] {
-        QFile in(path);
-        in.open(QIODevice::ReadOnly);
-        const QByteArray bytes = in.readAll();
-        QSaveFile out(path + QStringLiteral(".raw"));
-        out.open(QIODevice::WriteOnly);
-        out.write(bytes);
-        out.commit();
+    const QString rawPath = path + QStringLiteral(".raw");
+    // The same day in a directory of its own, through a book that reads it in full for every row.
+    BenchRoom other;
+    QFile::copy(path, other.data.filePath(TakingsBook::fileNameFor(QStringLiteral("2013年5月20日"))));
+    TakingsBook anew(other.data, other.clock);
+    anew.grid().setRemembersFile(false);
+    const std::vector<Timing> t = interleavedTimings({
+        [&] {
+            book.AddTakingsRows({{"3号台收费", "1.5", "36.5"}}, bench.messages);
+        },
+        [&] {
+            anew.AddTakingsRows({{"3号台收费", "1.5", "36.5"}}, other.messages);
+        },
+        [&] { benchraw::rawReplace(rawPath, benchraw::rawRead(path), true); },
+        [&] {
+            const QByteArray bytes = benchraw::rawRead(path);
+            QSaveFile out(rawPath);
+            out.open(QIODevice::WriteOnly);
+            out.write(bytes);
+            out.commit();
+        },
     });
-    report("takings: one row into a day of 10,000", added, "raw read and safe write", raw);
+    const Timing &added = t[0], &readAnew = t[1], &raw = t[2], &saveFile = t[3];
+    std::printf("takings: day file of %lld bytes\n", static_cast<long long>(QFileInfo(path).size()));
+    reportTiming("  one row into a day of 10,000", added, "raw read + write, same flushes", raw);
+    reportTiming("  one row into a day of 10,000", added, "raw read + QSaveFile", saveFile);
+    reportTiming("  the same, the day read anew each time", readAnew, "raw read + write, same flushes", raw);
 }
 
 // Every opening writes the whole register: with 3,126 bytes of picture per row that is 0.6 MB for

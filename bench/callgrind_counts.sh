@@ -28,3 +28,4 @@ line() {
 
 line load raw-read "load of the takings grid"
 line checkout raw-checkout "load + insert row 1 + save"
+line book-row raw-checkout "a row through the takings book"
