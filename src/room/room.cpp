@@ -233,8 +233,8 @@ void Room::CancelCheckout() {
     m_tables.RefreshPictures();
 }
 
-QStringList Room::ReloadGoods() {
-    return m_goods.ReloadGoods(m_messages);
+void Room::ReloadGoods() {
+    m_goods.ReloadGoods(m_messages);
 }
 
 bool Room::SaveGoods() {
@@ -253,9 +253,9 @@ bool Room::ChargeToTable(int chosen) {
     return true;
 }
 
-QStringList Room::EndSale() {
+void Room::EndSale() {
     m_sale.clearList();
-    return ReloadGoods();
+    ReloadGoods();
 }
 
 bool Room::Login(const QString& name, const QString& password) {
