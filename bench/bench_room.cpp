@@ -11,11 +11,14 @@
 //             file's bytes raw
 //   save      opening a table, which saves the register, with 200 and 1,000 tables, against the
 //             raw write of the same bytes (and against the opening alone, without its save)
+//   sales     "卖东西" with 5,000 goods, the sales window shown after a sale, and that sale's "结账",
+//             against the same with the goods the list shows at once
 //   memory    peak memory with 1,000 tables and 10,000 goods, against a bare Qt window
 // Run with no argument for all of them. Times are medians of several rounds, wall and CPU.
 
 #include "app/grid_view.h"
 #include "app/main_window.h"
+#include "app/sales_window.h"
 #include "app/table_list_box.h"
 #include "common/safe_save.h"
 #include "room/room.h"
@@ -33,6 +36,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QPushButton>
 #include <QSaveFile>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -51,6 +55,8 @@ namespace {
 constexpr int kTables = 1000;
 constexpr int kTakingsRows = 10000;
 constexpr int kGoods = 10000;
+constexpr int kSoldGoods = 5000;
+constexpr int kScreenfulOfGoods = 30; // as many as the goods list shows at once
 
 void report(const char* what, double value, const char* baseline, double baselineValue, const char* unit = "ms") {
     std::printf("%-44s %10.3f %s   %-34s %10.3f %s   ratio %7.2f\n", what, value, unit, baseline, baselineValue, unit,
@@ -276,6 +282,73 @@ void save() {
     }
 }
 
+} // namespace
+
+// The work that callgrind counts (by its name, so not inlined): `valgrind --tool=callgrind
+// --toggle-collect=measuredWork bench_room sales` counts the showings of the sales window.
+extern "C" __attribute__((noinline)) void measuredWork(const std::function<void()>& work) {
+    work();
+}
+
+namespace {
+
+// "卖东西" over a stock of `goods`: the main window's button until the sales window is drawn, after a
+// cash sale of one goods closed the last showing; and that sale's "结账", which ends the sale. The
+// medians of both over the rounds.
+std::pair<Timing, Timing> sellingWith(int goods, int rounds) {
+    BenchRoom bench;
+    writeRegister(bench.data, kTables, false);
+    writeGoods(bench.data, goods);
+    Room& room = bench.open();
+    MainWindow window(room, [] { return true; });
+    window.show();
+    (void)QTest::qWaitForWindowExposed(&window);
+    QWidget* sales = window.salesWindow();
+    auto* sell = testing::control<QPushButton>(&window, "sellButton");
+    auto* list = testing::control<QAbstractItemView>(sales, "GoodsListBox");
+    auto* cash = testing::control<QPushButton>(sales, "完成按钮");
+    std::vector<double> showWall, showCpu, saleWall, saleCpu;
+    for (int k = -1; k < rounds; ++k) { // the first round warms up
+        double cpu = cpuNowMs();
+        QElapsedTimer timer;
+        timer.start();
+        measuredWork([&] {
+            sell->click();
+            (void)QTest::qWaitForWindowExposed(sales);
+            QApplication::processEvents();
+        });
+        if (k >= 0) {
+            showWall.push_back(double(timer.nsecsElapsed()) / 1e6);
+            showCpu.push_back(cpuNowMs() - cpu);
+        }
+        list->setCurrentIndex(list->model()->index(k < 0 ? 0 : k % goods, 0));
+        QTest::keyClick(list, Qt::Key_Return);
+        cpu = cpuNowMs();
+        timer.start();
+        cash->click();
+        QApplication::processEvents();
+        if (k >= 0) {
+            saleWall.push_back(double(timer.nsecsElapsed()) / 1e6);
+            saleCpu.push_back(cpuNowMs() - cpu);
+        }
+    }
+    if (!bench.messages.shown().isEmpty() || sales->isVisible())
+        std::printf("the sales did not go through: %s\n", qPrintable(bench.messages.lastText()));
+    const auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+    return {{median(showWall), median(showCpu)}, {median(saleWall), median(saleCpu)}};
+}
+
+void sales() {
+    constexpr int kRounds = 15;
+    const auto [showMany, saleMany] = sellingWith(kSoldGoods, kRounds);
+    const auto [showFew, saleFew] = sellingWith(kScreenfulOfGoods, kRounds);
+    reportTiming("sales: \"卖东西\", 5,000 goods", showMany, "the same with a screenful, 30", showFew);
+    reportTiming("sales: the cash sale's \"结账\", 5,000 goods", saleMany, "the same with a screenful, 30", saleFew);
+}
+
 qint64 peakKilobytes() {
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
@@ -345,6 +418,8 @@ int main(int argc, char** argv) {
         takings();
     if (only.isEmpty() || only == u"save")
         save();
+    if (only.isEmpty() || only == u"sales")
+        sales();
     if (only.isEmpty() || only == u"memory")
         memory(app.applicationFilePath());
     return 0;
