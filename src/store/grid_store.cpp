@@ -449,6 +449,9 @@ bool GridStore::setCell(int row, int column, CellKind kind, const QVariant& valu
         } else {
             return false;
         }
+        const QByteArray& shown = s.extrasAt(row, column).picture;
+        if (!data.isEmpty() && data.constData() == shown.constData() && data.size() == shown.size())
+            return true; // the very bytes the cell shows: a refresh of the register changes no row
         QByteArray bmp = picture::toBmp24(data);
         if (bmp.isEmpty() || bmp.size() > gridfile::kMostPictureBytes)
             return false;
@@ -582,11 +585,23 @@ bool GridStore::editCell(int row, int column, const std::function<void(Cell&)>& 
 // ---- rows and columns -------------------------------------------------------------------------------------
 
 bool GridStore::insertRow(const QString& heading, int position) {
-    State& s = *m_state;
-    GridData& d = s.data;
     QByteArray headingBytes;
     if (!textBytes(heading, headingBytes))
         return false;
+    insertRows(position, 1, headingBytes);
+    return true;
+}
+
+bool GridStore::appendRows(int count) {
+    if (count < 1 || count > gridfile::kMostRows)
+        return false;
+    insertRows(-1, count, {});
+    return true;
+}
+
+void GridStore::insertRows(int position, int count, QByteArrayView heading) {
+    State& s = *m_state;
+    GridData& d = s.data;
     flushChanges();
     ++s.revision;
     if (d.rows.empty() && d.fixedRows == 0 && d.fixedColumns == 0) {
@@ -600,13 +615,13 @@ bool GridStore::insertRow(const QString& heading, int position) {
     if (noColumn)
         beginResetModel();
     else
-        beginInsertRows(QModelIndex(), at, at);
+        beginInsertRows(QModelIndex(), at, at + count - 1);
     if (noColumn)
         d.columnWidths.push_back(std::max(d.columnWidth, s.minimumSize()));
     GridRow row;
     row.height = d.rows.empty() ? 24 : d.rows.front().height;
-    d.rows.insert(d.rows.begin() + at, row); // 16 bytes a row move; no cell is visited
-    if (!headingBytes.isEmpty() && !d.setText(d.cells[d.obtain(at, 0)], headingBytes))
+    d.rows.insert(d.rows.begin() + at, static_cast<size_t>(count), row); // 16 bytes a row move; no cell is visited
+    if (!heading.isEmpty() && !d.setText(d.cells[d.obtain(at, 0)], heading))
         d.prune(at, 0);
     // The focus keeps its row and column numbers: it does not move with the rows.
     s.clearSelection();
@@ -616,7 +631,6 @@ bool GridStore::insertRow(const QString& heading, int position) {
         endInsertRows();
     if (s.data.alternate.enabled)
         applyAlternateColouring();
-    return true;
 }
 
 bool GridStore::deleteRow(int row) {

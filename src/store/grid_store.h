@@ -245,6 +245,10 @@ public:
     // Inserts one empty row before `position`; a position that is omitted (-1), below the fixed
     // rows or not below the row count appends it. The cell in column 0 gets the heading.
     bool insertRow(const QString& heading = QString(), int position = -1);
+    // Appends `count` empty rows, told to the views as one insertion: what as many insertRow() calls
+    // leave, for a batch of many rows. False, and nothing, for a count below 1 or beyond the rows a
+    // grid file may hold.
+    bool appendRows(int count);
     // Removes one row; false for a row outside the grid.
     bool deleteRow(int row);
 
@@ -385,6 +389,7 @@ private:
     // toBytes for a save: false, with the reason in errorString(), for a grid beyond a file's bounds.
     bool fileBytes(QByteArray& bytes);
     bool loadOwnBytes(QByteArray bytes);
+    void insertRows(int position, int count, QByteArrayView heading);
     bool readFile(const QString& path, QByteArray& bytes);
     // Stores a text that setCell's rules let through.
     bool storeText(int row, int column, QByteArrayView text);

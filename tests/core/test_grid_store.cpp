@@ -299,6 +299,50 @@ private Q_SLOTS:
             QCOMPARE(grid.cell(r, 1)->state, 0);
     }
 
+    void appendRows_data() {
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<int>("columns");
+        QTest::addColumn<bool>("striped");
+        QTest::newRow("under data rows") << 3 << 2 << false;
+        QTest::newRow("under data rows, alternate lines") << 3 << 2 << true;
+        QTest::newRow("into an empty grid") << 0 << 0 << false;
+    }
+
+    // Many rows appended at once leave what as many insertRow() calls leave, told as one insertion;
+    // a count of none is refused.
+    void appendRows() {
+        QFETCH(int, rows);
+        QFETCH(int, columns);
+        QFETCH(bool, striped);
+        GridStore::Definition d;
+        d.rows = rows;
+        d.columns = columns;
+        d.fixedRows = rows > 0 ? 1 : 0;
+        d.rowHeight = 30;
+        GridStore once(d), oneByOne(d);
+        for (GridStore* grid : {&once, &oneByOne}) {
+            for (int r = 0; r < rows; ++r)
+                grid->setCell(r, 0, QString::number(r));
+            if (striped)
+                grid->setAlternateColouring({true, true, 0x00FFFF, 0xFFFFFF});
+            grid->editCell(0, 0, [](Cell& c) { c.state = Cell::SelectedState; });
+        }
+        QSignalSpy inserted(&once, &QAbstractItemModel::rowsInserted);
+        QVERIFY(once.appendRows(4));
+        for (int k = 0; k < 4; ++k)
+            QVERIFY(oneByOne.insertRow());
+        QCOMPARE(once.rowCount(), rows + 4);
+        QCOMPARE(once.toBytes(), oneByOne.toBytes());
+        if (columns > 0) {
+            QCOMPARE(inserted.size(), 1);
+            QCOMPARE(inserted[0][1].toInt(), rows);
+            QCOMPARE(inserted[0][2].toInt(), rows + 3);
+        }
+        for (const int count : {0, -1})
+            QVERIFY(!once.appendRows(count));
+        QCOMPARE(once.rowCount(), rows + 4);
+    }
+
     // An empty grid gets a fixed row and column and one column first.
     void insertIntoEmptyGrid() {
         GridStore::Definition d;
