@@ -13,6 +13,7 @@
 //             raw write of the same bytes (and against the opening alone, without its save)
 //   sales     "卖东西" with 5,000 goods, the sales window shown after a sale, and that sale's "结账",
 //             against the same with the goods the list shows at once
+//   add       "添加" of 999 tables into registers of 1,000 to 10,000 tables, beside the register's save
 //   memory    peak memory with 1,000 tables and 10,000 goods, against a bare Qt window
 // Run with no argument for all of them. Times are medians of several rounds, wall and CPU.
 
@@ -32,9 +33,11 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QSaveFile>
@@ -349,6 +352,75 @@ void sales() {
     reportTiming("sales: the cash sale's \"结账\", 5,000 goods", saleMany, "the same with a screenful, 30", saleFew);
 }
 
+// "添加" of a batch of 999 tables into a register of `tables`, through the main window with the
+// register on screen: the click until its events are handled (the rows added, their pictures, the
+// save of the register and the views told); and the save of that same register alone, which the
+// click includes. Medians of `rounds`, each into the same register (the batch is taken away again
+// between rounds, untimed).
+struct Adding {
+    Timing click, save;
+    QString saveRefused; // why the register could not be saved, if it could not
+};
+
+Adding addingInto(int tables, int rounds) {
+    BenchRoom bench;
+    writeRegister(bench.data, tables, false);
+    Room& room = bench.open();
+    room.Login(QStringLiteral("tulip"), QStringLiteral("947"));
+    MainWindow window(room, [] { return true; });
+    window.show();
+    (void)QTest::qWaitForWindowExposed(&window);
+    testing::control<QLineEdit>(&window, "tableCountEdit")->setText(QStringLiteral("999"));
+    testing::control<QComboBox>(&window, "tableTypeCombo")->setCurrentIndex(0);
+    testing::control<QLineEdit>(&window, "tableNameEdit")->setText(QStringLiteral("大厅"));
+    testing::control<QLineEdit>(&window, "tablePriceEdit")->setText(QStringLiteral("20"));
+    auto* add = testing::control<QPushButton>(&window, "添加按钮");
+    std::vector<double> walls, cpus, saveWalls, saveCpus;
+    QString refused;
+    for (int k = 0; k < rounds; ++k) {
+        double cpu = cpuNowMs();
+        QElapsedTimer timer;
+        timer.start();
+        measuredWork([&] {
+            add->click();
+            QApplication::processEvents();
+        });
+        walls.push_back(double(timer.nsecsElapsed()) / 1e6);
+        cpus.push_back(cpuNowMs() - cpu);
+        if (room.tables().tableCount() != tables + 999)
+            std::printf("the tables were not added: %s\n", qPrintable(bench.messages.lastText()));
+        cpu = cpuNowMs();
+        timer.start();
+        if (!room.tables().SaveRegister(bench.data, &refused))
+            refused = refused.isEmpty() ? QStringLiteral("?") : refused;
+        saveWalls.push_back(double(timer.nsecsElapsed()) / 1e6);
+        saveCpus.push_back(cpuNowMs() - cpu);
+        room.tables().grid().setRowCount(tables + 1);
+        QApplication::processEvents();
+    }
+    const auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+    return {{median(walls), median(cpus)}, {median(saveWalls), median(saveCpus)}, refused};
+}
+
+// `bench_room add N` measures the register of N tables alone.
+void adding(int only) {
+    constexpr int kRounds = 5;
+    std::printf("add: 999 tables into a register, the click (its save included) and the save alone\n");
+    for (const int tables : only > 0 ? std::vector<int>{only} : std::vector<int>{1000, 2500, 5000, 10000}) {
+        const auto [click, save, refused] = addingInto(tables, kRounds);
+        std::printf("  into %5d: %7.1f ms (CPU %6.1f)   the save alone %7.1f ms (CPU %6.1f)   "
+                    "the rest per table of batch + register: %5.2f us CPU\n",
+                    tables, click.wallMs, click.cpuMs, save.wallMs, save.cpuMs,
+                    1000 * (click.cpuMs - save.cpuMs) / (999 + tables));
+        if (!refused.isEmpty())
+            std::printf("    the register of %d tables is not saved: %s\n", tables + 999, qPrintable(refused));
+        std::fflush(stdout);
+    }
+}
+
 qint64 peakKilobytes() {
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
@@ -420,6 +492,8 @@ int main(int argc, char** argv) {
         save();
     if (only.isEmpty() || only == u"sales")
         sales();
+    if (only.isEmpty() || only == u"add")
+        adding(args.size() > 2 ? args[2].toInt() : 0);
     if (only.isEmpty() || only == u"memory")
         memory(app.applicationFilePath());
     return 0;
