@@ -1,7 +1,7 @@
 // The program at the scale of a large room and a busy day, each figure against a baseline measured
 // in the same run (absolute times on a shared machine move from run to run):
-//   startup   the room opened and the main window shown with a register of 1,000 tables, against a
-//             bare Qt window
+//   startup   the program as a process, from its start to its main window's first paint, on a room of
+//             1,000 tables, against a bare Qt window with text as a process (bench_bare_window)
 //   tick      one clock tick with 1,000 tables in use and the register on screen, against one
 //             full redraw of the register view; then through the event loop with the register
 //             drawn as the operator reads it (h:mm:ss, the owed column, the tint) and with the
@@ -14,7 +14,8 @@
 //   sales     "卖东西" with 5,000 goods, the sales window shown after a sale, and that sale's "结账",
 //             against the same with the goods the list shows at once
 //   add       "添加" of 999 tables into registers of 1,000 to 10,000 tables, beside the register's save
-//   memory    peak memory with 1,000 tables and 10,000 goods, against a bare Qt window
+//   memory    peak memory with 1,000 tables and 10,000 goods, against the bare window with text
+//   room-files DIR [goods]   writes the room of the start-up figures into DIR, to run the program on
 // Run with no argument for all of them. Times are medians of several rounds, wall and CPU.
 
 #include "app/grid_view.h"
@@ -28,6 +29,7 @@
 #include "support/register_file.h"
 #include "support/scripted_messages.h"
 
+#include "bare_window.h"
 #include "median.h"
 #include "raw_file.h"
 
@@ -47,8 +49,12 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <fcntl.h>
 #include <functional>
 #include <memory>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <vector>
 
 using namespace cuemora;
@@ -116,28 +122,114 @@ struct BenchRoom {
     }
 };
 
+// A program run from its start to its window's first paint (app/first_paint.h), as the system
+// counts it for the process: the wall time until it ended, its processor time (user + system) and
+// its peak resident memory, from wait4.
+struct ProcessRun {
+    Timing time;
+    double peakMb = 0;
+    bool ended = false; // it painted its window and ended as asked
+};
+
+ProcessRun runToFirstPaint(const QString& program, const QStringList& arguments, const QString& home) {
+    std::vector<QByteArray> argv{QFile::encodeName(program)};
+    for (const QString& argument : arguments)
+        argv.push_back(argument.toLocal8Bit());
+    std::vector<QByteArray> env;
+    for (char** e = environ; *e; ++e) {
+        const QByteArray entry(*e);
+        if (!entry.startsWith("HOME=") && !entry.startsWith("XDG_CONFIG_HOME=") && !entry.startsWith("XDG_DATA_HOME="))
+            env.push_back(entry);
+    }
+    // Settings and data locations of their own: the bench never touches the user's.
+    env.push_back("HOME=" + QFile::encodeName(home));
+    env.push_back("XDG_CONFIG_HOME=" + QFile::encodeName(home) + "/.config");
+    env.push_back("XDG_DATA_HOME=" + QFile::encodeName(home) + "/.local/share");
+    env.push_back("CUEMORA_EXIT_AFTER_FIRST_PAINT=1");
+    const auto pointers = [](std::vector<QByteArray>& strings) {
+        std::vector<char*> list;
+        for (QByteArray& s : strings)
+            list.push_back(s.data());
+        list.push_back(nullptr);
+        return list;
+    };
+    std::vector<char*> argvp = pointers(argv);
+    std::vector<char*> envp = pointers(env);
+    posix_spawn_file_actions_t quiet;
+    posix_spawn_file_actions_init(&quiet);
+    posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&quiet, 2, "/dev/null", O_WRONLY, 0);
+    ProcessRun run;
+    QElapsedTimer timer;
+    timer.start();
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, argvp[0], &quiet, nullptr, argvp.data(), envp.data());
+    posix_spawn_file_actions_destroy(&quiet);
+    if (spawned != 0)
+        return run;
+    int status = 0;
+    rusage usage{};
+    if (wait4(pid, &status, 0, &usage) != pid)
+        return run;
+    run.time.wallMs = double(timer.nsecsElapsed()) / 1e6;
+    const auto ms = [](const timeval& t) { return double(t.tv_sec) * 1e3 + double(t.tv_usec) / 1e3; };
+    run.time.cpuMs = ms(usage.ru_utime) + ms(usage.ru_stime);
+    run.peakMb = double(usage.ru_maxrss) / 1024.0; // kilobytes on Linux
+    run.ended = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return run;
+}
+
+// The program and the bare window started in turn, round after round, after one start of each that
+// warms the file cache (and makes the day's backup of the room): the medians of each.
+struct Starts {
+    ProcessRun program, bare;
+};
+
+Starts startsOf(const QString& dataDir, int rounds) {
+    const QString bin = QCoreApplication::applicationDirPath();
+    QTemporaryDir home;
+    std::vector<ProcessRun> programRuns, bareRuns;
+    for (int k = -1; k < rounds; ++k) {
+        const ProcessRun program =
+            runToFirstPaint(bin + QStringLiteral("/cuemora"), {QStringLiteral("--data-dir"), dataDir}, home.path());
+        const ProcessRun bare = runToFirstPaint(bin + QStringLiteral("/bench_bare_window"), {}, home.path());
+        if (!program.ended || !bare.ended)
+            std::printf("a start did not end at its first paint (program %d, bare window %d)\n", program.ended,
+                        bare.ended);
+        if (k >= 0) {
+            programRuns.push_back(program);
+            bareRuns.push_back(bare);
+        }
+    }
+    const auto median = [](std::vector<ProcessRun> runs) {
+        ProcessRun m;
+        const auto middle = [&runs](auto field) {
+            std::vector<double> values;
+            for (const ProcessRun& r : runs)
+                values.push_back(field(r));
+            std::sort(values.begin(), values.end());
+            return values[values.size() / 2];
+        };
+        m.time.wallMs = middle([](const ProcessRun& r) { return r.time.wallMs; });
+        m.time.cpuMs = middle([](const ProcessRun& r) { return r.time.cpuMs; });
+        m.peakMb = middle([](const ProcessRun& r) { return r.peakMb; });
+        m.ended = true;
+        return m;
+    };
+    return {median(programRuns), median(bareRuns)};
+}
+
+// The whole program, as a process, from its start to the first paint of its main window on a room
+// of 1,000 tables, against the bare window as a process; and the peak memory of the same starts.
 void startup() {
-    BenchRoom bench;
-    writeRegister(bench.data, kTables, false);
-    const double shown = medianMs(
-        [&] {
-            Room& room = bench.open();
-            MainWindow window(room, [] { return true; });
-            window.show();
-            (void)QTest::qWaitForWindowExposed(&window);
-            QApplication::processEvents();
-        },
-        7);
-    const double bare = medianMs(
-        [] {
-            QWidget window;
-            window.resize(810, 534);
-            window.show();
-            (void)QTest::qWaitForWindowExposed(&window);
-            QApplication::processEvents();
-        },
-        7);
-    report("startup: main window, 1,000 tables", shown, "bare Qt window", bare);
+    constexpr int kRounds = 11;
+    QTemporaryDir room;
+    writeRegister(DataDirectory(room.path()), kTables, false);
+    const Starts starts = startsOf(room.path(), kRounds);
+    reportTiming("startup: 1,000 tables, to the first paint", starts.program.time, "the bare window, a process",
+                 starts.bare.time);
+    report("startup: peak memory of the same starts", starts.program.peakMb, "the bare window's", starts.bare.peakMb,
+           "MB");
 }
 
 void tick() {
@@ -434,27 +526,31 @@ qint64 peakKilobytes() {
 
 int memoryOf(const QString& what) {
     if (what == u"bare") {
-        QWidget window;
-        window.resize(810, 534);
-        window.show();
-        (void)QTest::qWaitForWindowExposed(&window);
+        const auto window = benchbare::makeBareWindow();
+        window->show();
+        (void)QTest::qWaitForWindowExposed(window.get());
         QApplication::processEvents();
-    } else {
-        BenchRoom bench;
-        writeRegister(bench.data, kTables, true);
-        writeGoods(bench.data, kGoods);
-        Room& room = bench.open();
-        MainWindow window(room, [] { return true; });
-        window.show();
-        (void)QTest::qWaitForWindowExposed(&window);
-        bench.clock.advance(1);
-        room.ClockTick();
-        QApplication::processEvents();
+        std::printf("%lld\n", static_cast<long long>(peakKilobytes()));
+        return 0;
     }
+    BenchRoom bench;
+    writeRegister(bench.data, kTables, true);
+    writeGoods(bench.data, kGoods);
+    Room& room = bench.open();
+    MainWindow window(room, [] { return true; });
+    window.show();
+    (void)QTest::qWaitForWindowExposed(&window);
+    bench.clock.advance(1);
+    room.ClockTick();
+    QApplication::processEvents();
     std::printf("%lld\n", static_cast<long long>(peakKilobytes()));
     return 0;
 }
 
+// Peak memory: the room of 1,000 tables in use and 10,000 goods after a tick, inside this bench
+// (the real program with tables in use first asks the operator about them), against the bare
+// window inside it; and the program as a process of its own, at its first paint, with 1,000 free
+// tables and 10,000 goods, against the bare window as a process.
 void memory(const QString& self) {
     auto measure = [&](const QString& what) {
         QProcess child;
@@ -462,8 +558,21 @@ void memory(const QString& self) {
         child.waitForFinished(-1);
         return child.readAllStandardOutput().trimmed().toDouble() / 1024.0;
     };
-    report("memory: 1,000 tables in use, 10,000 goods", measure(QStringLiteral("room")), "bare Qt window",
-           measure(QStringLiteral("bare")), "MB");
+    std::vector<double> room, bare;
+    for (int k = 0; k < 5; ++k) {
+        room.push_back(measure(QStringLiteral("room")));
+        bare.push_back(measure(QStringLiteral("bare")));
+    }
+    std::sort(room.begin(), room.end());
+    std::sort(bare.begin(), bare.end());
+    report("memory: 1,000 tables in use, 10,000 goods", room[2], "the bare window, in the bench", bare[2], "MB");
+    QTemporaryDir dir;
+    const DataDirectory data(dir.path());
+    writeRegister(data, kTables, false);
+    writeGoods(data, kGoods);
+    const Starts starts = startsOf(dir.path(), 5);
+    report("memory: the program, 1,000 tables, 10,000 goods", starts.program.peakMb, "the bare window, a process",
+           starts.bare.peakMb, "MB");
 }
 
 } // namespace
@@ -479,6 +588,15 @@ int main(int argc, char** argv) {
     const QStringList args = app.arguments();
     if (args.size() > 2 && args[1] == u"memory-of")
         return memoryOf(args[2]);
+    if (args.size() > 2 && args[1] == u"room-files") {
+        // The room of the start-up figures, to run the program on by hand (under callgrind, heaptrack):
+        // 1,000 tables, and with "goods" 10,000 goods.
+        const DataDirectory data(args[2]);
+        writeRegister(data, kTables, false);
+        if (args.size() > 3 && args[3] == u"goods")
+            writeGoods(data, kGoods);
+        return 0;
+    }
     const QString only = args.size() > 1 ? args[1] : QString();
     if (only.isEmpty() || only == u"startup")
         startup();
