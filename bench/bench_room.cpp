@@ -543,11 +543,15 @@ int memoryOf(const QString& what) {
     bench.clock.advance(1);
     room.ClockTick();
     QApplication::processEvents();
+    // The goods in their list: the sales window shown once, as "卖东西" shows it.
+    testing::control<QPushButton>(&window, "sellButton")->click();
+    (void)QTest::qWaitForWindowExposed(window.salesWindow());
+    QApplication::processEvents();
     std::printf("%lld\n", static_cast<long long>(peakKilobytes()));
     return 0;
 }
 
-// Peak memory: the room of 1,000 tables in use and 10,000 goods after a tick, inside this bench
+// Peak memory: the room of 1,000 tables in use and 10,000 goods after a tick and "卖东西", inside this bench
 // (the real program with tables in use first asks the operator about them), against the bare
 // window inside it; and the program as a process of its own, at its first paint, with 1,000 free
 // tables and 10,000 goods, against the bare window as a process.
