@@ -113,12 +113,23 @@ struct BenchRoom {
     ScriptedMessages messages;
     ManualClock clock;
     std::unique_ptr<Room> room;
+    std::unique_ptr<MainWindow> window;
 
     Room& open() {
+        window.reset();
         room.reset();
         room = std::make_unique<Room>(data, clock, messages);
         room->open();
         return *room;
+    }
+
+    // The room opened and its main window shown, as the program starts.
+    MainWindow& start() {
+        open();
+        window = std::make_unique<MainWindow>(*room, [] { return true; });
+        window->show();
+        (void)QTest::qWaitForWindowExposed(window.get());
+        return *window;
     }
 };
 
@@ -394,10 +405,7 @@ std::pair<Timing, Timing> sellingWith(int goods, int rounds) {
     BenchRoom bench;
     writeRegister(bench.data, kTables, false);
     writeGoods(bench.data, goods);
-    Room& room = bench.open();
-    MainWindow window(room, [] { return true; });
-    window.show();
-    (void)QTest::qWaitForWindowExposed(&window);
+    MainWindow& window = bench.start();
     QWidget* sales = window.salesWindow();
     auto* sell = testing::control<QPushButton>(&window, "sellButton");
     auto* list = testing::control<QAbstractItemView>(sales, "GoodsListBox");
@@ -457,11 +465,9 @@ struct Adding {
 Adding addingInto(int tables, int rounds) {
     BenchRoom bench;
     writeRegister(bench.data, tables, false);
-    Room& room = bench.open();
+    MainWindow& window = bench.start();
+    Room& room = *bench.room;
     room.Login(QStringLiteral("tulip"), QStringLiteral("947"));
-    MainWindow window(room, [] { return true; });
-    window.show();
-    (void)QTest::qWaitForWindowExposed(&window);
     testing::control<QLineEdit>(&window, "tableCountEdit")->setText(QStringLiteral("999"));
     testing::control<QComboBox>(&window, "tableTypeCombo")->setCurrentIndex(0);
     testing::control<QLineEdit>(&window, "tableNameEdit")->setText(QStringLiteral("大厅"));
@@ -536,12 +542,9 @@ int memoryOf(const QString& what) {
     BenchRoom bench;
     writeRegister(bench.data, kTables, true);
     writeGoods(bench.data, kGoods);
-    Room& room = bench.open();
-    MainWindow window(room, [] { return true; });
-    window.show();
-    (void)QTest::qWaitForWindowExposed(&window);
+    MainWindow& window = bench.start();
     bench.clock.advance(1);
-    room.ClockTick();
+    bench.room->ClockTick();
     QApplication::processEvents();
     // The goods in their list: the sales window shown once, as "卖东西" shows it.
     testing::control<QPushButton>(&window, "sellButton")->click();
