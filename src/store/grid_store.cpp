@@ -588,18 +588,18 @@ bool GridStore::insertRow(const QString& heading, int position) {
     QByteArray headingBytes;
     if (!textBytes(heading, headingBytes))
         return false;
-    insertRows(position, 1, headingBytes);
+    putRows(position, 1, headingBytes);
     return true;
 }
 
 bool GridStore::appendRows(int count) {
     if (count < 1 || count > gridfile::kMostRows)
         return false;
-    insertRows(-1, count, {});
+    putRows(-1, count, {});
     return true;
 }
 
-void GridStore::insertRows(int position, int count, QByteArrayView heading) {
+void GridStore::putRows(int position, int count, QByteArrayView heading) {
     State& s = *m_state;
     GridData& d = s.data;
     flushChanges();

@@ -389,7 +389,8 @@ private:
     // toBytes for a save: false, with the reason in errorString(), for a grid beyond a file's bounds.
     bool fileBytes(QByteArray& bytes);
     bool loadOwnBytes(QByteArray bytes);
-    void insertRows(int position, int count, QByteArrayView heading);
+    // insertRow and appendRows: `count` rows before `position` (-1: appended), told as one insertion.
+    void putRows(int position, int count, QByteArrayView heading);
     bool readFile(const QString& path, QByteArray& bytes);
     // Stores a text that setCell's rules let through.
     bool storeText(int row, int column, QByteArrayView text);
