@@ -9,10 +9,14 @@
 
 #include "common/text_rules.h"
 #include "store/grid_store.h"
+#include "support/manual_clock.h"
+#include "support/scripted_messages.h"
 #include "tables/table_opening.h"
 #include "tables/table_register.h"
+#include "takings/takings_book.h"
 
 #include "median.h"
+#include "raw_file.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -21,11 +25,11 @@
 
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <functional>
-#include <unistd.h>
 
 using namespace cuemora;
+using benchraw::rawRead;
+using benchraw::rawReplace;
 
 namespace {
 
@@ -42,36 +46,6 @@ void takingsGrid(GridStore& grid) {
         grid.setCell(r, 0, QStringLiteral("%1号大厅桌球台").arg(r % 40 + 1));
         grid.setCell(r, 1, QString::number(0.25 * (r % 17 + 1)));
         grid.setCell(r, 2, QString::number(12.5 * (r % 23 + 1)));
-    }
-}
-
-QByteArray rawRead(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-// The least a replacing write can do: the bytes into a new file, renamed over the old one; with
-// `flush`, also each waited for on the disk (the file's bytes, then the directory's entry), as a
-// save that survives a power cut must.
-void rawReplace(const QString& path, const QByteArray& bytes, bool flush) {
-    const QByteArray target = QFile::encodeName(path);
-    const QByteArray temporary = target + ".new";
-    const int fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0)
-        return;
-    const bool written = ::write(fd, bytes.constData(), size_t(bytes.size())) == bytes.size();
-    if (flush)
-        ::fsync(fd);
-    ::close(fd);
-    if (!written || ::rename(temporary.constData(), target.constData()) != 0)
-        return;
-    if (flush) {
-        const QByteArray directory = target.left(target.lastIndexOf('/'));
-        const int dir = ::open(directory.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (dir >= 0) {
-            ::fsync(dir);
-            ::close(dir);
-        }
     }
 }
 
@@ -94,6 +68,18 @@ void busyRegister(TableRegister& tables) {
         grid.setChecked(n, RegisterColumn::InUse, true);
         grid.setCell(n, RegisterColumn::Seconds, QString::number(3600 + n));
     }
+}
+
+// A checkout's row through the takings book, into the day's file as the book last wrote it (its
+// first row read the file): what every checkout after the day's first does.
+std::function<void()> bookRow(const QString& directory) {
+    static const DataDirectory data(directory);
+    static const ManualClock clock(QDateTime(QDate(2013, 5, 20), QTime(14, 30)));
+    static ScriptedMessages messages;
+    static TakingsBook book(data, clock);
+    const auto row = [] { book.AddTakingsRows({{"3号台收费", "1.5", "36.5"}}, messages); };
+    row();
+    return row;
 }
 
 void report(const char* what, const MedianTimes& t, const char* baseline, const MedianTimes& b) {
@@ -135,6 +121,8 @@ int main(int argc, char** argv) {
             measuredWork([&] { rawReplace(rawPath, rawRead(gridPath), true); });
         else if (what == "checkout")
             measuredWork([&] { checkout(gridPath); });
+        else if (what == "book-row")
+            measuredWork(bookRow(dir.path()));
         else
             return 2;
         return 0;
@@ -157,6 +145,7 @@ int main(int argc, char** argv) {
         },
         kRounds);
     const MedianTimes oneRow = medianTimes([&] { checkout(gridPath); }, kRounds);
+    const MedianTimes bookRows = medianTimes(bookRow(dir.path()), kRounds);
 
     report("loadFromFile", load, "raw read", read);
     report("  of which loadFromBytes", decode, "raw read", read);
@@ -165,6 +154,7 @@ int main(int argc, char** argv) {
     report("  of which toBytes", encode, "raw write + rename, not flushed", write);
     report("save + load", saveAndLoad, "raw flushed write + read", sum(flushedWrite, read));
     report("load + insert row 1 + save", oneRow, "raw read + flushed write", sum(read, flushedWrite));
+    report("a row through the takings book", bookRows, "raw read + flushed write", sum(read, flushedWrite));
 
     // The register's clock: every table in use counts one more second.
     TableRegister tables;

@@ -30,6 +30,7 @@ line() {
 
 line load raw-read "load of the takings grid"
 line checkout raw-checkout "load + insert row 1 + save"
+line book-row raw-checkout "a row through the takings book"
 
 # Ten ticks of 1,000 tables in use, each with its paint, against the plain register's.
 room="$build/bin/bench_room"

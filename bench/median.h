@@ -72,3 +72,30 @@ inline MedianTimes medianTimes(const std::function<void()>& work, int rounds = 1
     std::sort(cpus.begin(), cpus.end());
     return {walls[walls.size() / 2], cpus[cpus.size() / 2]};
 }
+
+// Several pieces of work timed in turn, round after round (each warmed once first), so that a slow
+// spell of a shared machine falls on all of them alike: a figure and its baseline measured this way
+// move together. The medians, in the order given.
+inline std::vector<Timing> interleavedTimings(const std::vector<std::function<void()>>& works, int rounds = 15) {
+    std::vector<std::vector<double>> walls(works.size());
+    std::vector<std::vector<double>> cpus(works.size());
+    for (const auto& work : works)
+        work();
+    for (int k = 0; k < rounds; ++k) {
+        for (size_t w = 0; w < works.size(); ++w) {
+            const double cpuStart = cpuNowMs();
+            QElapsedTimer timer;
+            timer.start();
+            works[w]();
+            walls[w].push_back(double(timer.nsecsElapsed()) / 1e6);
+            cpus[w].push_back(cpuNowMs() - cpuStart);
+        }
+    }
+    std::vector<Timing> medians;
+    for (size_t w = 0; w < works.size(); ++w) {
+        std::sort(walls[w].begin(), walls[w].end());
+        std::sort(cpus[w].begin(), cpus[w].end());
+        medians.push_back({walls[w][walls[w].size() / 2], cpus[w][cpus[w].size() / 2]});
+    }
+    return medians;
+}

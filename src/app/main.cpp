@@ -1,3 +1,4 @@
+#include "app/first_paint.h"
 #include "app/main_window.h"
 #include "app/message_box_service.h"
 #include "app/startup.h"
@@ -22,6 +23,7 @@ int main(int argc, char** argv) {
         return 1;
 
     cuemora::MainWindow window(room);
+    cuemora::exitAfterFirstPaintIfAsked(window);
     window.show();
     return QApplication::exec();
 }

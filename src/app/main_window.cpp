@@ -10,6 +10,7 @@
 #include "common/text_rules.h"
 #include "ui_main_window.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QCursor>
@@ -34,7 +35,10 @@ MainWindow::MainWindow(Room& room, TrayCheck notificationAreaAvailable, QWidget*
     , m_room(room)
     , m_notificationAreaAvailable(notificationAreaAvailable ? std::move(notificationAreaAvailable)
                                                             : [] { return QSystemTrayIcon::isSystemTrayAvailable(); })
-    , m_appIcon(QStringLiteral(":/icons/cuemora.ico")) {
+    // The program's icon as main() gave it to the application: its file holds every size, and
+    // reading them all again would cost the start as much as the first time.
+    , m_appIcon(QApplication::windowIcon().isNull() ? QIcon(QStringLiteral(":/icons/cuemora.ico"))
+                                                    : QApplication::windowIcon()) {
     m_ui->setupUi(this);
     setWindowIcon(m_appIcon);
     move(50, 50);
@@ -67,21 +71,16 @@ MainWindow::MainWindow(Room& room, TrayCheck notificationAreaAvailable, QWidget*
     connect(m_tray, &QSystemTrayIcon::activated, this, &MainWindow::TrayIconActivated);
     PutIconInTray();
     m_ui->queryDateEdit->setText(dayText(m_room.clock().now().date()));
-    m_ui->TableRegister->setStore(&m_room.tables().grid());
+    // The presentation and the fitting first, so that the register's columns are laid out once, as
+    // the grid comes, and not again for each.
     m_registerPresentation = std::make_unique<RegisterPresentation>(m_room.tables(), m_room.clock());
     m_ui->TableRegister->setPresentation(m_registerPresentation.get());
     m_ui->TableRegister->setFitColumnsToContents(true);
+    m_ui->TableRegister->setStore(&m_room.tables().grid());
     m_printing = std::make_unique<Printing>(m_room.messages());
-    m_checkout = std::make_unique<CheckoutWindow>(m_room, *m_printing);
-    m_sales = std::make_unique<SalesWindow>(m_room, *m_printing);
-    m_statistics = std::make_unique<StatisticsWindow>(m_room, *m_printing);
-    m_account = std::make_unique<AccountWindow>(m_room);
     // Every window comes back where the operator left it; the others open beside this one.
-    auto* places = new WindowPlaces(this, m_ui->TableRegister);
-    places->restoreMain();
-    for (QWidget* window :
-         std::initializer_list<QWidget*>{m_checkout.get(), m_sales.get(), m_statistics.get(), m_account.get()})
-        places->manage(window);
+    m_places = new WindowPlaces(this, m_ui->TableRegister);
+    m_places->restoreMain();
     connect(&m_room, &Room::unlocked, this, &MainWindow::UnlockSetupPage);
     if (m_room.loggedIn())
         UnlockSetupPage();
@@ -98,10 +97,45 @@ MainWindow::MainWindow(Room& room, TrayCheck notificationAreaAvailable, QWidget*
     connect(m_ui->tabWidget, &QTabWidget::currentChanged, this, &MainWindow::GuardSetupPage);
     connect(m_ui->minimizeButton, &QPushButton::clicked, this, &MainWindow::HideToTray);
     connect(m_ui->sellButton, &QPushButton::clicked, this, [this] {
-        m_sales->show();
-        m_sales->raise();
-        m_sales->activateWindow();
+        SalesWindow* sales = salesWindow();
+        sales->show();
+        sales->raise();
+        sales->activateWindow();
     });
+}
+
+namespace {
+
+// Makes a secondary window the first time it is asked for; the places look after it from then on.
+template <typename Window, typename... Arguments>
+Window* made(std::unique_ptr<Window>& window, WindowPlaces* places, Arguments&&... arguments) {
+    if (!window) {
+        window = std::make_unique<Window>(std::forward<Arguments>(arguments)...);
+        places->manage(window.get());
+    }
+    return window.get();
+}
+
+} // namespace
+
+CheckoutWindow* MainWindow::checkoutWindow() const {
+    return made(m_checkout, m_places, m_room, *m_printing);
+}
+
+SalesWindow* MainWindow::salesWindow() const {
+    return made(m_sales, m_places, m_room, *m_printing);
+}
+
+StatisticsWindow* MainWindow::statisticsWindow() const {
+    if (!m_statistics) {
+        made(m_statistics, m_places, m_room, *m_printing);
+        m_statistics->setQuery([this] { return m_ui->queryDateEdit->text(); });
+    }
+    return m_statistics.get();
+}
+
+AccountWindow* MainWindow::accountWindow() const {
+    return made(m_account, m_places, m_room);
 }
 
 void MainWindow::ConnectShortcuts() {
@@ -207,10 +241,11 @@ void MainWindow::ShowAbout() {
 void MainWindow::GuardSetupPage() {
     const bool setupPage = m_ui->tabWidget->currentWidget() == m_ui->setupPage;
     if (setupPage && m_ui->setupGroup->isHidden()) {
-        m_account->show();
-        m_account->raise();
-        m_account->activateWindow();
-    } else {
+        AccountWindow* account = accountWindow();
+        account->show();
+        account->raise();
+        account->activateWindow();
+    } else if (m_account) {
         m_account->hide();
     }
 }
@@ -222,10 +257,11 @@ void MainWindow::ExitProgram() {
         return;
     }
     // Nothing is saved at exit: every list was saved when it changed, or is not kept at all.
-    m_checkout->close();
-    m_sales->close();
-    m_statistics->close();
-    m_account->close();
+    for (QWidget* window :
+         std::initializer_list<QWidget*>{m_checkout.get(), m_sales.get(), m_statistics.get(), m_account.get()}) {
+        if (window)
+            window->close();
+    }
     m_ending = true;
     close();
     m_trayMenu->close();

@@ -26,6 +26,7 @@ class Printing;
 class SalesWindow;
 class StatisticsWindow;
 class TableBoard;
+class WindowPlaces;
 
 // The program's main window: the open page and the setup page above the register of the room's
 // tables. It lives as long as the program, shows the Room it is handed, owns the four secondary
@@ -43,10 +44,13 @@ public:
 
     // 时钟1: the one-second clock of the tables in use, stopped (interval 0) until a table is opened.
     QTimer* clock() const { return m_clock; }
-    CheckoutWindow* checkoutWindow() const { return m_checkout.get(); }
-    SalesWindow* salesWindow() const { return m_sales.get(); }
-    StatisticsWindow* statisticsWindow() const { return m_statistics.get(); }
-    AccountWindow* accountWindow() const { return m_account.get(); }
+    // The secondary windows. Each is made the first time it is needed and kept from then on: a
+    // start builds and draws the main window alone. Every one of them only shows the room, so
+    // making it later shows what making it at the start would.
+    CheckoutWindow* checkoutWindow() const;
+    SalesWindow* salesWindow() const;
+    StatisticsWindow* statisticsWindow() const;
+    AccountWindow* accountWindow() const;
     // The printing the windows share: the previews, the room's name and the printers chosen.
     Printing& printing() const { return *m_printing; }
     QSystemTrayIcon* trayIcon() const { return m_tray; }
@@ -134,10 +138,11 @@ private:
     QSystemTrayIcon* m_tray = nullptr;
     QMenu* m_trayMenu = nullptr;
     std::unique_ptr<Printing> m_printing; // before the windows that print through it
-    std::unique_ptr<CheckoutWindow> m_checkout;
-    std::unique_ptr<SalesWindow> m_sales;
-    std::unique_ptr<StatisticsWindow> m_statistics;
-    std::unique_ptr<AccountWindow> m_account;
+    WindowPlaces* m_places = nullptr;
+    mutable std::unique_ptr<CheckoutWindow> m_checkout;
+    mutable std::unique_ptr<SalesWindow> m_sales;
+    mutable std::unique_ptr<StatisticsWindow> m_statistics;
+    mutable std::unique_ptr<AccountWindow> m_account;
     std::unique_ptr<RegisterPresentation> m_registerPresentation;
     TableBoard* m_board = nullptr;
     QPushButton* m_boardButton = nullptr;

@@ -65,7 +65,7 @@ void MainWindow::BoardTableActivated(int n) {
     }
     const int table = cuemora::CheckoutByNumber(m_room.tables(), QString::number(n), m_room.messages());
     if (table != 0)
-        m_checkout->FillCheckout(table);
+        checkoutWindow()->FillCheckout(table);
 }
 
 } // namespace cuemora

@@ -16,7 +16,6 @@ void MainWindow::ConnectCheckout() {
     connect(m_ui->checkoutNumberEdit, &QLineEdit::returnPressed, this, &MainWindow::CheckoutByNumber);
     connect(m_ui->findButton, &QPushButton::clicked, this, &MainWindow::FindDay);
     connect(m_ui->queryDateEdit, &QLineEdit::returnPressed, this, &MainWindow::FindDay);
-    m_statistics->setQuery([this] { return m_ui->queryDateEdit->text(); });
 }
 
 void MainWindow::FillCheckoutList() {
@@ -28,7 +27,7 @@ void MainWindow::StartCheckout() {
     const CheckoutStart start = cuemora::StartCheckout(m_room.tables(), chosenType(m_ui->单选框3, m_ui->单选框4),
                                                        m_ui->结账组合框->chosenTable(), m_room.messages());
     if (start.table != 0)
-        m_checkout->FillCheckout(start.table);
+        checkoutWindow()->FillCheckout(start.table);
     if (start.clearList)
         m_ui->结账组合框->clear(); // the next checkout starts from a list built anew
 }
@@ -37,14 +36,14 @@ void MainWindow::CheckoutByNumber() {
     const int n = cuemora::CheckoutByNumber(m_room.tables(), m_ui->checkoutNumberEdit->text(), m_room.messages());
     if (n == 0)
         return; // refused with a message; the number stays for the operator to correct
-    m_checkout->FillCheckout(n);
+    checkoutWindow()->FillCheckout(n);
     m_ui->checkoutNumberEdit->clear();
 }
 
 void MainWindow::FindDay() {
     if (!m_room.requireLogin())
         return;
-    m_statistics->FindDay(m_ui->queryDateEdit->text());
+    statisticsWindow()->FindDay(m_ui->queryDateEdit->text());
 }
 
 } // namespace cuemora

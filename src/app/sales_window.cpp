@@ -29,7 +29,7 @@ SalesWindow::SalesWindow(Room& room, Printing& printing, QWidget* parent)
     ConnectStock();
     ConnectSale();
     // The room loaded the goods as it opened.
-    ShowGoodsList(m_room.goods().names());
+    ShowGoodsList();
 }
 
 SalesWindow::~SalesWindow() {
@@ -37,10 +37,14 @@ SalesWindow::~SalesWindow() {
     m_ui->SaleListGrid->setStore(nullptr);
 }
 
-void SalesWindow::ShowGoodsList(const QStringList& names) {
+void SalesWindow::ShowGoodsList() {
     m_ui->searchEdit->setFocus();
-    m_ui->GoodsListBox->clear();
-    m_ui->GoodsListBox->addItems(names);
+    const quint64 stock = m_room.goods().grid().revision();
+    if (m_listedRevision != stock) {
+        m_ui->GoodsListBox->clear();
+        m_ui->GoodsListBox->addItems(m_room.goods().names());
+        m_listedRevision = stock;
+    }
     m_room.saleList().WriteSaleHeader();
 }
 

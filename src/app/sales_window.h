@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 
 namespace Ui {
 class SalesWindow;
@@ -28,9 +29,11 @@ private:
     void ConnectStock(); // sales_window_goods.cpp
     void ConnectSale();  // sales_window_sale.cpp
 
-    // Rebuilds the goods list from the names given; item k stands for row k + 1 of the goods from
-    // here until the next reload, even while the operator adds or deletes goods in between.
-    void ShowGoodsList(const QStringList& names);
+    // After the goods were loaded: builds the goods list anew when the stock changed since it was
+    // last built (the grid's revision), and writes the sale list's headings. Item k stands for row
+    // k + 1 of the goods from here until the next reload, even while the operator adds or deletes
+    // goods in between.
+    void ShowGoodsList();
 
     // --- The page "库存管理" (sales_window_goods.cpp) -------------------------------------------
 
@@ -59,6 +62,7 @@ private:
     std::unique_ptr<Ui::SalesWindow> m_ui;
     Room& m_room;
     Printing& m_printing;
+    std::optional<quint64> m_listedRevision; // the stock's revision the goods list was built at
 };
 
 } // namespace cuemora

@@ -24,8 +24,10 @@ void SalesWindow::DeleteGoods() {
 }
 
 void SalesWindow::SaveGoods() {
-    if (m_room.SaveGoods())
-        ShowGoodsList(m_room.ReloadGoods());
+    if (m_room.SaveGoods()) {
+        m_room.ReloadGoods();
+        ShowGoodsList();
+    }
 }
 
 void SalesWindow::FindGoods() {

@@ -103,7 +103,8 @@ void SalesWindow::ResetSalePage() {
                            m_ui->paidEdit, m_ui->cashChangeEdit, m_ui->saleTotalEdit})
         box->clear();
     hide();
-    ShowGoodsList(m_room.EndSale());
+    m_room.EndSale();
+    ShowGoodsList();
 }
 
 } // namespace cuemora

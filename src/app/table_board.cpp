@@ -90,7 +90,6 @@ int TableBoard::columns() const {
 
 void TableBoard::layOut() {
     m_amountsDrawn.clear();
-    m_tileSize = QSize();
     m_tileSize = tileSize();
     const int step = tileSize().height() + kGap;
     const int rows = (tableCount() + columns() - 1) / columns();
@@ -331,6 +330,7 @@ void TableBoard::showEvent(QShowEvent* event) {
 void TableBoard::changeEvent(QEvent* event) {
     QAbstractScrollArea::changeEvent(event);
     if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
+        m_tileSize = QSize(); // measured again for the new font
         layOut();
         redraw();
     }

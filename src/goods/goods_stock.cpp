@@ -19,7 +19,9 @@ const QByteArray& textOf(const Cell* cell) {
 
 GoodsStock::GoodsStock(const DataDirectory& data)
     : m_grid(GridStore::Definition::list(4, 76)) // the four columns fit the stock page
-    , m_data(data) {}
+    , m_data(data) {
+    m_grid.setRemembersFile(true);
+}
 
 QString GoodsStock::fileName() {
     return QStringLiteral("商品库存");
@@ -32,7 +34,7 @@ void GoodsStock::WriteGoodsHeader() {
     m_grid.setCell(0, Code, QStringLiteral("商品编码"));
 }
 
-QStringList GoodsStock::ReloadGoods(MessageService& messages) {
+void GoodsStock::ReloadGoods(MessageService& messages) {
     WriteGoodsHeader();
     // A file that could be neither read nor moved aside is not read again: the stock on screen is
     // what this run has, and it is never saved over that file.
@@ -44,7 +46,6 @@ QStringList GoodsStock::ReloadGoods(MessageService& messages) {
                         .arg(fileName(), m_grid.errorString()),
                     MessageButtons::Ok, MessageIcon::Warning});
     }
-    return names();
 }
 
 QStringList GoodsStock::names() const {

@@ -21,13 +21,15 @@ public:
 
     static QString fileName(); // "商品库存"
 
-    // Writes the headings and loads the file; returns the names for the goods list, item k
-    // standing for row k + 1. A file that exists but cannot be read is put aside under a new name
-    // (the operator is told), so that the next save does not write over it; one that cannot even
-    // be moved is never written over: the operator is told once, and saves are refused until the
-    // program is started again.
-    QStringList ReloadGoods(MessageService& messages);
-    // The names for the goods list as the stock stands.
+    // Writes the headings and loads the file. While the stock is still what the file holds (no
+    // goods added or deleted since it was loaded or saved, and the file unchanged), the load
+    // builds nothing and the grid's revision stays: the end of every sale reloads the stock, and
+    // the goods list needs building anew only when that revision moved. A file that exists but
+    // cannot be read is put aside under a new name (the operator is told), so that the next save
+    // does not write over it; one that cannot even be moved is never written over: the operator is
+    // told once, and saves are refused until the program is started again.
+    void ReloadGoods(MessageService& messages);
+    // The names for the goods list as the stock stands, item k standing for row k + 1.
     QStringList names() const;
 
     // Same name and code, byte for byte: the quantity is added to every such row; otherwise new

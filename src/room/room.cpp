@@ -282,8 +282,8 @@ void Room::CancelCheckout() {
     m_tables.RefreshPictures();
 }
 
-QStringList Room::ReloadGoods() {
-    return m_goods.ReloadGoods(m_messages);
+void Room::ReloadGoods() {
+    m_goods.ReloadGoods(m_messages);
 }
 
 bool Room::SaveGoods() {
@@ -312,9 +312,9 @@ bool Room::ChargeToTable(int chosen) {
     return true;
 }
 
-QStringList Room::EndSale() {
+void Room::EndSale() {
     m_sale.clearList();
-    return ReloadGoods();
+    ReloadGoods();
 }
 
 // The account is the key of the setup page, name and password alike (the file keeps both

@@ -113,16 +113,17 @@ public:
     // The checkout window closed without "结账": nothing is recorded, and every row shows its
     // picture again, as after the answer No.
     void CancelCheckout();
-    // Loads the goods file; returns the names for the goods list (item k stands for row k + 1).
-    QStringList ReloadGoods();
+    // Loads the goods file (GoodsStock::ReloadGoods: nothing is built anew while the stock is what
+    // the file holds).
+    void ReloadGoods();
     // "保存数据".
     bool SaveGoods();
     // "结账" of the cash sale: every entry of the sale list into today's takings.
     bool CashCheckout(const CashPayment& payment = {});
     // "记录": the sale list onto the account of table `chosen` (-1 for none); saves the register.
     bool ChargeToTable(int chosen);
-    // The end of a sale: the list emptied and the goods loaded again; returns the goods list.
-    QStringList EndSale();
+    // The end of a sale: the list emptied and the goods loaded again.
+    void EndSale();
 
     // --- The account -----------------------------------------------------------------------------
 

@@ -186,8 +186,9 @@ constexpr qint64 kMostPictureBytes = qint64(32) << 20;
 // of goods put on a table's account; a version 1 to 5 file holds 255 bytes.
 constexpr qint64 kMostTextBytes = qint64(64) << 10;
 
-// Why a grid cannot be written as a file the store reads back, or empty when it can.
-QString beyondBounds(const GridData& grid);
+// The version of the files the store writes.
+constexpr int kWrittenVersion = 6;
+
 // Why a file of more than kLargestFile bytes is refused.
 QString fileTooLarge();
 
@@ -195,6 +196,11 @@ QString fileTooLarge();
 // `stripes`, when given, is the background of every data cell that holds something (the file keeps
 // the line colour where the grid has cells, and none for the empty ones).
 QByteArray write(const GridData& grid, const LogFont& gridFont, const std::optional<Stripes>& stripes);
+// The same for a save: empty, with the reason in `beyond`, for a grid that the store could not read
+// back (more rows or columns, a longer text or more pictures than a grid file may hold, or a file
+// larger than kLargestFile). A grid of too many rows, columns or pictures is not even written.
+QByteArray writeWithinBounds(const GridData& grid, const LogFont& gridFont, const std::optional<Stripes>& stripes,
+                             QString& beyond);
 
 struct ReadResult {
     bool ok = false;

@@ -11,7 +11,6 @@ namespace cuemora {
 namespace {
 
 constexpr char kMagic[4] = {'E', 'G', 'R', 'D'};
-constexpr int kWrittenVersion = 6;
 constexpr int kHeaderBytes = 12;
 constexpr qint64 kShortestFile = 540;
 constexpr int kKindRecordBytes = 40;
@@ -138,7 +137,12 @@ void addValue(Out& list, qint32& count, qint32 row, qint32 column, qint32 value)
 
 namespace gridfile {
 
-QByteArray write(const GridData& grid, const LogFont& gridFont, const std::optional<Stripes>& stripes) {
+namespace {
+
+// The bytes of the file; `longestText` gets the length of the longest text written, which the
+// bounds are checked against in the same pass over the cells.
+QByteArray writeFile(const GridData& grid, const LogFont& gridFont, const std::optional<Stripes>& stripes,
+                     qint64& longestText) {
     // Every part's size is known but the override lists', which grow as they must.
     qint64 pictureBytes = 0;
     for (const CellExtras& extras : grid.extras)
@@ -227,6 +231,7 @@ QByteArray write(const GridData& grid, const LogFont& gridFont, const std::optio
             const CellExtras* extras = grid.extrasOf(held);
             const qsizetype pictureSize = extras ? extras->picture.size() : 0;
             const QByteArrayView text = grid.text(held);
+            longestText = std::max<qint64>(longestText, text.size());
             const qint32 c = held.column;
             if (!text.isEmpty() || held.check != 0 || pictureSize > 0) {
                 char* at = out.claim(20 + text.size() + 1 + pictureSize);
@@ -295,25 +300,38 @@ QByteArray write(const GridData& grid, const LogFont& gridFont, const std::optio
     return out.take();
 }
 
-QString fileTooLarge() {
-    return QStringLiteral("文件太大：最多 %1 MB").arg(kLargestFile >> 20);
+} // namespace
+
+QByteArray write(const GridData& grid, const LogFont& gridFont, const std::optional<Stripes>& stripes) {
+    qint64 longestText = 0;
+    return writeFile(grid, gridFont, stripes, longestText);
 }
 
-QString beyondBounds(const GridData& grid) {
-    if (grid.rowCount() > kMostRows)
-        return tooManyRows(grid.rowCount());
-    if (grid.columnCount() > kMostColumns)
-        return tooManyColumns(grid.columnCount());
-    for (qint32 r = 0; r < grid.rowCount(); ++r) {
-        for (const HeldCell& held : grid.rowCells(r)) {
-            if (held.textSize > kMostTextBytes)
-                return textTooLong(held.textSize);
-        }
-    }
+QByteArray writeWithinBounds(const GridData& grid, const LogFont& gridFont, const std::optional<Stripes>& stripes,
+                             QString& beyond) {
     qint64 pictures = 0;
     for (const CellExtras& extras : grid.extras)
         pictures += extras.picture.size();
-    return pictures > kMostPictureBytes ? picturesTooLarge() : QString();
+    beyond.clear();
+    if (grid.rowCount() > kMostRows)
+        beyond = tooManyRows(grid.rowCount());
+    else if (grid.columnCount() > kMostColumns)
+        beyond = tooManyColumns(grid.columnCount());
+    else if (pictures > kMostPictureBytes)
+        beyond = picturesTooLarge();
+    if (!beyond.isEmpty())
+        return {};
+    qint64 longestText = 0;
+    QByteArray bytes = writeFile(grid, gridFont, stripes, longestText);
+    if (longestText > kMostTextBytes)
+        beyond = textTooLong(longestText);
+    else if (bytes.size() > kLargestFile)
+        beyond = fileTooLarge();
+    return beyond.isEmpty() ? bytes : QByteArray();
+}
+
+QString fileTooLarge() {
+    return QStringLiteral("文件太大：最多 %1 MB").arg(kLargestFile >> 20);
 }
 
 } // namespace gridfile

@@ -229,6 +229,17 @@ struct GridStore::State {
     QHash<qint32, qint32> kindOf; // column -> kind code, the first entry of a column
     QString error;
     int loadedVersion = 0;
+    quint64 revision = 0;
+    // The file the grid last loaded or saved, while setRemembersFile is on: its path, its bytes and
+    // version, and the revision at which the grid held exactly what it holds.
+    struct File {
+        QString path;
+        QByteArray bytes;
+        int version = 0;
+        quint64 revision = 0;
+    };
+    bool remembersFile = false;
+    std::optional<File> file;
     // What cell() has shown, the oldest overwritten first.
     mutable std::array<Cell, kShownCells> shown;
     mutable size_t nextShown = 0;
@@ -320,6 +331,7 @@ GridStore::Batch::~Batch() {
 
 void GridStore::cellChanged(int row, int column) {
     State& s = *m_state;
+    ++s.revision;
     if (s.batches == 0) {
         const QModelIndex at = index(row, column);
         Q_EMIT dataChanged(at, at);
@@ -470,6 +482,9 @@ bool GridStore::setCell(int row, int column, CellKind kind, const QVariant& valu
         } else {
             return false;
         }
+        const QByteArray& shown = s.extrasAt(row, column).picture;
+        if (!data.isEmpty() && data.constData() == shown.constData() && data.size() == shown.size())
+            return true; // the very bytes the cell shows: a refresh of the register changes no row
         QByteArray bmp = picture::toBmp24(data);
         if (bmp.isEmpty() || bmp.size() > gridfile::kMostPictureBytes)
             return false;
@@ -575,6 +590,7 @@ bool GridStore::editCell(int row, int column, const std::function<void(Cell&)>& 
     if (!s.inGrid(row, column))
         return false;
     GridData& d = s.data;
+    ++s.revision;
     Cell cell;
     fillCell(cell, d, d.find(row, column));
     const bool wasSelected = cell.state & Cell::SelectedState;
@@ -602,12 +618,25 @@ bool GridStore::editCell(int row, int column, const std::function<void(Cell&)>& 
 // ---- rows and columns -------------------------------------------------------------------------------------
 
 bool GridStore::insertRow(const QString& heading, int position) {
-    State& s = *m_state;
-    GridData& d = s.data;
     QByteArray headingBytes;
     if (!textBytes(heading, headingBytes))
         return false;
+    putRows(position, 1, headingBytes);
+    return true;
+}
+
+bool GridStore::appendRows(int count) {
+    if (count < 1 || count > gridfile::kMostRows)
+        return false;
+    putRows(-1, count, {});
+    return true;
+}
+
+void GridStore::putRows(int position, int count, QByteArrayView heading) {
+    State& s = *m_state;
+    GridData& d = s.data;
     flushChanges();
+    ++s.revision;
     if (d.rows.empty() && d.fixedRows == 0 && d.fixedColumns == 0) {
         d.fixedRows = 1;
         d.fixedColumns = 1;
@@ -619,13 +648,13 @@ bool GridStore::insertRow(const QString& heading, int position) {
     if (noColumn)
         beginResetModel();
     else
-        beginInsertRows(QModelIndex(), at, at);
+        beginInsertRows(QModelIndex(), at, at + count - 1);
     if (noColumn)
         d.columnWidths.push_back(std::max(d.columnWidth, s.minimumSize()));
     GridRow row;
     row.height = d.rows.empty() ? 24 : d.rows.front().height;
-    d.rows.insert(d.rows.begin() + at, row); // 16 bytes a row move; no cell is visited
-    if (!headingBytes.isEmpty() && !d.setText(d.cells[d.obtain(at, 0)], headingBytes))
+    d.rows.insert(d.rows.begin() + at, static_cast<size_t>(count), row); // 16 bytes a row move; no cell is visited
+    if (!heading.isEmpty() && !d.setText(d.cells[d.obtain(at, 0)], heading))
         d.prune(at, 0);
     // The focus keeps its row and column numbers: it does not move with the rows.
     s.clearSelection();
@@ -635,7 +664,6 @@ bool GridStore::insertRow(const QString& heading, int position) {
         endInsertRows();
     if (s.data.alternate.enabled)
         applyAlternateColouring();
-    return true;
 }
 
 bool GridStore::deleteRow(int row) {
@@ -644,6 +672,7 @@ bool GridStore::deleteRow(int row) {
     if (row < 0 || row >= d.rowCount())
         return false;
     flushChanges();
+    ++s.revision;
     const int lastRow = d.rowCount() - 1;
     beginRemoveRows(QModelIndex(), row, row);
     d.dropCells(row);
@@ -704,6 +733,7 @@ bool GridStore::setRowCount(int rows) {
     if (rows <= 0)
         return false;
     flushChanges();
+    ++s.revision;
     beginResetModel();
     for (qint32 r = rows; r < d.rowCount(); ++r) {
         d.dropCells(r);
@@ -734,6 +764,7 @@ bool GridStore::setColumnCount(int columns) {
     if (columns <= 0)
         return false;
     flushChanges();
+    ++s.revision;
     beginResetModel();
     d.columnWidths.assign(static_cast<size_t>(columns), std::max(d.columnWidth, s.minimumSize()));
     for (qint32 r = 0; r < d.rowCount(); ++r)
@@ -796,6 +827,7 @@ void GridStore::setColumnWidth(int column, int width) {
     GridData& d = m_state->data;
     if (column < 0 || column >= d.columnCount() || width < 0)
         return;
+    ++m_state->revision;
     d.columnWidths[static_cast<size_t>(column)] = width;
     Q_EMIT geometryChanged();
 }
@@ -810,6 +842,7 @@ int GridStore::everyColumnWidth() const {
 
 void GridStore::setEveryRowHeight(int height) {
     State& s = *m_state;
+    ++s.revision;
     s.data.rowHeight = height;
     s.initial.rowHeight = height;
     for (GridRow& row : s.data.rows)
@@ -819,6 +852,7 @@ void GridStore::setEveryRowHeight(int height) {
 
 void GridStore::setEveryColumnWidth(int width) {
     State& s = *m_state;
+    ++s.revision;
     s.data.columnWidth = width;
     s.initial.columnWidth = width;
     for (qint32& w : s.data.columnWidths)
@@ -831,6 +865,7 @@ bool GridStore::setColumnKind(int column, int kind) {
     GridData& d = s.data;
     if (column < 0 || column >= d.columnCount() || kind < 1 || kind > 8)
         return false;
+    ++s.revision;
     ColumnKind entry;
     entry.column = column;
     entry.code = 100 + kind;
@@ -882,6 +917,7 @@ const QList<ColumnKind>& GridStore::columnKinds() const {
 }
 
 void GridStore::setChoiceItems(const QList<QByteArray>& items) {
+    ++m_state->revision;
     m_state->choiceItems = items;
 }
 
@@ -971,6 +1007,7 @@ qint32 GridStore::lookSetting(int number) const {
 void GridStore::setLookSetting(int number, qint32 value) {
     if (number < 1 || number > 8)
         return;
+    ++m_state->revision;
     m_state->data.look[static_cast<size_t>(number - 1)] = value;
     m_state->initial.look[static_cast<size_t>(number - 1)] = value;
     if (number == 7)
@@ -1016,6 +1053,7 @@ int GridStore::gridLineWidth() const {
 void GridStore::setGridLineWidth(int width) {
     if (width < 0)
         return;
+    ++m_state->revision;
     m_state->gridLineWidth = width;
     m_state->initial.gridLineWidth = width;
 }
@@ -1025,6 +1063,7 @@ bool GridStore::showZero() const {
 }
 
 void GridStore::setShowZero(bool show) {
+    ++m_state->revision;
     m_state->showZero = show;
 }
 
@@ -1033,6 +1072,7 @@ int GridStore::pageNumberPosition() const {
 }
 
 void GridStore::setPageNumberPosition(int position) {
+    ++m_state->revision;
     m_state->pageNumberPosition = position;
 }
 
@@ -1041,6 +1081,7 @@ int GridStore::datePosition() const {
 }
 
 void GridStore::setDatePosition(int position) {
+    ++m_state->revision;
     m_state->datePosition = position;
 }
 
@@ -1049,6 +1090,7 @@ const AlternateColouring& GridStore::alternateColouring() const {
 }
 
 void GridStore::setAlternateColouring(const AlternateColouring& colouring) {
+    ++m_state->revision;
     m_state->data.alternate = colouring;
     if (colouring.enabled) {
         applyAlternateColouring();
@@ -1063,6 +1105,7 @@ const PrintSettings& GridStore::printSettings() const {
 }
 
 void GridStore::setPrintSettings(const PrintSettings& settings) {
+    ++m_state->revision;
     m_state->data.print = settings;
 }
 
@@ -1074,6 +1117,7 @@ void GridStore::resetGrid() {
     State& s = *m_state;
     GridData& d = s.data;
     flushChanges();
+    ++s.revision;
     beginResetModel();
     d.clearCells();
     d.kinds.clear();
@@ -1122,6 +1166,7 @@ void GridStore::applyAlternateColouring() {
 }
 
 void GridStore::allDataChanged() {
+    ++m_state->revision;
     // What a batch gathered is inside the whole grid: it is told with it.
     m_state->pending = false;
     const GridData& d = m_state->data;
@@ -1145,14 +1190,9 @@ bool GridStore::fileBytes(QByteArray& bytes) {
     setFocusCell(-1, -1);
     // A grid the store could not read back is not written: a save that seemed to work would leave
     // a file that the next start puts aside.
-    QString beyond = gridfile::beyondBounds(m_state->data);
-    if (beyond.isEmpty()) {
-        bytes = toBytes();
-        if (bytes.size() > gridfile::kLargestFile)
-            beyond = gridfile::fileTooLarge();
-    }
-    m_state->error = beyond;
-    return beyond.isEmpty();
+    State& s = *m_state;
+    bytes = gridfile::writeWithinBounds(s.data, s.font, s.stripes, s.error);
+    return s.error.isEmpty();
 }
 
 bool GridStore::saveToDevice(QIODevice& device) {
@@ -1167,15 +1207,21 @@ bool GridStore::saveToDevice(QIODevice& device) {
 }
 
 bool GridStore::saveToFile(const QString& path, const FileWriter& writer) {
+    State& s = *m_state;
+    // Whatever the file holds after a failed save (the old bytes, or the new ones when only the
+    // last flush failed), it is not taken to be the grid's.
+    s.file.reset();
     QByteArray bytes;
     if (!fileBytes(bytes))
         return false;
     QString why;
     if (!saveWholeFile(path, bytes, &why, writer)) {
-        m_state->error = why;
+        s.error = why;
         return false;
     }
-    m_state->error.clear();
+    s.error.clear();
+    if (s.remembersFile)
+        s.file = State::File{path, std::move(bytes), gridfile::kWrittenVersion, s.revision};
     return true;
 }
 
@@ -1192,7 +1238,7 @@ void GridStore::forEachHeldCell(const std::function<void(int row, int column, co
     }
 }
 
-bool GridStore::loadFromFile(const QString& path) {
+bool GridStore::readFile(const QString& path, QByteArray& bytes) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         m_state->error = QFileInfo::exists(path) ? QStringLiteral("无法读取文件") : QStringLiteral("找不到文件");
@@ -1202,12 +1248,60 @@ bool GridStore::loadFromFile(const QString& path) {
         m_state->error = gridfile::fileTooLarge();
         return false;
     }
-    QByteArray bytes = file.readAll();
+    bytes = file.readAll();
     if (file.error() != QFileDevice::NoError) {
         m_state->error = QStringLiteral("无法读取文件");
         return false;
     }
-    return loadOwnBytes(std::move(bytes));
+    return true;
+}
+
+namespace {
+
+// True when the file holds exactly these bytes. It is read in pieces and compared as it comes, so
+// that nothing of the file's size is allocated and touched for it.
+bool fileHolds(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered) || file.size() != bytes.size())
+        return false;
+    constexpr qint64 kPiece = 64 * 1024;
+    const auto piece = std::make_unique<char[]>(kPiece);
+    qint64 at = 0;
+    while (at < bytes.size()) {
+        const qint64 got = file.read(piece.get(), std::min(kPiece, bytes.size() - at));
+        if (got <= 0 || std::memcmp(piece.get(), bytes.constData() + at, static_cast<size_t>(got)) != 0)
+            return false;
+        at += got;
+    }
+    char past = 0;
+    return file.read(&past, 1) == 0; // and nothing more: the file did not grow meanwhile
+}
+
+} // namespace
+
+bool GridStore::loadFromFile(const QString& path) {
+    State& s = *m_state;
+    if (s.file && s.file->revision == s.revision && s.file->path == path && fileHolds(path, s.file->bytes)) {
+        // The grid holds what the file gives, and has not changed since: as after a load.
+        s.loadedVersion = s.file->version;
+        s.error.clear();
+        setFocusCell(-1, -1);
+        return true;
+    }
+    QByteArray bytes;
+    if (!readFile(path, bytes))
+        return false;
+    if (!loadOwnBytes(bytes))
+        return false;
+    if (s.remembersFile)
+        s.file = State::File{path, std::move(bytes), s.loadedVersion, s.revision};
+    return true;
+}
+
+void GridStore::setRemembersFile(bool remember) {
+    m_state->remembersFile = remember;
+    if (!remember)
+        m_state->file.reset();
 }
 
 bool GridStore::loadFromBytes(const QByteArray& bytes) {
@@ -1230,6 +1324,7 @@ bool GridStore::loadOwnBytes(QByteArray bytes) {
         return false;
     }
     flushChanges();
+    ++s.revision;
     beginResetModel();
     s.data = std::move(loaded);
     s.stripes.reset(); // the colours the file holds are the cells' own
@@ -1249,6 +1344,10 @@ QString GridStore::errorString() const {
 
 int GridStore::loadedVersion() const {
     return m_state->loadedVersion;
+}
+
+quint64 GridStore::revision() const {
+    return m_state->revision;
 }
 
 // ---- QAbstractTableModel -------------------------------------------------------------------------------------

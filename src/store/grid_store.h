@@ -252,6 +252,10 @@ public:
     // Inserts one empty row before `position`; a position that is omitted (-1), below the fixed
     // rows or not below the row count appends it. The cell in column 0 gets the heading.
     bool insertRow(const QString& heading = QString(), int position = -1);
+    // Appends `count` empty rows, told to the views as one insertion: what as many insertRow() calls
+    // leave, for a batch of many rows. False, and nothing, for a count below 1 or beyond the rows a
+    // grid file may hold.
+    bool appendRows(int count);
     // Removes one row; false for a row outside the grid.
     bool deleteRow(int row);
 
@@ -361,10 +365,21 @@ public:
     bool loadFromFile(const QString& path);
     bool loadFromBytes(const QByteArray& bytes);
 
+    // With this on, the grid keeps the bytes of the file it last loaded or saved, and loadFromFile
+    // of that same file, while the grid has not changed since (revision()), reads the file and
+    // compares but builds nothing: the grid already holds what the file gives. The file must hold
+    // the very same bytes; its size and time of change are not taken on trust, since a file
+    // rewritten within one tick of the file system's clock keeps both. A failed save forgets the
+    // file. Costs the file's bytes in memory where the grid did not keep them already.
+    void setRemembersFile(bool remember);
+
     // Why the last load or save failed, in words for the operator; empty after a success.
     QString errorString() const;
     // The version of the file last loaded, 0 when none was.
     int loadedVersion() const;
+    // Moves with every change to what the grid holds or would write (cells, rows, columns, sizes,
+    // kinds, look, settings, a load); the focus alone does not move it.
+    quint64 revision() const;
 
     // --- QAbstractTableModel -----------------------------------------------------------------------
 
@@ -381,6 +396,9 @@ private:
     // toBytes for a save: false, with the reason in errorString(), for a grid beyond a file's bounds.
     bool fileBytes(QByteArray& bytes);
     bool loadOwnBytes(QByteArray bytes);
+    // insertRow and appendRows: `count` rows before `position` (-1: appended), told as one insertion.
+    void putRows(int position, int count, QByteArrayView heading);
+    bool readFile(const QString& path, QByteArray& bytes);
     // Stores a text that setCell's rules let through.
     bool storeText(int row, int column, QByteArrayView text);
     // Tells the views of one changed cell now, or when the batch ends.

@@ -1,8 +1,11 @@
 #include "tables/table_register.h"
 
+#include "common/cp936.h"
 #include "common/text_rules.h"
 
 #include <QFile>
+
+#include <charconv>
 
 #include <array>
 
@@ -59,6 +62,13 @@ QString resourcePath(StatusPicture picture) {
     return QStringLiteral(":/pictures/mahjong_in_use.ico");
 }
 
+// Billiard tables of the type "桌球台"; every other type shows the mahjong pictures.
+StatusPicture pictureOf(bool billiard, bool inUse) {
+    if (billiard)
+        return inUse ? StatusPicture::BilliardInUse : StatusPicture::BilliardFree;
+    return inUse ? StatusPicture::MahjongInUse : StatusPicture::MahjongFree;
+}
+
 constexpr std::array<StatusPicture, 4> kPictures{StatusPicture::BilliardFree, StatusPicture::BilliardInUse,
                                                  StatusPicture::MahjongFree, StatusPicture::MahjongInUse};
 
@@ -93,9 +103,7 @@ QString mahjongType() {
 }
 
 StatusPicture statusPictureFor(const QString& type, bool inUse) {
-    if (type == billiardType())
-        return inUse ? StatusPicture::BilliardInUse : StatusPicture::BilliardFree;
-    return inUse ? StatusPicture::MahjongInUse : StatusPicture::MahjongFree;
+    return pictureOf(type == billiardType(), inUse);
 }
 
 QByteArray statusPictureIcon(StatusPicture picture) {
@@ -199,15 +207,21 @@ void TableRegister::WriteRegisterHeader() {
 
 void TableRegister::RenumberTables() {
     const GridStore::Batch batch(m_grid); // one change to the views, not one per table
-    for (int i = 1; i <= m_grid.rowCount() - m_grid.fixedRowCount(); ++i)
-        m_grid.setCell(i, RegisterColumn::Number, integerToText(i));
+    for (int i = 1; i <= m_grid.rowCount() - m_grid.fixedRowCount(); ++i) {
+        char digits[12];
+        const auto end = std::to_chars(digits, digits + sizeof digits, i).ptr;
+        m_grid.setCellBytes(i, RegisterColumn::Number, QByteArrayView(digits, end - digits));
+    }
 }
 
 void TableRegister::RefreshPictures() {
     m_grid.setColumnKind(RegisterColumn::Picture, kImageColumnKind);
+    // Every row after every checkout: the type is compared as the bytes the grid holds, and a row
+    // that shows its picture already keeps it at the cost of a look.
+    static const QByteArray billiard = toCp936(billiardType());
     const GridStore::Batch batch(m_grid);
     for (int i = 1; i < m_grid.rowCount(); ++i)
-        showPicture(i, statusPictureFor(type(i), isInUse(i)));
+        showPicture(i, pictureOf(m_grid.cellBytes(i, RegisterColumn::Type) == billiard, isInUse(i)));
 }
 
 bool TableRegister::LoadRegister(const DataDirectory& data) {

@@ -3,6 +3,7 @@
 #include "common/cp936.h"
 #include "common/text_rules.h"
 
+#include <optional>
 #include <utility>
 
 namespace cuemora {
@@ -66,13 +67,30 @@ int AddTables(TableRegister& tables, const AddTablesInput& input, MessageService
         return 0;
     }
     GridStore& grid = tables.grid();
-    for (int i = 1; i <= count; ++i) {
-        grid.insertRow();
-        const int r = grid.rowCount() - 1;
-        grid.setCell(r, RegisterColumn::Type, input.type);
-        grid.setCell(r, RegisterColumn::Name, integerToText(i) + QStringLiteral("号") + input.name);
-        grid.setCell(r, RegisterColumn::Price, input.price);
-        grid.setCell(r, RegisterColumn::Rate, input.rate);
+    if (count > 0) {
+        // The batch reaches the views as one insertion and one change: told row by row, each view
+        // would lay itself out again for every table.
+        const int first = grid.rowCount();
+        grid.appendRows(static_cast<int>(count));
+        const GridStore::Batch batch(grid);
+        // The texts every table of the batch shares are made once: the name, the price and the rate
+        // fit the file (checked above); a type that does not is left out, as setCell leaves it.
+        const std::optional<QByteArray> type =
+            fitsCp936(input.type) ? std::optional(toCp936(input.type)) : std::nullopt;
+        const QByteArray name = toCp936(QStringLiteral("号") + input.name);
+        const QByteArray price = toCp936(input.price);
+        const QByteArray rate = toCp936(input.rate);
+        QByteArray numbered;
+        for (int i = 1; i <= count; ++i) {
+            const int r = first + i - 1;
+            if (type)
+                grid.setCellBytes(r, RegisterColumn::Type, *type);
+            numbered.setNum(i);
+            numbered += name;
+            grid.setCellBytes(r, RegisterColumn::Name, numbered);
+            grid.setCellBytes(r, RegisterColumn::Price, price);
+            grid.setCellBytes(r, RegisterColumn::Rate, rate);
+        }
     }
     tables.RenumberTables();
     return count > 0 ? static_cast<int>(count) : 0;

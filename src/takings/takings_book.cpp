@@ -27,6 +27,9 @@ TakingsBook::TakingsBook(const DataDirectory& data, const Clock& clock)
     : m_grid(GridStore::Definition::list(3, 100))
     , m_data(data)
     , m_clock(clock) {
+    // Every checkout reads the day's file and writes it back whole. While the grid still holds what
+    // it last wrote, and the file still holds those bytes, reading it builds nothing anew.
+    m_grid.setRemembersFile(true);
     WriteTakingsHeader();
 }
 

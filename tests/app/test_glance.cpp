@@ -423,6 +423,13 @@ private Q_SLOTS:
         const QColor tile = drawn.pixelColor(board->tileRect(1).topLeft() + QPoint(4, 40));
         QCOMPARE(tile.rgb(), RegisterPresentation::inUseTint(darkPalette().color(QPalette::Base)).rgb());
         QVERIFY(contrast(tile, darkPalette().color(QPalette::Text)) >= 4.5);
+
+        // The tiles are measured for the board's font, and again when it changes.
+        const int height = board->tileRect(1).height();
+        QFont larger = board->font();
+        larger.setPointSize(2 * larger.pointSize());
+        board->setFont(larger);
+        QVERIFY(board->tileRect(1).height() > height);
         controls.boardButton->click();
         QVERIFY(controls.TableRegister->isVisible());
     }

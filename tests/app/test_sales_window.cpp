@@ -9,11 +9,15 @@
 #include "takings/takings_book.h"
 
 #include <QFile>
+#include <QHelpEvent>
 #include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QToolTip>
 
 using namespace cuemora;
 namespace col = RegisterColumn;
@@ -308,6 +312,55 @@ private Q_SLOTS:
         QCOMPARE(listItems(shell.ui->GoodsListBox), (QStringList{u"可乐"_qs, u"啤酒"_qs, u"雪碧"_qs}));
         QCOMPARE(sales.focusWidget(), shell.ui->searchEdit);
         QVERIFY(shell.messages.shown().isEmpty());
+    }
+
+    // The end of a sale reloads the goods, but while the stock is what its file holds the goods list
+    // stays as it is; a file that another program changed meanwhile is read, and the list shows it.
+    void saleBuildsTheListAnewOnlyWhenTheStockChanged() {
+        SalesShell shell;
+        saveGoods(shell.dir.path(), kThreeGoods);
+        SalesWindow& sales = shell.open();
+        QSignalSpy rebuilt(shell.ui->GoodsListBox->model(), &QAbstractItemModel::rowsInserted);
+        shell.pick(1);
+        shell.ui->完成按钮->click();
+        QCOMPARE(rebuilt.size(), 0);
+        QCOMPARE(listItems(shell.ui->GoodsListBox), (QStringList{u"可乐"_qs, u"啤酒"_qs, u"雪碧"_qs}));
+
+        QVERIFY(QFile::remove(shell.dir.filePath(GoodsStock::fileName()))); // another program's stock
+        saveGoods(shell.dir.path(), {{u"茶"_qs, u"5"_qs, u"8"_qs, u"D4"_qs}, kThreeGoods[0]});
+        MainWindowControls(shell.window.get()).sellButton->click();
+        QCOMPARE(listItems(shell.ui->GoodsListBox), (QStringList{u"可乐"_qs, u"啤酒"_qs, u"雪碧"_qs}));
+        shell.pick(2);
+        shell.ui->完成按钮->click();
+        QCOMPARE(rebuilt.size(), 1);
+        QCOMPARE(listItems(shell.ui->GoodsListBox), (QStringList{u"茶"_qs, u"可乐"_qs}));
+        QCOMPARE(gridRows(shell.room->goods().grid()), (QStringList{u"茶|5|8|D4"_qs, u"可乐|10|2.5|A1"_qs}));
+        QVERIFY(sales.isHidden());
+        QVERIFY(shell.messages.shown().isEmpty());
+    }
+
+    // Every goods is one line of the list's width, whatever its name: a name too long for it is cut
+    // short and shows whole as its tooltip, and the list never scrolls sideways.
+    void longNamesAreCutShortAndShownWhole() {
+        SalesShell shell;
+        const QString longName = u"特大号进口精装礼盒坚果什锦巧克力饼干组合装"_qs.repeated(3);
+        saveGoods(shell.dir.path(), {{longName, u"1"_qs, u"99"_qs, u"L1"_qs}, kThreeGoods[0]});
+        SalesWindow& sales = shell.open();
+        QListWidget* list = shell.ui->GoodsListBox;
+        QApplication::processEvents();
+        const int width = list->viewport()->width();
+        for (int k = 0; k < list->count(); ++k)
+            QCOMPARE(list->visualItemRect(list->item(k)).width(), width);
+        QVERIFY(!list->horizontalScrollBar()->isVisible());
+        for (const int k : {1, 0}) {
+            const QPoint at = list->visualItemRect(list->item(k)).center();
+            QHelpEvent hover(QEvent::ToolTip, at, list->viewport()->mapToGlobal(at));
+            QApplication::sendEvent(list->viewport(), &hover);
+            QCOMPARE(QToolTip::isVisible() ? QToolTip::text() : QString(), k == 0 ? longName : QString());
+        }
+        shell.pick(0);
+        QCOMPARE(shell.ui->goodsNameEdit->text(), longName);
+        sales.hide();
     }
 
     // Takings that cannot be saved are shown to the operator with their texts to write down, as at a

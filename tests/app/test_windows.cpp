@@ -293,6 +293,33 @@ private Q_SLOTS:
             QVERIFY(!timer->isActive());
     }
 
+    // A start builds the main window alone; each other window is made the first time it is needed
+    // (shown by its button, filled by a checkout, or asked for) and kept from then on.
+    void secondaryWindowsMadeWhenNeeded() {
+        Shell shell;
+        MainWindow& main = shell.start();
+        const auto made = [] {
+            QStringList names;
+            for (const QWidget* window : QApplication::topLevelWidgets()) {
+                if (kWindows.contains(window->objectName()) && window->objectName() != u"MainWindow")
+                    names.append(window->objectName());
+            }
+            names.sort();
+            return names;
+        };
+        QCOMPARE(made(), QStringList());
+        MainWindowControls(&main).sellButton->click();
+        QCOMPARE(made(), QStringList{u"SalesWindow"_qs});
+        QVERIFY(main.salesWindow()->isVisible());
+        main.salesWindow()->hide();
+        QWidget* const sales = main.salesWindow();
+        for (const QString& name : kWindows)
+            QVERIFY(windowNamed(main, name));
+        QCOMPARE(made(),
+                 (QStringList{u"AccountWindow"_qs, u"CheckoutWindow"_qs, u"SalesWindow"_qs, u"StatisticsWindow"_qs}));
+        QCOMPARE(main.salesWindow(), sales);
+    }
+
     // The windows' captions, first sizes and the contents of their lists and boxes at start.
     void windowsAtStart() {
         Shell shell;

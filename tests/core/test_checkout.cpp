@@ -6,6 +6,7 @@
 #include "takings/takings_book.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 using namespace cuemora;
 namespace col = RegisterColumn;
@@ -38,6 +39,9 @@ QList<QStringList> rowsOf(const GridStore& grid) {
 
 const QStringList kHeader{"名称", "明细表", "收费"};
 
+// What may happen to the day between two takings rows, besides the rows themselves.
+enum class Between { Nothing, TotalsOfToday, TotalsOfAnotherDay, FailedSave, RewrittenInPlace, Deleted, Damaged };
+
 } // namespace
 
 class TestCheckout : public QObject {
@@ -61,6 +65,8 @@ private Q_SLOTS:
     void takingsNewestFirst();
     void unreadableDayFileIsKept();
     void failedTakingsSaveShowsTheRows();
+    void dayReadAgainWhenItMayHaveChanged_data();
+    void dayReadAgainWhenItMayHaveChanged();
     void rowsTheFileCannotHoldAreShown();
     void dayTotals();
     void dayTotalsWithoutAFile_data();
@@ -312,6 +318,81 @@ void TestCheckout::failedTakingsSaveShowsTheRows() {
     const QString text = room.messages.lastText();
     QVERIFY(text.contains(QStringLiteral("3号台收费")) && text.contains(QStringLiteral("1.5")) &&
             text.contains(QStringLiteral("36.5")));
+}
+
+void TestCheckout::dayReadAgainWhenItMayHaveChanged_data() {
+    QTest::addColumn<int>("between");
+    QTest::addColumn<bool>("fileKept"); // the next row lands on top of the rows the file holds
+    QTest::newRow("nothing") << int(Between::Nothing) << true;
+    QTest::newRow("统计 of today, with its total row") << int(Between::TotalsOfToday) << true;
+    QTest::newRow("统计 of another day") << int(Between::TotalsOfAnotherDay) << true;
+    QTest::newRow("a row whose save failed") << int(Between::FailedSave) << true;
+    QTest::newRow("rewritten in place by another program, same size and time")
+        << int(Between::RewrittenInPlace) << true;
+    QTest::newRow("deleted") << int(Between::Deleted) << false;
+    QTest::newRow("damaged") << int(Between::Damaged) << false;
+}
+
+// The book keeps the day it last wrote and builds it anew only when the grid or the file may
+// differ from it: the file after the next row always holds that row on top of what the file held,
+// and nothing else (no total row, no other day's rows, no row the operator was told to write down).
+void TestCheckout::dayReadAgainWhenItMayHaveChanged() {
+    QFETCH(int, between);
+    QFETCH(bool, fileKept);
+    TestRoom room;
+    TakingsBook& takings = room->takings();
+    QVERIFY(takings.AddTakingsRows({{"1号台收费", "1", "20"}}, room.messages));
+    QVERIFY(takings.AddTakingsRows({{"可乐", "1", "3"}}, room.messages));
+    const QString path = room.data.filePath(kToday);
+    switch (Between(between)) {
+    case Between::Nothing:
+        break;
+    case Between::TotalsOfToday:
+        takings.ShowDayTotals(QStringLiteral("2013年5月20日"), room.messages);
+        break;
+    case Between::TotalsOfAnotherDay: {
+        TakingsBook yesterday(room.data, room.clock);
+        room.clock.advance(-24 * 3600);
+        QVERIFY(yesterday.AddTakingsRows({{"2号台收费", "2", "40"}}, room.messages));
+        room.clock.advance(24 * 3600);
+        takings.ShowDayTotals(QStringLiteral("2013年5月19日"), room.messages);
+        break;
+    }
+    case Between::FailedSave:
+        room.writer.failAfter(100);
+        QVERIFY(!takings.AddTakingsRows({{"3号台收费", "1.5", "36.5"}}, room.messages));
+        room.writer.failAfter(-1);
+        break;
+    case Between::RewrittenInPlace: {
+        // Another program's day of the same length, written within the same tick of the clock.
+        const QDateTime written = QFileInfo(path).lastModified();
+        GridStore other;
+        QVERIFY(other.loadFromFile(path));
+        QVERIFY(other.setCell(1, 0, QStringLiteral("雪碧")));
+        const QByteArray bytes = other.toBytes();
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
+        QVERIFY(file.setFileTime(written, QFileDevice::FileModificationTime));
+        file.close();
+        QCOMPARE(QFileInfo(path).size(), room.fileBytes(kToday).size());
+        break;
+    }
+    case Between::Deleted:
+        QVERIFY(QFile::remove(path));
+        break;
+    case Between::Damaged:
+        QVERIFY(saveWholeFile(path, QByteArray(700, 'x')));
+        break;
+    }
+    const QList<QStringList> held = rowsOfFile(path);
+    QVERIFY(takings.AddTakingsRows({{"5号台收费", "0.5", "10"}}, room.messages));
+    QList<QStringList> expected{kHeader, {"5号台收费", "0.5", "10"}};
+    if (fileKept)
+        expected += held.mid(1);
+    QCOMPARE(rowsOfFile(path), expected);
+    QCOMPARE(rowsOf(takings.grid()), expected);
+    if (fileKept)
+        QCOMPARE(expected.size(), 4);
 }
 
 void TestCheckout::rowsTheFileCannotHoldAreShown() {

@@ -128,12 +128,14 @@ void TestGoods::textTheFileCannotHoldMatchesNothing() {
 void TestGoods::saveAndReload() {
     TestRoom room;
     GoodsStock& goods = room->goods();
-    QVERIFY(goods.ReloadGoods(room.messages).isEmpty());
+    goods.ReloadGoods(room.messages);
+    QVERIFY(goods.names().isEmpty());
     goods.AddGoods("可乐", "10", "3", "A1", room.messages);
     goods.AddGoods("瓜子", "5", "2.5", "B1", room.messages);
     QVERIFY(goods.SaveGoods(room.messages));
     GoodsStock again(room.data);
-    QCOMPARE(again.ReloadGoods(room.messages), (QStringList{"瓜子", "可乐"}));
+    again.ReloadGoods(room.messages);
+    QCOMPARE(again.names(), (QStringList{"瓜子", "可乐"}));
     QCOMPARE(again.itemPrice(0), QStringLiteral("2.5"));
     // An item with no row behind it (the list is older than the stock) has no price: neither the
     // text of the absent cell ("假") nor the header's caption.

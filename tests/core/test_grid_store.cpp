@@ -2,10 +2,13 @@
 #include "common/text_rules.h"
 #include "grid_file_builder.h"
 #include "store/grid_store.h"
+#include "support/failing_writer.h"
 
 #include <QDate>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <array>
@@ -43,6 +46,18 @@ void loadNumberColumn(GridStore& grid, int code, int decimals) {
     f.cells = {{0, 0, QByteArray(80, 'h')}};
     QVERIFY(grid.loadFromBytes(f.bytes()));
 }
+
+// What happens to a grid, or to its file, between a save and the next load of that file.
+enum class FileChange {
+    Nothing,
+    GridCell,
+    RowInAndOut,
+    RewrittenInPlace,
+    Replaced,
+    FailedSave,
+    OtherPath,
+    NotRemembered
+};
 
 // Every row's column-0 text, to see where rows went.
 QStringList columnTexts(const GridStore& grid, int column = 0) {
@@ -282,6 +297,50 @@ private Q_SLOTS:
         QCOMPARE(inserted[0][1].toInt(), at);
         for (int r = 0; r < grid.rowCount(); ++r)
             QCOMPARE(grid.cell(r, 1)->state, 0);
+    }
+
+    void appendRows_data() {
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<int>("columns");
+        QTest::addColumn<bool>("striped");
+        QTest::newRow("under data rows") << 3 << 2 << false;
+        QTest::newRow("under data rows, alternate lines") << 3 << 2 << true;
+        QTest::newRow("into an empty grid") << 0 << 0 << false;
+    }
+
+    // Many rows appended at once leave what as many insertRow() calls leave, told as one insertion;
+    // a count of none is refused.
+    void appendRows() {
+        QFETCH(int, rows);
+        QFETCH(int, columns);
+        QFETCH(bool, striped);
+        GridStore::Definition d;
+        d.rows = rows;
+        d.columns = columns;
+        d.fixedRows = rows > 0 ? 1 : 0;
+        d.rowHeight = 30;
+        GridStore once(d), oneByOne(d);
+        for (GridStore* grid : {&once, &oneByOne}) {
+            for (int r = 0; r < rows; ++r)
+                grid->setCell(r, 0, QString::number(r));
+            if (striped)
+                grid->setAlternateColouring({true, true, 0x00FFFF, 0xFFFFFF});
+            grid->editCell(0, 0, [](Cell& c) { c.state = Cell::SelectedState; });
+        }
+        QSignalSpy inserted(&once, &QAbstractItemModel::rowsInserted);
+        QVERIFY(once.appendRows(4));
+        for (int k = 0; k < 4; ++k)
+            QVERIFY(oneByOne.insertRow());
+        QCOMPARE(once.rowCount(), rows + 4);
+        QCOMPARE(once.toBytes(), oneByOne.toBytes());
+        if (columns > 0) {
+            QCOMPARE(inserted.size(), 1);
+            QCOMPARE(inserted[0][1].toInt(), rows);
+            QCOMPARE(inserted[0][2].toInt(), rows + 3);
+        }
+        for (const int count : {0, -1})
+            QVERIFY(!once.appendRows(count));
+        QCOMPARE(once.rowCount(), rows + 4);
     }
 
     // An empty grid gets a fixed row and column and one column first.
@@ -763,6 +822,91 @@ private Q_SLOTS:
         QVERIFY(back.loadFromBytes(saved));
         QVERIFY(holdsTheModel(back));
         QCOMPARE(back.toBytes(), saved);
+    }
+
+    void remembersItsFile_data() {
+        QTest::addColumn<int>("change");
+        QTest::addColumn<bool>("builtAnew");
+        QTest::addColumn<QString>("shown"); // the text of cell (1, 0) after the load
+        QTest::newRow("nothing") << int(FileChange::Nothing) << false << "甲甲";
+        QTest::newRow("a cell of the grid") << int(FileChange::GridCell) << true << "甲甲";
+        QTest::newRow("a row added and taken away") << int(FileChange::RowInAndOut) << true << "甲甲";
+        QTest::newRow("the file rewritten in place, same size and time")
+            << int(FileChange::RewrittenInPlace) << true << "乙乙";
+        QTest::newRow("the file replaced, same size and time") << int(FileChange::Replaced) << true << "乙乙";
+        QTest::newRow("a save that failed") << int(FileChange::FailedSave) << true << "甲甲";
+        QTest::newRow("another file of the same bytes") << int(FileChange::OtherPath) << true << "甲甲";
+        QTest::newRow("a grid that does not remember") << int(FileChange::NotRemembered) << true << "甲甲";
+    }
+
+    // A grid that remembers its file builds nothing when it loads that file again while neither has
+    // changed (its revision stays), and reads the file anew whenever either may have, even when its
+    // size and time of change say nothing.
+    void remembersItsFile() {
+        QFETCH(int, change);
+        QFETCH(bool, builtAnew);
+        QFETCH(QString, shown);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("2013年5月20日收入统计"));
+        GridStore grid(kindsDefinition(40)); // a file of 40 rows is long enough to be read
+        grid.setRemembersFile(change != int(FileChange::NotRemembered));
+        QVERIFY(grid.setCell(1, Plain, QStringLiteral("甲甲")));
+        QVERIFY(grid.saveToFile(path));
+        const QDateTime savedAt = QFileInfo(path).lastModified();
+        // The same grid with another text of the same length: a file of the same size.
+        GridStore other(kindsDefinition(40));
+        QVERIFY(other.setCell(1, Plain, QStringLiteral("乙乙")));
+        const QByteArray otherBytes = other.toBytes();
+        QString loaded = path;
+        auto keepTime = [&] {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadOnly) && file.setFileTime(savedAt, QFileDevice::FileModificationTime));
+        };
+        switch (FileChange(change)) {
+        case FileChange::GridCell:
+            QVERIFY(grid.setCell(1, Plain, QStringLiteral("丙")));
+            break;
+        case FileChange::RowInAndOut:
+            QVERIFY(grid.insertRow(QString(), 1) && grid.deleteRow(1));
+            break;
+        case FileChange::RewrittenInPlace: {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write(otherBytes) == otherBytes.size());
+            file.close();
+            keepTime();
+            break;
+        }
+        case FileChange::Replaced:
+            QVERIFY(saveWholeFile(path, otherBytes));
+            keepTime();
+            break;
+        case FileChange::FailedSave: {
+            FailingWriter full;
+            full.failAfter(100);
+            QVERIFY(!grid.saveToFile(path, full));
+            break;
+        }
+        case FileChange::OtherPath:
+            loaded = dir.filePath(QStringLiteral("copy"));
+            QVERIFY(QFile::copy(path, loaded));
+            break;
+        case FileChange::Nothing:
+        case FileChange::NotRemembered:
+            break;
+        }
+        QCOMPARE(QFileInfo(path).lastModified(), savedAt);
+        const quint64 before = grid.revision();
+        QVERIFY2(grid.loadFromFile(loaded), qPrintable(grid.errorString()));
+        QCOMPARE(grid.revision() != before, builtAnew);
+        QCOMPARE(grid.cellText(1, Plain), shown);
+        QCOMPARE(grid.loadedVersion(), 6);
+        QVERIFY(grid.errorString().isEmpty());
+        // Loaded or not, the grid is now the file's again: the next load builds nothing.
+        if (change != int(FileChange::NotRemembered)) {
+            const quint64 after = grid.revision();
+            QVERIFY(grid.loadFromFile(loaded));
+            QCOMPARE(grid.revision(), after);
+        }
     }
 
     // The selection is a state bit of cells: clearSelection and look setting 7 clear it.

@@ -3,6 +3,8 @@
 #include "tables/table_change.h"
 #include "tables/table_opening.h"
 
+#include <QSignalSpy>
+
 using namespace cuemora;
 Q_DECLARE_METATYPE(cuemora::AddTablesInput)
 namespace col = RegisterColumn;
@@ -77,9 +79,15 @@ void TestTables::addTablesChecksInOrder() {
 void TestTables::addTablesInBatches() {
     TestRoom room;
     room.logIn();
+    // Each batch reaches the views as one insertion: told row by row, a view lays itself out again
+    // for every table.
+    QSignalSpy inserted(&room.tables.grid(), &QAbstractItemModel::rowsInserted);
     QCOMPARE(room->AddTables({"3", billiardType(), "大厅", "20", "10"}), 3);
     QCOMPARE(room->AddTables({"2", mahjongType(), "大厅", "15元", "8"}), 2);
     QVERIFY(room.messages.shown().isEmpty());
+    QCOMPARE(inserted.size(), 2);
+    QCOMPARE(QList<QVariant>({inserted[0][1], inserted[0][2], inserted[1][1], inserted[1][2]}),
+             QList<QVariant>({1, 3, 4, 5}));
     const QStringList names{"1号大厅", "2号大厅", "3号大厅", "1号大厅", "2号大厅"};
     for (int r = 1; r <= 5; ++r) {
         QCOMPARE(room.cell(r, col::Number), QString::number(r));

@@ -120,4 +120,15 @@ home=$(new_home named)
 start "$home" --data-dir "$tmp/named/room"
 expect_room_in "$tmp/named/room" "$home"
 [ ! -e "$home/.local/share/cuemora" ] || fail "--data-dir made the user's data location too"
-echo "installed program: files, icons, --help, --version, installed, portable and named rooms all as expected"
+
+# 4. Asked to (as the start-up benchmark does), the program ends by itself once its window is
+#    painted, and the next start on the same room is not kept out by the lock the first one left.
+home=$(new_home painted)
+for start in first second; do
+    CUEMORA_EXIT_AFTER_FIRST_PAINT=1 HOME="$home" XDG_DATA_HOME="$home/.local/share" \
+        XDG_RUNTIME_DIR="$home/runtime" timeout 60 "$prefix/bin/cuemora" --data-dir "$tmp/painted" \
+        >"$home/out.log" 2>&1 || fail "the $start start did not end at its first paint: $(cat "$home/out.log")"
+    [ -f "$tmp/painted/账号密码" ] || fail "the $start start made no room"
+done
+echo "installed program: files, icons, --help, --version, installed, portable and named rooms, the end at" \
+    "the first paint all as expected"
