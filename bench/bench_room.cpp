@@ -42,9 +42,9 @@
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QLoggingCategory>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QLoggingCategory>
 #include <QProcess>
 #include <QPushButton>
 #include <QSaveFile>
@@ -474,7 +474,6 @@ void log() {
     report("log: the same, also on stderr (wall)", printed.wallMs * 1000, "raw open, append, close",
            appended.wallMs * 1000, "µs");
 }
-
 
 // "卖东西" over a stock of `goods`: the main window's button until the sales window is drawn, after a
 // cash sale of one goods closed the last showing; and that sale's "结账", which ends the sale. The
