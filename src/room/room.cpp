@@ -215,12 +215,21 @@ bool Room::requireLogin() {
 int Room::AddTables(const AddTablesInput& input) {
     if (!requireLogin())
         return 0;
+    const int before = m_tables.grid().rowCount();
     const int added = cuemora::AddTables(m_tables, input, m_messages);
     // A check that failed, or a count of none, changed nothing: the file keeps its tables. (After
     // "重设", saving here would write an empty register over every table of the room.)
     if (added == 0)
         return 0;
     m_tables.RefreshPictures();
+    // A register that its file cannot hold could never be saved again: no opening, change of table
+    // or checkout after it would reach the disk. The batch is taken back.
+    if (const QString beyond = m_tables.grid().fileBoundsRefusal(); !beyond.isEmpty()) {
+        m_tables.grid().setRowCount(before);
+        m_messages.inform(QStringLiteral("再添加%1张台，文件“%2”就放不下了（%3），这%1张台没有添加。")
+                              .arg(QString::number(added), TableRegister::fileName(), beyond));
+        return 0;
+    }
     m_resetPending = false;
     saveTables();
     const int last = m_tables.tableCount();

@@ -1184,6 +1184,13 @@ QByteArray GridStore::toBytes() {
     return gridfile::write(s.data, s.font, s.stripes);
 }
 
+QString GridStore::fileBoundsRefusal() const {
+    const State& s = *m_state;
+    QString beyond;
+    gridfile::writeWithinBounds(s.data, s.font, s.stripes, beyond);
+    return beyond;
+}
+
 bool GridStore::fileBytes(QByteArray& bytes) {
     // After a save no cell is focused or selected, whether the file could be written or not.
     clearSelection();

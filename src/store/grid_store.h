@@ -353,6 +353,9 @@ public:
     bool saveToDevice(QIODevice& device);
     // The bytes of the grid file, within its bounds or not.
     QByteArray toBytes();
+    // Why a save of the grid as it is would be refused (more rows, columns, pictures, text or bytes
+    // than a grid file may hold), or the empty text when it fits. Changes nothing.
+    QString fileBoundsRefusal() const;
 
     // Visits the cells that hold something (a text, a check mark, a picture or an attribute of
     // their own), row by row and in column order: what the grid holds, never rows times columns.

@@ -357,6 +357,26 @@ private Q_SLOTS:
         QCOMPARE(room.fileBytes(AccountBook::fileName()), account);
     }
 
+    // A batch that would make the register larger than its file may hold is not added: after it no
+    // change of a table would ever reach the disk again. A smaller one still is.
+    void addingBeyondWhatTheFileHolds() {
+        TestRoom room(TestRoom::NotOpened);
+        writeRegister(room.data, 9500, {7});
+        QVERIFY(room->open());
+        room.messages.clear();
+        room.logIn();
+        const QByteArray before = room.fileBytes(TableRegister::fileName());
+        QCOMPARE(room->AddTables({u"999"_qs, billiardType(), u"大厅"_qs, u"20"_qs, u"10"_qs}), 0);
+        QCOMPARE(room.messages.shownTexts().size(), 1);
+        QVERIFY2(room.messages.lastText().contains(u"“表格设置”就放不下了"_qs), qPrintable(room.messages.lastText()));
+        QCOMPARE(room.tables.tableCount(), 9500);
+        QCOMPARE(room.fileBytes(TableRegister::fileName()), before);
+        QVERIFY(room->OpenTableByNumber(u"9500"_qs).started); // the register is saved as before
+        QCOMPARE(savedState(room.data), stateOf(room.tables.grid()));
+        QCOMPARE(room->AddTables({u"20"_qs, billiardType(), u"大厅"_qs, u"20"_qs, u"10"_qs}), 20);
+        QCOMPARE(savedState(room.data), stateOf(room.tables.grid()));
+    }
+
     // A save that fails is told once, with the system's reason; the tables on screen stay as they
     // are, and the next change saves them all.
     void failedSaveIsToldOnceAndTriedAgain() {
