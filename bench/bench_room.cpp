@@ -15,7 +15,8 @@
 //             stderr, against opening a file for appending, writing the same bytes and closing it
 //   sales     "卖东西" with 5,000 goods, the sales window shown after a sale, and that sale's "结账",
 //             against the same with the goods the list shows at once
-//   add       "添加" of 999 tables into registers of 1,000 to 10,000 tables, beside the register's save
+//   add       "添加" of 999 tables into registers of 1,000 to 9,000 tables, beside the register's save
+//             (about 10,100 tables are the most a register file holds)
 //   memory    peak memory with 1,000 tables and 10,000 goods, against the bare window with text
 //   room-files DIR [goods]   writes the room of the start-up figures into DIR, to run the program on
 // Run with no argument for all of them. Times are medians of several rounds, wall and CPU.
@@ -464,8 +465,9 @@ void log() {
         kRounds);
     QLoggingCategory::setFilterRules(QStringLiteral("cuemora.desk.info=false"));
     const Timing quiet = medianTiming([&] { log.record(operation, details); }, kRounds);
-    QLoggingCategory::setFilterRules(QString());
+    QLoggingCategory::setFilterRules(QStringLiteral("cuemora.desk.info=true"));
     const Timing printed = medianTiming([&] { log.record(operation, details); }, kRounds);
+    QLoggingCategory::setFilterRules(QStringLiteral("cuemora.desk.info=false"));
     if (!bench.messages.shown().isEmpty())
         std::printf("the lines were not written: %s\n", qPrintable(bench.messages.lastText()));
     report("log: an opening's line (wall)", quiet.wallMs * 1000, "raw open, append, close", appended.wallMs * 1000,
@@ -584,7 +586,7 @@ Adding addingInto(int tables, int rounds) {
 void adding(int only) {
     constexpr int kRounds = 5;
     std::printf("add: 999 tables into a register, the click (its save included) and the save alone\n");
-    for (const int tables : only > 0 ? std::vector<int>{only} : std::vector<int>{1000, 2500, 5000, 10000}) {
+    for (const int tables : only > 0 ? std::vector<int>{only} : std::vector<int>{1000, 2500, 5000, 9000}) {
         const auto [click, save, refused] = addingInto(tables, kRounds);
         std::printf("  into %5d: %7.1f ms (CPU %6.1f)   the save alone %7.1f ms (CPU %6.1f)   "
                     "the rest per table of batch + register: %5.2f us CPU\n",
@@ -668,6 +670,8 @@ int main(int argc, char** argv) {
     QTemporaryDir settings;
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settings.path());
     QApplication app(argc, argv);
+    // The operations log's lines stay out of the figures' output (the log bench turns them on).
+    QLoggingCategory::setFilterRules(QStringLiteral("cuemora.desk.info=false"));
     QApplication::setQuitOnLastWindowClosed(false);
     const QStringList args = app.arguments();
     if (args.size() > 2 && args[1] == u"memory-of")
