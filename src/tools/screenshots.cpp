@@ -238,10 +238,10 @@ int main(int argc, char** argv) {
     statistics->hide();
 
     // The whole desk: the checkout window where it opens, beside the main window and clear of the
-    // register.
-    control<QLineEdit>(&window, "checkoutNumberEdit")->setText(QStringLiteral("3"));
+    // register, for a table still in use (table 3 was checked out with its receipt above).
+    control<QLineEdit>(&window, "checkoutNumberEdit")->setText(QStringLiteral("2"));
     control<QPushButton>(&window, "输号结账按钮")->click();
-    control<QLineEdit>(window.checkoutWindow(), "paymentEdit")->setText(QStringLiteral("40"));
+    control<QLineEdit>(window.checkoutWindow(), "paymentEdit")->setText(QStringLiteral("20"));
     window.raise();
     window.checkoutWindow()->raise();
     settle();
