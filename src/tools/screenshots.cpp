@@ -24,9 +24,9 @@
 #include <QDir>
 #include <QListWidget>
 #include <QPixmap>
+#include <QPrintPreviewDialog>
 #include <QScreen>
 #include <QSettings>
-#include <QPrintPreviewDialog>
 #include <QTemporaryDir>
 #include <QThread>
 

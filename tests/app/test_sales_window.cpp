@@ -179,9 +179,7 @@ class TestSalesWindow : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void cleanup() {
-        QCOMPARE(visibleWindows(), QStringList());
-    }
+    void cleanup() { QCOMPARE(visibleWindows(), QStringList()); }
 
     // At start the goods list holds the saved names in their order, item k for row k + 1, the sale
     // list its header, and the search box waits for the operator.

@@ -454,17 +454,28 @@ void TestCheckout::dayTotalsWithoutAFile() {
 void TestCheckout::clockTexts_data() {
     QTest::addColumn<QString>("seconds");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("just opened") << "1" << "0:00:01";
-    QTest::newRow("an hour and a bit") << "6017" << "1:40:17";
-    QTest::newRow("a whole hour") << "3600" << "1:00:00";
-    QTest::newRow("10^9 seconds") << "1000000000" << "277777:46:40";
-    QTest::newRow("the most a count holds") << "999999999999999999" << "277777777777777:46:39";
-    QTest::newRow("free") << "" << "";
-    QTest::newRow("not a number") << "abc" << "abc";
-    QTest::newRow("a number with more") << "12abc" << "12abc";
-    QTest::newRow("negative") << "-5" << "-5";
-    QTest::newRow("a fraction") << "1.5" << "1.5";
-    QTest::newRow("too long to count") << "12345678901234567890" << "12345678901234567890";
+    QTest::newRow("just opened") << "1"
+                                 << "0:00:01";
+    QTest::newRow("an hour and a bit") << "6017"
+                                       << "1:40:17";
+    QTest::newRow("a whole hour") << "3600"
+                                  << "1:00:00";
+    QTest::newRow("10^9 seconds") << "1000000000"
+                                  << "277777:46:40";
+    QTest::newRow("the most a count holds") << "999999999999999999"
+                                            << "277777777777777:46:39";
+    QTest::newRow("free") << ""
+                          << "";
+    QTest::newRow("not a number") << "abc"
+                                  << "abc";
+    QTest::newRow("a number with more") << "12abc"
+                                        << "12abc";
+    QTest::newRow("negative") << "-5"
+                              << "-5";
+    QTest::newRow("a fraction") << "1.5"
+                                << "1.5";
+    QTest::newRow("too long to count") << "12345678901234567890"
+                                       << "12345678901234567890";
 }
 
 void TestCheckout::clockTexts() {
@@ -476,12 +487,18 @@ void TestCheckout::clockTexts() {
 void TestCheckout::timeOfDay_data() {
     QTest::addColumn<QString>("start");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("today") << "2026年12月10日18时45分40秒" << "18:45:40";
-    QTest::newRow("today, on the hour") << "2026年12月10日9时" << "09:00:00";
-    QTest::newRow("yesterday") << "2026年12月9日23时5分7秒" << "12月9日 23:05:07";
-    QTest::newRow("free") << "" << "";
-    QTest::newRow("not a moment") << "abc" << "abc";
-    QTest::newRow("no such day") << "2026年2月30日8时" << "2026年2月30日8时";
+    QTest::newRow("today") << "2026年12月10日18时45分40秒"
+                           << "18:45:40";
+    QTest::newRow("today, on the hour") << "2026年12月10日9时"
+                                        << "09:00:00";
+    QTest::newRow("yesterday") << "2026年12月9日23时5分7秒"
+                               << "12月9日 23:05:07";
+    QTest::newRow("free") << ""
+                          << "";
+    QTest::newRow("not a moment") << "abc"
+                                  << "abc";
+    QTest::newRow("no such day") << "2026年2月30日8时"
+                                 << "2026年2月30日8时";
 }
 
 void TestCheckout::timeOfDay() {
@@ -496,14 +513,46 @@ void TestCheckout::owedNow_data() {
     QTest::addColumn<QString>("rate");
     QTest::addColumn<QString>("goods");
     QTest::addColumn<QString>("owed");
-    QTest::newRow("the worked example") << "5400" << "20" << "8" << "12.5" << "36.50";
-    QTest::newRow("with drinks") << "5400" << "20" << "8" << "8.5" << "32.50";
-    QTest::newRow("a third of a cent") << "1000" << "15" << "8" << "" << "3.33";
-    QTest::newRow("half a cent up") << "1000" << "15" << "10" << "" << "4.17";
-    QTest::newRow("price abc") << "5400" << "abc" << "10" << "8.5" << "8.50";
-    QTest::newRow("seconds abc") << "abc" << "20" << "10" << "" << "0.00";
-    QTest::newRow("10^9 seconds") << "1000000000" << "20" << "10" << "" << "5555555.56";
-    QTest::newRow("beyond cents") << "3600" << "1e20" << "10" << "" << "1e+20";
+    QTest::newRow("the worked example") << "5400"
+                                        << "20"
+                                        << "8"
+                                        << "12.5"
+                                        << "36.50";
+    QTest::newRow("with drinks") << "5400"
+                                 << "20"
+                                 << "8"
+                                 << "8.5"
+                                 << "32.50";
+    QTest::newRow("a third of a cent") << "1000"
+                                       << "15"
+                                       << "8"
+                                       << ""
+                                       << "3.33";
+    QTest::newRow("half a cent up") << "1000"
+                                    << "15"
+                                    << "10"
+                                    << ""
+                                    << "4.17";
+    QTest::newRow("price abc") << "5400"
+                               << "abc"
+                               << "10"
+                               << "8.5"
+                               << "8.50";
+    QTest::newRow("seconds abc") << "abc"
+                                 << "20"
+                                 << "10"
+                                 << ""
+                                 << "0.00";
+    QTest::newRow("10^9 seconds") << "1000000000"
+                                  << "20"
+                                  << "10"
+                                  << ""
+                                  << "5555555.56";
+    QTest::newRow("beyond cents") << "3600"
+                                  << "1e20"
+                                  << "10"
+                                  << ""
+                                  << "1e+20";
 }
 
 void TestCheckout::owedNow() {
