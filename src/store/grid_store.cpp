@@ -359,9 +359,27 @@ void GridStore::flushChanges() {
 
 // ---- cells ----------------------------------------------------------------------------------------------
 
+namespace {
+
+// The column kinds whose data cells take a text by rules of their own: a tick, a picture, a number.
+bool hasTextRules(int code) {
+    return code == CheckBoxColumn || code == ImageColumn || code == NumberColumn || code == MoneyColumn;
+}
+
+// Bytes a cell holds as they are: within a file's bound, and without a NUL, which would cut the
+// text short in the file.
+bool holdableText(QByteArrayView cp936) {
+    return cp936.size() <= gridfile::kMostTextBytes && !cp936.contains('\0');
+}
+
+} // namespace
+
 bool GridStore::storeText(int row, int column, QByteArrayView text) {
+    return storeHeldText(m_state->data.find(row, column), row, column, text);
+}
+
+bool GridStore::storeHeldText(HeldCell* held, int row, int column, QByteArrayView text) {
     GridData& d = m_state->data;
-    HeldCell* held = d.find(row, column);
     if (held ? d.text(*held) == text : text.isEmpty())
         return true; // the same text again: nothing to tell
     bool stored = false;
@@ -384,11 +402,9 @@ bool GridStore::setCellBytes(int row, int column, QByteArrayView cp936) {
     State& s = *m_state;
     if (!s.inGrid(row, column))
         return false;
-    const int code = s.codeOf(column);
-    if (code != 0 && s.data.isDataCell(row, column) &&
-        (code == CheckBoxColumn || code == ImageColumn || code == NumberColumn || code == MoneyColumn))
+    if (s.data.isDataCell(row, column) && hasTextRules(s.codeOf(column)))
         return setCell(row, column, CellKind::Text, cp936.toByteArray()); // the rules of those columns
-    if (cp936.size() > gridfile::kMostTextBytes || cp936.contains('\0'))
+    if (!holdableText(cp936))
         return false;
     return storeText(row, column, cp936);
 }
@@ -401,22 +417,17 @@ void GridStore::rewriteTexts(int column, int first,
         return;
     const Batch batch(*this);
     // A column of pictures, ticks or numbers keeps its own rules: each change takes the single way.
-    const int code = s.codeOf(column);
-    const bool plain = !(code == CheckBoxColumn || code == ImageColumn || code == NumberColumn || code == MoneyColumn);
+    const bool ownRules = hasTextRules(s.codeOf(column));
     for (int row = std::max(0, first); row < d.rowCount(); ++row) {
         HeldCell* held = d.find(row, column);
-        const QByteArrayView text = held ? d.text(*held) : QByteArrayView();
-        const std::optional<QByteArrayView> wanted = next(row, text);
-        if (!wanted || *wanted == text)
+        const std::optional<QByteArrayView> wanted = next(row, held ? d.text(*held) : QByteArrayView());
+        if (!wanted)
             continue;
-        if (!plain || !held || wanted->isEmpty()) {
+        if (ownRules || !holdableText(*wanted))
             setCellBytes(row, column, *wanted);
-            continue;
-        }
-        if (wanted->size() <= gridfile::kMostTextBytes && !wanted->contains('\0') && d.setText(*held, *wanted))
-            cellChanged(row, column);
+        else
+            storeHeldText(held, row, column, *wanted);
     }
-    d.tidy();
 }
 
 bool GridStore::setCell(int row, int column, const QString& text) {

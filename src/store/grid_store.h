@@ -124,6 +124,8 @@ struct Cell {
     bool isDefault() const;
 };
 
+struct HeldCell; // how the grid holds a cell (grid_data.h)
+
 // A grid of rows and columns of cells: every list the program shows and keeps (the register of the
 // tables, the day's takings, the goods, the list of goods to sell). Row 0 is the header row; it and
 // any further fixed rows and columns are cells like any other. It shows itself through
@@ -404,6 +406,8 @@ private:
     bool readFile(const QString& path, QByteArray& bytes);
     // Stores a text that setCell's rules let through.
     bool storeText(int row, int column, QByteArrayView text);
+    // The same for the cell found at (row, column), nullptr when the grid holds none there.
+    bool storeHeldText(HeldCell* held, int row, int column, QByteArrayView text);
     // Tells the views of one changed cell now, or when the batch ends.
     void cellChanged(int row, int column);
     void flushChanges();
