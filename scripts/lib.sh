@@ -3,14 +3,13 @@
 
 CUEMORA_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
-# What building the program needs. Debian's Qt Charts finds its OpenGL modules at configure time
-# without depending on their development package, so that is named here too.
-CUEMORA_BUILD_PACKAGES=(build-essential cmake ninja-build pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev
-                        qt6-charts-dev libqt6opengl6-dev)
+# What building the program needs. Debian's Qt Gui finds OpenGL at configure time without depending
+# on its development package, so that is named here too.
+CUEMORA_BUILD_PACKAGES=(build-essential cmake ninja-build pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev)
 # What a real window needs at run time: the platform plugins, Qt's Chinese texts for the buttons of
 # message boxes, a font with Chinese glyphs (its monospaced face prints the receipts), and the
-# print support (with its CUPS plugin) and the charts of the statistics window.
-CUEMORA_RUN_PACKAGES=(qt6-translations-l10n qt6-qpa-plugins fonts-wqy-microhei libqt6printsupport6 libqt6charts6)
+# print support (with its CUPS plugin).
+CUEMORA_RUN_PACKAGES=(qt6-translations-l10n qt6-qpa-plugins fonts-wqy-microhei libqt6printsupport6)
 # What the tests need beyond those: the checkers of the AppStream file and the menu entry,
 # `file`, which cpack's dependency search of the .deb calls (its dpkg-shlibdeps and the test's
 # readelf come with build-essential), and pdftotext, which reads back the printed receipts.
@@ -41,7 +40,9 @@ cuemora_install_missing() {
     [ ${#missing[@]} -eq 0 ] && return 0
     echo "Installing: ${missing[*]}"
     cuemora_as_root apt-get update -qq
-    cuemora_as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
+    # Another build on the same machine may be installing at the same moment: wait for its lock.
+    cuemora_as_root env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 install -y -qq \
+        --no-install-recommends "${missing[@]}"
 }
 
 # cuemora_configure DIR [cmake options...]: configures DIR the first time; later, configures it

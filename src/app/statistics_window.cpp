@@ -1,24 +1,19 @@
 #include "app/statistics_window.h"
 
 #include "app/printing.h"
+#include "app/span_chart.h"
 #include "app/window_keys.h"
 #include "common/text_rules.h"
 #include "takings/day_close.h"
 #include "takings/takings_csv.h"
 #include "ui_statistics_window.h"
 
-#include <QBarCategoryAxis>
-#include <QBarSet>
-#include <QChart>
-#include <QChartView>
 #include <QFileInfo>
 #include <QFont>
 #include <QHeaderView>
 #include <QScrollBar>
-#include <QStackedBarSeries>
 #include <QStandardItemModel>
 #include <QTabBar>
-#include <QValueAxis>
 
 #include <algorithm>
 
@@ -93,12 +88,11 @@ StatisticsWindow::StatisticsWindow(Room& room, Printing& printing, QWidget* pare
     m_ui->spanTable->verticalHeader()->hide();
     m_ui->spanTable->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
     // The chart beside the table: the table is as wide as its columns, the chart takes the rest.
-    m_chartView = new QChartView(m_ui->spanSplitter);
-    m_chartView->setObjectName(QStringLiteral("spanChart"));
-    m_chartView->setAccessibleName(QStringLiteral("每日收入图"));
-    m_chartView->setRenderHint(QPainter::Antialiasing);
-    m_chartView->setMinimumSize(240, 240);
-    m_ui->spanSplitter->addWidget(m_chartView);
+    m_chart = new SpanChart(m_ui->spanSplitter);
+    m_chart->setObjectName(QStringLiteral("spanChart"));
+    m_chart->setAccessibleName(QStringLiteral("每日收入图"));
+    m_chart->setMinimumSize(240, 240);
+    m_ui->spanSplitter->addWidget(m_chart);
     m_ui->spanSplitter->setStretchFactor(0, 0);
     m_ui->spanSplitter->setStretchFactor(1, 1);
 
@@ -186,61 +180,8 @@ void StatisticsWindow::ShowSpan() {
     const QString notice = unreadableDaysNotice(span);
     m_ui->spanNotice->setText(notice);
     m_ui->spanNotice->setVisible(!notice.isEmpty());
-    ShowSpanChart(span);
+    m_chart->setSpan(span);
     m_span = std::move(span);
-}
-
-void StatisticsWindow::ShowSpanChart(const TakingsSpan& span) {
-    auto* time = new QBarSet(QStringLiteral("台费收入"));
-    auto* goods = new QBarSet(QStringLiteral("商品收入"));
-    time->setColor(QColor(0x2e, 0x7d, 0x32));
-    goods->setColor(QColor(0xf9, 0xa8, 0x25));
-    QStringList days;
-    // The categories of the axis must differ from one another, and stay short enough to read under
-    // a bar: the day of the month within one month (the month named under the axis), the month and
-    // the day within one year, the whole date across the new year.
-    const bool oneMonth = span.from.year() == span.to.year() && span.from.month() == span.to.month();
-    const bool oneYear = span.from.year() == span.to.year();
-    const QString format = oneMonth  ? QStringLiteral("d")
-                           : oneYear ? QStringLiteral("M/d")
-                                     : QStringLiteral("yyyy/M/d");
-    for (const SpanDay& day : span.days) {
-        time->append(day.time);
-        goods->append(day.goods);
-        days.append(day.day.toString(format));
-    }
-    auto* series = new QStackedBarSeries;
-    series->append(time);
-    series->append(goods);
-    series->setBarWidth(0.8);
-
-    auto* chart = new QChart;
-    chart->addSeries(series);
-    chart->setTitle(QStringLiteral("每日收入（元）"));
-    chart->setAnimationOptions(QChart::NoAnimation);
-    auto* dayAxis = new QBarCategoryAxis;
-    dayAxis->append(days);
-    if (oneMonth)
-        dayAxis->setTitleText(QStringLiteral("%1年%2月").arg(span.from.year()).arg(span.from.month()));
-    // Past two months a label per day cannot be read: the axis names the span instead.
-    if (days.size() > 62) {
-        dayAxis->setLabelsVisible(false);
-        dayAxis->setTitleText(QStringLiteral("%1 至 %2").arg(dayText(span.from), dayText(span.to)));
-    } else if (!oneMonth && days.size() > 7) {
-        dayAxis->setLabelsAngle(-90);
-    }
-    chart->addAxis(dayAxis, Qt::AlignBottom);
-    series->attachAxis(dayAxis);
-    auto* amountAxis = new QValueAxis;
-    amountAxis->setLabelFormat(QStringLiteral("%.0f"));
-    chart->addAxis(amountAxis, Qt::AlignLeft);
-    series->attachAxis(amountAxis);
-    amountAxis->applyNiceNumbers();
-    chart->legend()->setAlignment(Qt::AlignBottom);
-
-    QChart* old = m_chartView->chart();
-    m_chartView->setChart(chart);
-    delete old;
 }
 
 void StatisticsWindow::ExportShown() {

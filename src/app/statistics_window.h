@@ -10,7 +10,6 @@
 #include <memory>
 #include <optional>
 
-class QChartView;
 class QStandardItemModel;
 class QTabBar;
 
@@ -22,6 +21,7 @@ namespace cuemora {
 
 class GridPresentation;
 class Printing;
+class SpanChart;
 
 // The takings of one day with their totals. Created hidden with the main window; "关闭" and the
 // close box only hide it. It shows the room's takings grid, through which every takings row of the
@@ -54,7 +54,6 @@ private:
     void ShowSpan();
     // "导出": what the page in front shows (the day's rows, or the span's table) into a CSV file.
     void ExportShown();
-    void ShowSpanChart(const TakingsSpan& span);
 
     std::unique_ptr<Ui::StatisticsWindow> m_ui;
     Room& m_room;
@@ -63,7 +62,7 @@ private:
     std::unique_ptr<GridPresentation> m_presentation;
     std::optional<TakingsSpan> m_span;
     QStandardItemModel* m_spanModel = nullptr;
-    QChartView* m_chartView = nullptr;
+    SpanChart* m_chart = nullptr;
     QTabBar* m_pages = nullptr;
 };
 

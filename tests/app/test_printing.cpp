@@ -3,22 +3,19 @@
 #include "app/checkout_window.h"
 #include "app/printing.h"
 #include "app/sales_window.h"
+#include "app/span_chart.h"
 #include "app/statistics_window.h"
 #include "common/safe_save.h"
 #include "goods/goods_stock.h"
 #include "shell_fixture.h"
 #include "takings/takings_book.h"
 
-#include <QBarSet>
-#include <QChart>
-#include <QChartView>
 #include <QFile>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QStackedBarSeries>
 
 using namespace cuemora;
 namespace col = RegisterColumn;
@@ -126,9 +123,7 @@ class TestPrinting : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void cleanup() {
-        QCOMPARE(visibleWindows(), QStringList());
-    }
+    void cleanup() { QCOMPARE(visibleWindows(), QStringList()); }
 
     // "打印小票" asks as "结账" does; on Yes the checkout is recorded, the table freed, and the
     // receipt printed holds the figures exactly as the checkout window showed them.
@@ -398,17 +393,13 @@ private Q_SLOTS:
         QVERIFY(ui.spanNotice->isVisible());
         QVERIFY(ui.spanNotice->text().contains(QStringLiteral("“2013年5月20日收入统计”")));
 
-        auto* view = statistics->findChild<QChartView*>(QStringLiteral("spanChart"));
-        QVERIFY(view && view->chart());
-        auto* series = qobject_cast<QStackedBarSeries*>(view->chart()->series().value(0));
-        QVERIFY(series);
-        QCOMPARE(series->barSets().size(), 2);
-        const QBarSet* time = series->barSets()[0];
-        const QBarSet* goods = series->barSets()[1];
-        QCOMPARE(time->label(), QStringLiteral("台费收入"));
-        QCOMPARE(time->count(), 3);
-        QCOMPARE((QList<double>{time->at(0), time->at(1), time->at(2)}), (QList<double>{36.5, 0, 0}));
-        QCOMPARE((QList<double>{goods->at(0), goods->at(1), goods->at(2)}), (QList<double>{3, 0, 0}));
+        auto* chart = statistics->findChild<SpanChart*>(QStringLiteral("spanChart"));
+        QVERIFY(chart);
+        QCOMPARE(chart->timeName(), QStringLiteral("台费收入"));
+        QCOMPARE(chart->goodsName(), QStringLiteral("商品收入"));
+        QCOMPARE(chart->timeValues(), (QList<double>{36.5, 0, 0}));
+        QCOMPARE(chart->goodsValues(), (QList<double>{3, 0, 0}));
+        QCOMPARE(chart->dayAxisTitle(), QStringLiteral("2013年5月"));
 
         // A span the wrong way round is refused with its reason; the span shown stays.
         ui.spanFromEdit->setDate(QDate(2013, 5, 21));
