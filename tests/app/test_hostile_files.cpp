@@ -1,8 +1,8 @@
 // The program started over hostile files in its data directory, as the operator meets them: it
 // is up in under 2 s and under 200 MB, each file is drawn capped or set aside with a word to the
 // operator, and a checkout over a hostile day file is as quick as over a plain one.
-#include "app/checkout_window.h"
 #include "app/account_window.h"
+#include "app/checkout_window.h"
 #include "app/grid_view.h"
 #include "app/sales_window.h"
 #include "core/hostile_grid_files.h"
@@ -19,7 +19,11 @@
 
 #include <cstdio>
 
+#ifdef Q_OS_WIN
+#include <windows.h>
+#else
 #include <sys/resource.h>
+#endif
 
 using namespace cuemora;
 using namespace testgrid;
@@ -68,10 +72,19 @@ public:
 
 private:
     static qint64 cpuMs() {
+#ifdef Q_OS_WIN
+        FILETIME created{}, ended{}, kernel{}, user{};
+        GetProcessTimes(GetCurrentProcess(), &created, &ended, &kernel, &user);
+        const auto ms = [](const FILETIME& t) {
+            return qint64((quint64(t.dwHighDateTime) << 32 | t.dwLowDateTime) / 10000);
+        };
+        return ms(kernel) + ms(user);
+#else
         rusage usage{};
         getrusage(RUSAGE_SELF, &usage);
         return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000 +
                (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000;
+#endif
     }
 
     QElapsedTimer m_wall;
@@ -218,7 +231,8 @@ private Q_SLOTS:
         // The takings first, then the register that the checkout freed: both failed saves are told.
         const QStringList shown = shell.messages.shownTexts();
         QCOMPARE(shown.size(), 3); // after the question
-        QVERIFY2(shown[2].startsWith(QStringLiteral("台的状态没有保存到文件“表格设置”：磁盘空间不够：")), qPrintable(shown[2]));
+        QVERIFY2(shown[2].startsWith(QStringLiteral("台的状态没有保存到文件“表格设置”：磁盘空间不够：")),
+                 qPrintable(shown[2]));
         const QString told = shown[1];
         QVERIFY2(told.startsWith(QStringLiteral("收入没有保存到文件“2013年5月20日收入统计”（磁盘空间不够：") +
                                  qt_error_string(ENOSPC) + QStringLiteral("），请记下：")),
