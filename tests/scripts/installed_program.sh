@@ -25,8 +25,10 @@ fail() {
 prefix=$tmp/prefix
 cmake --install "$build" --prefix "$prefix" >/dev/null
 
-# Exactly these files: the two programs, the menu entry, the icons and the AppStream file.
-expected=(bin/cuemora bin/cuemora-grid "share/applications/$app_id.desktop" "share/metainfo/$app_id.metainfo.xml")
+# Exactly these files: the two programs, the menu entry, the icons, the AppStream file and the
+# copyright file.
+expected=(bin/cuemora bin/cuemora-grid "share/applications/$app_id.desktop" "share/metainfo/$app_id.metainfo.xml"
+          share/doc/cuemora/copyright)
 for size in 16 32 48 64 96 128; do
     expected+=("share/icons/hicolor/${size}x${size}/apps/$app_id.png")
 done
