@@ -146,6 +146,10 @@ double textToNumber(const QString& text) {
     return textToNumber(toCp936(text));
 }
 
+QByteArray halfWidthBytes(const QString& text) {
+    return halfWidth(toCp936(text));
+}
+
 bool readsAsNumber(const QString& text) {
     return hasLeadingNumber(halfWidth(toCp936(text)));
 }

@@ -36,6 +36,10 @@ double textToNumber(const QByteArray& cp936);
 // and "abc", "" and "." do not): the text is read as that number rather than as 0 for want of one.
 bool readsAsNumber(const QString& text);
 
+// The CP936 bytes of a text with its full-width characters read as their ASCII forms, as
+// textToNumber reads them: the ground on which a number's own notation is judged.
+QByteArray halfWidthBytes(const QString& text);
+
 // A truth value counts as 1 or 0.
 inline double truthToNumber(bool value) {
     return value ? 1.0 : 0.0;
