@@ -30,6 +30,12 @@ void SalesWindow::ConnectSale() {
 void SalesWindow::PickGoods(int item) {
     if (item < 0)
         return;
+    // Goods whose price no bill can carry are not sold: the amount would reach the takings or a
+    // table's account as it is.
+    if (const QString refusal = m_room.goods().itemPriceRefusal(item); !refusal.isEmpty()) {
+        m_room.messages().inform(refusal);
+        return;
+    }
     m_ui->paidEdit->setFocus();
     // The name comes from the list and the price from the stock row at the same place: until the
     // next reload the two may differ, after goods were added or deleted.

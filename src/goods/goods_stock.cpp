@@ -1,8 +1,12 @@
 #include "goods/goods_stock.h"
 
+#include "common/amounts.h"
 #include "common/cp936.h"
 #include "common/text_rules.h"
 #include "store/grid_file_guard.h"
+
+#include <optional>
+#include <utility>
 
 namespace cuemora {
 
@@ -66,18 +70,42 @@ bool GoodsStock::AddGoods(const QString& name, const QString& quantity, const QS
             return false;
         }
     }
+    // Goods without a name cannot be told apart in the list or on a bill.
+    if (name.trimmed().isEmpty()) {
+        messages.inform(QStringLiteral("没有填商品名称"));
+        return false;
+    }
+    const std::optional<double> added = amountValue(AmountKind::Quantity, quantity);
+    if (!added) {
+        messages.inform(amountRefusal(AmountKind::Quantity, QStringLiteral("数量"), quantity));
+        return false;
+    }
     const QByteArray nameBytes = toCp936(name);
     const QByteArray codeBytes = toCp936(code);
-    bool found = false;
+    QList<int> found;
     const int rows = m_grid.rowCount();
     for (int r = 1; r < rows; ++r) {
-        if (textOf(m_grid.cell(r, Name)) == nameBytes && textOf(m_grid.cell(r, Code)) == codeBytes) {
-            found = true;
-            m_grid.setCell(r, Quantity, realToText(m_grid.cellNumber(r, Quantity) + textToNumber(quantity)));
+        if (textOf(m_grid.cell(r, Name)) == nameBytes && textOf(m_grid.cell(r, Code)) == codeBytes)
+            found.append(r);
+    }
+    // Every row's new stock is checked before any is written: a refusal changes nothing.
+    for (int r : std::as_const(found)) {
+        const double stock = m_grid.cellNumber(r, Quantity) + *added;
+        if (stock > static_cast<double>(kMostQuantity)) {
+            messages.inform(
+                QStringLiteral("“%1”的库存加上%2就是%3，超过了%4")
+                    .arg(quotedInMessage(name), quantity, realToText(stock), QString::number(kMostQuantity)));
+            return false;
         }
     }
-    if (found)
-        return true;
+    for (int r : std::as_const(found))
+        m_grid.setCell(r, Quantity, realToText(m_grid.cellNumber(r, Quantity) + *added));
+    if (!found.isEmpty())
+        return true; // the price of goods already in stock stays as it is: the price box is not read
+    if (const QString refusal = amountRefusal(AmountKind::Price, QStringLiteral("单价"), price); !refusal.isEmpty()) {
+        messages.inform(refusal);
+        return false;
+    }
     m_grid.insertRow(QString(), 1);
     m_grid.setCell(1, Name, name);
     m_grid.setCell(1, Quantity, quantity);
@@ -142,6 +170,14 @@ int GoodsStock::itemStartingWith(const QString& typed) const {
             return r - 1;
     }
     return -1;
+}
+
+QString GoodsStock::itemPriceRefusal(int k) const {
+    const QString price = itemPrice(k);
+    if (k < 0 || k + 1 >= m_grid.rowCount() || amountValue(AmountKind::Price, price))
+        return QString();
+    return QStringLiteral("“%1”的单价“%2”不对（单价要是%3），不能卖。请删除这个商品，再按正确的单价添加。")
+        .arg(quotedInMessage(m_grid.cellText(k + 1, Name)), quotedInMessage(price), amountRange(AmountKind::Price));
 }
 
 QString GoodsStock::itemPrice(int k) const {

@@ -33,8 +33,10 @@ public:
     QStringList names() const;
 
     // Same name and code, byte for byte: the quantity is added to every such row; otherwise new
-    // goods are inserted as row 1 with the texts as typed. A text with a character that the file
-    // cannot hold is refused with a message (false), and nothing changes.
+    // goods are inserted as row 1 with the texts as typed. Refused with a message (false), changing
+    // nothing: a text with a character that the file cannot hold, an empty name, a quantity that is
+    // no whole number from 0 to 1,000,000 (or a stock it would carry beyond that), and for new goods
+    // a price that is no amount (common/amounts.h).
     bool AddGoods(const QString& name, const QString& quantity, const QString& price, const QString& code,
                   MessageService& messages);
     // Removes every row of that name. A name with a character the file cannot hold matches nothing.
@@ -51,6 +53,10 @@ public:
     // The unit price of the goods that item k of the list stands for; empty when no row stands behind
     // the item.
     QString itemPrice(int k) const;
+    // Why the goods of item k cannot be sold at their price (a file written by hand or by an older
+    // program may hold any text there), naming the goods and the price; empty when they can, or
+    // when no row stands behind the item.
+    QString itemPriceRefusal(int k) const;
 
 private:
     void WriteGoodsHeader();

@@ -1,5 +1,6 @@
 #include "tables/table_setup.h"
 
+#include "common/amounts.h"
 #include "common/cp936.h"
 #include "common/text_rules.h"
 
@@ -25,15 +26,17 @@ QString tableTextRefusal(int column, const QString& text) {
     }
     if (!fitsCp936(text))
         return unfitTextMessage(text);
-    if (column == RegisterColumn::Price && !readsAsNumber(text))
-        return QStringLiteral("单价“%1”不是数字，请输入每小时的价钱").arg(text);
-    if (column == RegisterColumn::Rate && !readsAsNumber(text))
-        return QStringLiteral("折率“%1”不是数字，请输入折率（10就是100%）").arg(text);
+    // The checkout charges by the price and the rate: an amount of nothing, of less than nothing or
+    // beyond any room's tariff would reach the takings as it is.
+    if (column == RegisterColumn::Price)
+        return amountRefusal(AmountKind::Price, QStringLiteral("单价/h"), text);
+    if (column == RegisterColumn::Rate)
+        return amountRefusal(AmountKind::Rate, QStringLiteral("折率"), text);
     return QString();
 }
 
 int AddTables(TableRegister& tables, const AddTablesInput& input, MessageService& messages) {
-    // A price such as 15元 is kept as typed and read by its leading number at checkout.
+    // A price such as 15元 is kept as typed and read by its number at checkout.
     const struct {
         bool missing;
         const char16_t* message;

@@ -21,7 +21,8 @@ constexpr int kMostTablesPerBatch = 999;
 
 // Why a table's type, name, price or rate (a column of the register) may not hold `text`, or the
 // empty text when it may: not empty, only characters the file can hold, and for the price and the
-// rate a leading number ("15元" is kept as typed and read as 15; "abc" would charge nothing).
+// rate an amount of their kind (common/amounts.h: "15元" is kept as typed and read as 15; "abc",
+// "-20" or "1e308" are refused).
 // "添加" and an edit of the register in place keep to the same rule.
 QString tableTextRefusal(int column, const QString& text);
 

@@ -475,8 +475,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("stock");
         QTest::addColumn<QString>("added");
         QTest::addColumn<QString>("result");
-        QTest::newRow("fraction") << u"10"_qs << u"2.5"_qs << u"12.5"_qs;
         QTest::newRow("whole numbers") << u"2"_qs << u"3"_qs << u"5"_qs;
+        QTest::newRow("full-width digits") << u"2"_qs << u"１２"_qs << u"14"_qs;
     }
 
     void addGoods() {
@@ -504,6 +504,73 @@ private Q_SLOTS:
         QVERIFY(file.loadFromFile(shell.dir.filePath(GoodsStock::fileName())));
         QCOMPARE(gridRows(file), gridRows(shell.room->goods().grid()));
         QVERIFY(shell.messages.shown().isEmpty());
+    }
+
+    // The stock page takes amounts only: each refusal names the box and what it may hold, the goods
+    // stay as they were and the boxes keep what was typed, to be corrected.
+    void stockPageRefusesWhatIsNoAmount_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("quantity");
+        QTest::addColumn<QString>("price");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("price abc") << u"雪碧"_qs << u"1"_qs << u"abc"_qs
+                                   << u"单价“abc”不对：请填0到100000之间的数，最多两位小数"_qs;
+        QTest::newRow("price 雪碧") << u"雪碧"_qs << u"1"_qs << u"雪碧"_qs
+                                    << u"单价“雪碧”不对：请填0到100000之间的数，最多两位小数"_qs;
+        QTest::newRow("price 1e308") << u"雪碧"_qs << u"1"_qs << u"1e308"_qs
+                                     << u"单价“1e308”不对：请填0到100000之间的数，最多两位小数"_qs;
+        QTest::newRow("negative quantity")
+            << u"雪碧"_qs << u"-5"_qs << u"3"_qs << u"数量“-5”不对：请填0到1000000之间的整数"_qs;
+        QTest::newRow("a fraction of a quantity")
+            << u"雪碧"_qs << u"2.5"_qs << u"3"_qs << u"数量“2.5”不对：请填0到1000000之间的整数"_qs;
+        QTest::newRow("empty name") << u""_qs << u"1"_qs << u"3"_qs << u"没有填商品名称"_qs;
+    }
+
+    void stockPageRefusesWhatIsNoAmount() {
+        QFETCH(QString, name);
+        QFETCH(QString, quantity);
+        QFETCH(QString, price);
+        QFETCH(QString, message);
+        SalesShell shell;
+        saveGoods(shell.dir.path(), kThreeGoods);
+        shell.create();
+        const QStringList before = gridRows(shell.room->goods().grid());
+        for (QLineEdit* box :
+             {shell.ui->stockNameEdit, shell.ui->stockQuantityEdit, shell.ui->stockPriceEdit, shell.ui->stockCodeEdit})
+            box->clear();
+        type(shell.ui->stockNameEdit, name);
+        type(shell.ui->stockQuantityEdit, quantity);
+        type(shell.ui->stockPriceEdit, price);
+        type(shell.ui->stockCodeEdit, u"S1"_qs);
+        shell.ui->添加商品按钮->click();
+        QCOMPARE(shell.messages.shownTexts(), QStringList{message});
+        QCOMPARE(gridRows(shell.room->goods().grid()), before);
+        QCOMPARE(shell.ui->stockPriceEdit->text(), price);
+        QCOMPARE(shell.ui->stockQuantityEdit->text(), quantity);
+    }
+
+    // A goods file written by hand or by an older program may hold a price that is no amount: the
+    // goods load and are listed, but a double-click sells nothing and names the goods and the price.
+    void goodsOfAFileWithAPriceNoBillCanCarry() {
+        SalesShell shell;
+        saveGoods(shell.dir.path(), kThreeGoods);
+        {
+            GridStore file;
+            QVERIFY(file.loadFromFile(shell.dir.filePath(GoodsStock::fileName())));
+            QVERIFY(file.setCell(3, 2, u"雪碧"_qs)); // 雪碧's price
+            QVERIFY(file.saveToFile(shell.dir.filePath(GoodsStock::fileName())));
+        }
+        shell.open();
+        QCOMPARE(listItems(shell.ui->GoodsListBox), (QStringList{u"可乐"_qs, u"啤酒"_qs, u"雪碧"_qs}));
+        shell.pick(2);
+        QCOMPARE(shell.messages.shownTexts(),
+                 QStringList{u"“雪碧”的单价“雪碧”不对（单价要是0到100000之间的数，最多两位小数），不能卖。"
+                             u"请删除这个商品，再按正确的单价添加。"_qs});
+        QCOMPARE(shell.room->saleList().grid().rowCount(), 1);
+        QCOMPARE(pageTexts(shell.ui), kEmptyPage);
+        shell.pick(0);
+        QCOMPARE(gridRows(shell.room->saleList().grid()), QStringList{u"可乐|2.5|1|2.5"_qs});
+        shell.sales->hide();
     }
 
     // Deleting a name removes every row of it, adjacent ones included; the goods list keeps the old

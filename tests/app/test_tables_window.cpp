@@ -167,9 +167,7 @@ class TestTablesWindow : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void cleanup() {
-        QCOMPARE(visibleWindows(), QStringList());
-    }
+    void cleanup() { QCOMPARE(visibleWindows(), QStringList()); }
 
     // Two batches of 大厅: the rows, their numbers, names, pictures and view, and the register
     // file after each press; the boxes keep what was typed.
@@ -237,6 +235,21 @@ private Q_SLOTS:
                                       << "20"
                                       << ""
                                       << "没有设置折率";
+        // A price or a rate that is no amount is refused alike, naming the box and its range.
+        const QString priceRange = u"不对：请填0到100000之间的数，最多两位小数"_qs;
+        const QString rateRange = u"不对：请填0到10之间的数，最多两位小数（10就是100%）"_qs;
+        QTest::newRow("price 1e308") << "3" << 1 << "大厅"
+                                     << "1e308"
+                                     << "10" << u"单价/h“1e308”"_qs + priceRange;
+        QTest::newRow("price -20") << "3" << 1 << "大厅"
+                                   << "-20"
+                                   << "10" << u"单价/h“-20”"_qs + priceRange;
+        QTest::newRow("price abc") << "3" << 1 << "大厅"
+                                   << "abc"
+                                   << "10" << u"单价/h“abc”"_qs + priceRange;
+        QTest::newRow("rate 50") << "3" << 1 << "大厅"
+                                 << "20"
+                                 << "50" << u"折率“50”"_qs + rateRange;
     }
 
     void addTablesReportsTheFirstEmptyBox() {

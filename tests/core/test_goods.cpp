@@ -25,6 +25,10 @@ private Q_SLOTS:
 
     void addGoods_data();
     void addGoods();
+    void addGoodsRefusesWhatIsNoAmount_data();
+    void addGoodsRefusesWhatIsNoAmount();
+    void addGoodsToStockLeavesThePriceUnread();
+    void goodsPriceOfAFileIsCheckedWhenSold();
     void addGoodsRefusesTextTheFileCannotHold();
     void deleteEveryRowOfTheName();
     void findGoodsLastMatchWins();
@@ -45,9 +49,6 @@ void TestGoods::addGoods_data() {
     QTest::addColumn<QString>("stock");
     QTest::addColumn<QString>("added");
     QTest::addColumn<QString>("result");
-    QTest::newRow("fraction") << "10"
-                              << "2.5"
-                              << "12.5";
     QTest::newRow("whole numbers stay whole") << "2"
                                               << "3"
                                               << "5";
@@ -65,17 +66,134 @@ void TestGoods::addGoods() {
     QFETCH(QString, result);
     TestRoom room;
     GoodsStock& goods = room->goods();
-    QVERIFY(goods.AddGoods("可乐", stock, "3", "A1", room.messages));
+    // The stock as the file held it, whatever it is.
+    QVERIFY(goods.AddGoods("可乐", "0", "3", "A1", room.messages));
+    goods.grid().setCell(1, 1, stock);
     QVERIFY(goods.AddGoods("可乐", added, "9", "A1", room.messages)); // same goods: price kept
     QCOMPARE(goods.grid().rowCount(), 2);
     QCOMPARE(goods.grid().cellText(1, 1), result);
     QCOMPARE(goods.grid().cellText(1, 2), QStringLiteral("3"));
     QVERIFY(goods.AddGoods("可乐", "4", "3.5", "A2", room.messages)); // another code: new goods on top
     QCOMPARE(column(goods.grid(), 3), (QStringList{"A2", "A1"}));
-    QVERIFY(goods.AddGoods("", "1", "1", "", room.messages));
-    QVERIFY(goods.AddGoods("", "1", "1", "", room.messages)); // empty name and code match each other
+    QVERIFY(goods.AddGoods("花生", "1", "1", "", room.messages));
+    QVERIFY(goods.AddGoods("花生", "1", "1", "", room.messages)); // empty codes match each other
     QCOMPARE(column(goods.grid(), 1), (QStringList{"2", "4", result}));
     QVERIFY(room.messages.shown().isEmpty());
+}
+
+// The stock page takes amounts only: every refusal names the box and what it may hold, and
+// changes nothing. The price of goods already in stock is not read, so only new goods need one.
+void TestGoods::addGoodsRefusesWhatIsNoAmount_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("quantity");
+    QTest::addColumn<QString>("price");
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("message");
+    const QString quantityRange = QStringLiteral("不对：请填0到1000000之间的整数");
+    const QString priceRange = QStringLiteral("不对：请填0到100000之间的数，最多两位小数");
+    QTest::newRow("empty name") << ""
+                                << "1"
+                                << "3"
+                                << "Z"
+                                << "没有填商品名称";
+    QTest::newRow("blank name") << "  "
+                                << "1"
+                                << "3"
+                                << "Z"
+                                << "没有填商品名称";
+    QTest::newRow("negative quantity") << "雪碧"
+                                       << "-5"
+                                       << "3"
+                                       << "Z"
+                                       << "数量“-5”" + quantityRange;
+    QTest::newRow("fraction of a quantity") << "可乐"
+                                            << "2.5"
+                                            << "3"
+                                            << "A1"
+                                            << "数量“2.5”" + quantityRange;
+    QTest::newRow("quantity abc") << "雪碧"
+                                  << "abc"
+                                  << "3"
+                                  << "Z"
+                                  << "数量“abc”" + quantityRange;
+    QTest::newRow("stock beyond the most") << "可乐"
+                                           << "999999"
+                                           << "3"
+                                           << "A1"
+                                           << "“可乐”的库存加上999999就是1000009，超过了1000000";
+    QTest::newRow("price abc") << "雪碧"
+                               << "1"
+                               << "abc"
+                               << "Z"
+                               << "单价“abc”" + priceRange;
+    QTest::newRow("price 雪碧") << "雪碧"
+                                << "1"
+                                << "雪碧"
+                                << "Z"
+                                << "单价“雪碧”" + priceRange;
+    QTest::newRow("price empty") << "雪碧"
+                                 << "1"
+                                 << ""
+                                 << "Z"
+                                 << "单价没有填：请填0到100000之间的数，最多两位小数";
+    QTest::newRow("price negative") << "雪碧"
+                                    << "1"
+                                    << "-2"
+                                    << "Z"
+                                    << "单价“-2”" + priceRange;
+    QTest::newRow("price 1e308") << "雪碧"
+                                 << "1"
+                                 << "1e308"
+                                 << "Z"
+                                 << "单价“1e308”" + priceRange;
+}
+
+void TestGoods::addGoodsRefusesWhatIsNoAmount() {
+    QFETCH(QString, name);
+    QFETCH(QString, quantity);
+    QFETCH(QString, price);
+    QFETCH(QString, code);
+    QFETCH(QString, message);
+    TestRoom room;
+    GoodsStock& goods = room->goods();
+    QVERIFY(goods.AddGoods("可乐", "10", "3", "A1", room.messages));
+    const QStringList before{goods.grid().cellText(1, 0), goods.grid().cellText(1, 1), goods.grid().cellText(1, 2)};
+    QVERIFY(!goods.AddGoods(name, quantity, price, code, room.messages));
+    QCOMPARE(room.messages.shownTexts(), QStringList{message});
+    QCOMPARE(goods.grid().rowCount(), 2);
+    QCOMPARE((QStringList{goods.grid().cellText(1, 0), goods.grid().cellText(1, 1), goods.grid().cellText(1, 2)}),
+             before);
+}
+
+// More stock of goods already there: the price box is not read, as before.
+void TestGoods::addGoodsToStockLeavesThePriceUnread() {
+    TestRoom room;
+    GoodsStock& goods = room->goods();
+    QVERIFY(goods.AddGoods("可乐", "10", "3", "A1", room.messages));
+    QVERIFY(goods.AddGoods("可乐", "5", "", "A1", room.messages));
+    QVERIFY(goods.AddGoods("可乐", "0", "abc", "A1", room.messages));
+    QCOMPARE(goods.grid().cellText(1, 1), QStringLiteral("15"));
+    QCOMPARE(goods.grid().cellText(1, 2), QStringLiteral("3"));
+    QVERIFY(room.messages.shown().isEmpty());
+}
+
+// A goods file written by hand or by an older program loads as it is; goods whose price no bill
+// can carry are not sold, and the message names them and the price.
+void TestGoods::goodsPriceOfAFileIsCheckedWhenSold() {
+    TestRoom room;
+    GoodsStock& goods = room->goods();
+    QVERIFY(goods.AddGoods("可乐", "10", "3", "A1", room.messages));
+    QVERIFY(goods.AddGoods("雪碧", "10", "3", "B1", room.messages));
+    goods.grid().setCell(1, 2, QStringLiteral("雪碧")); // as the file held it
+    QVERIFY(goods.SaveGoods(room.messages));
+    goods.ReloadGoods(room.messages);
+    QCOMPARE(goods.names(), (QStringList{"雪碧", "可乐"}));
+    QCOMPARE(goods.itemPrice(0), QStringLiteral("雪碧"));
+    QCOMPARE(goods.itemPriceRefusal(0),
+             QStringLiteral("“雪碧”的单价“雪碧”不对（单价要是0到100000之间的数，最多两位小数），不能卖。"
+                            "请删除这个商品，再按正确的单价添加。"));
+    QCOMPARE(goods.itemPriceRefusal(1), QString());
+    QCOMPARE(goods.itemPriceRefusal(2), QString()); // no row behind the item
 }
 
 void TestGoods::addGoodsRefusesTextTheFileCannotHold() {

@@ -55,12 +55,28 @@ void TestTables::addTablesChecksInOrder_data() {
     QTest::newRow("name") << without(&AddTablesInput::name) << "没有设置名称";
     QTest::newRow("price") << without(&AddTablesInput::price) << "没有设置单价";
     QTest::newRow("rate") << without(&AddTablesInput::rate) << "没有设置折率";
-    AddTablesInput price = full;
-    price.price = "abc";
-    QTest::newRow("price not a number") << price << "单价“abc”不是数字，请输入每小时的价钱";
-    AddTablesInput rate = full;
-    rate.rate = "八";
-    QTest::newRow("rate not a number") << rate << "折率“八”不是数字，请输入折率（10就是100%）";
+    // A price and a rate are amounts: the message names the box and what it may hold.
+    const QString priceRange = QStringLiteral("不对：请填0到100000之间的数，最多两位小数");
+    const QString rateRange = QStringLiteral("不对：请填0到10之间的数，最多两位小数（10就是100%）");
+    const auto withPrice = [&](const QString& text) {
+        AddTablesInput input = full;
+        input.price = text;
+        return input;
+    };
+    const auto withRate = [&](const QString& text) {
+        AddTablesInput input = full;
+        input.rate = text;
+        return input;
+    };
+    QTest::newRow("price not a number") << withPrice("abc") << "单价/h“abc”" + priceRange;
+    QTest::newRow("price negative") << withPrice("-20") << "单价/h“-20”" + priceRange;
+    QTest::newRow("price 1e308") << withPrice("1e308") << "单价/h“1e308”" + priceRange;
+    QTest::newRow("price 10,000 digits") << withPrice(QString(10000, u'9'))
+                                         << "单价/h“" + QString(40, u'9') + "…”" + priceRange;
+    QTest::newRow("price with three decimals") << withPrice("20.005") << "单价/h“20.005”" + priceRange;
+    QTest::newRow("rate not a number") << withRate("八") << "折率“八”" + rateRange;
+    QTest::newRow("rate 50") << withRate("50") << "折率“50”" + rateRange;
+    QTest::newRow("rate -5") << withRate("-5") << "折率“-5”" + rateRange;
 }
 
 void TestTables::addTablesChecksInOrder() {
