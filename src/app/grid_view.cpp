@@ -499,6 +499,16 @@ void GridView::setReadOnly(bool readOnly) {
     setEditTriggers(readOnly ? QAbstractItemView::NoEditTriggers : QAbstractItemView::DoubleClicked);
 }
 
+bool GridView::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) {
+    // Only a trigger that would open an editor is guarded: clicks that merely select pass on.
+    const bool opens = m_editGuard && index.isValid() && state() != EditingState &&
+                       (model()->flags(index) & Qt::ItemIsEditable) &&
+                       (trigger == AllEditTriggers || (trigger & editTriggers()));
+    if (opens && !m_editGuard(gridRow(index), index.column()))
+        return false;
+    return QTableView::edit(index, trigger, event);
+}
+
 GridStore* GridView::store() const {
     return m_rows->store();
 }

@@ -7,6 +7,7 @@
 #include <QPixmap>
 #include <QTableView>
 
+#include <functional>
 #include <optional>
 #include <utility>
 
@@ -141,6 +142,9 @@ public:
     void setReadOnly(bool readOnly);
     // See GridRowsModel::setPresentation.
     void setPresentation(const GridPresentation* presentation);
+    // Asked with the grid cell before an editor opens on it; false keeps it closed (the guard has
+    // told the operator why). Without a guard every cell the grid lets the operator edit opens.
+    void setEditGuard(std::function<bool(int gridRow, int column)> guard) { m_editGuard = std::move(guard); }
 
     // Columns as wide as their contents and captions (at the first show, after rows came and after
     // the grid changed), the grid's own columns sharing whatever room is left; the widths the grid
@@ -150,6 +154,7 @@ public:
     int contentWidth(int column) const;
 
 protected:
+    bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
     void dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
                      const QList<int>& roles = QList<int>()) override;
     void showEvent(QShowEvent* event) override;
@@ -185,6 +190,7 @@ private:
         QList<std::optional<QString>> texts;
     };
     QList<DrawnTexts> m_drawnTexts;
+    std::function<bool(int, int)> m_editGuard;
 };
 
 } // namespace cuemora

@@ -77,6 +77,8 @@ MainWindow::MainWindow(Room& room, TrayCheck notificationAreaAvailable, QWidget*
     m_ui->TableRegister->setPresentation(m_registerPresentation.get());
     m_ui->TableRegister->setFitColumnsToContents(true);
     m_ui->TableRegister->setStore(&m_room.tables().grid());
+    // No editor opens on a cell the operator may not change now: he is told why before he types.
+    m_ui->TableRegister->setEditGuard([this](int row, int column) { return m_room.mayEditInPlace(row, column); });
     m_printing = std::make_unique<Printing>(m_room.messages());
     // Every window comes back where the operator left it; the others open beside this one.
     m_places = new WindowPlaces(this, m_ui->TableRegister);
@@ -172,6 +174,7 @@ void MainWindow::ConnectShortcuts() {
 }
 
 MainWindow::~MainWindow() {
+    m_ui->TableRegister->setEditGuard(nullptr);
     m_ui->TableRegister->setPresentation(nullptr);
     m_ui->TableRegister->setStore(nullptr);
 }

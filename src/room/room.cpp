@@ -1,5 +1,6 @@
 #include "room/room.h"
 
+#include "common/amounts.h"
 #include "common/text_rules.h"
 #include "room/recovery.h"
 #include "room/stray_saves.h"
@@ -45,7 +46,8 @@ Room::Room(const DataDirectory& data, const Clock& clock, MessageService& messag
     , m_goods(m_data)
     , m_accounts(m_data)
     , m_backup(m_data, m_clock) {
-    m_tables.setEditCheck([this](int column, const QString& text) { return checkEditInPlace(column, text); });
+    m_tables.setEditCheck(
+        [this](int row, int column, const QString& text) { return checkEditInPlace(row, column, text); });
     m_tables.setEditedInPlace(
         [this](int row, int column, const QString& before) { registerEditedInPlace(row, column, before); });
 }
@@ -148,7 +150,28 @@ void Room::saveTables() {
                             MessageButtons::Ok, MessageIcon::Warning});
 }
 
-bool Room::checkEditInPlace(int column, const QString& text) {
+bool Room::mayEditInPlace(int row, int column) {
+    if (!TableRegister::isEditableInPlace(column) || !m_tables.isTable(row))
+        return false;
+    if (!requireLogin())
+        return false;
+    const bool charged = column == RegisterColumn::Price || column == RegisterColumn::Rate;
+    if (!charged || !m_tables.isInUse(row))
+        return true;
+    const bool price = column == RegisterColumn::Price;
+    if (!amountValue(price ? AmountKind::Price : AmountKind::Rate, m_tables.grid().cellText(row, column)))
+        return true; // the checkout refuses it: the only way to a bill is to put it right
+    const QString box = price ? QStringLiteral("单价/h") : QStringLiteral("折率");
+    m_messages.inform(
+        QStringLiteral("第%1台（%2）正在使用中，不能修改%3：已经用过的时间也会按新的%3计算。请先给这张台结账，再修改。")
+            .arg(QString::number(row), m_tables.name(row), box));
+    return false;
+}
+
+bool Room::checkEditInPlace(int row, int column, const QString& text) {
+    // Asked again as the edit lands: the table may have been opened while the editor was open.
+    if (!mayEditInPlace(row, column))
+        return false;
     // A table's type, name, price and rate typed into the register keep to the rule of "添加".
     const QString refusal = tableTextRefusal(column, text);
     if (refusal.isEmpty())

@@ -104,6 +104,12 @@ public:
     bool ShowDayTotals(const QString& query);
     // True once an operator has logged in; otherwise tells the operator to log in first.
     bool requireLogin();
+    // Whether the operator may start to edit the register's cell in place (the views ask before an
+    // editor opens; the edit is asked again when it lands). What a table is, is the setup page's
+    // business: without a login no cell opens. The price and the rate of a table in use stay as
+    // they are, since the whole session played so far would be charged at the new ones; only a
+    // price or rate that no checkout can charge by may be put right. A refusal is told.
+    bool mayEditInPlace(int row, int column);
 
     // --- Checkout, goods and sales ---------------------------------------------------------------
 
@@ -145,7 +151,7 @@ private:
     // After an opening: the clock runs, the register is saved and the opening recorded.
     void tableStarted(const OpenOutcome& outcome);
     void recoverTablesInUse();
-    bool checkEditInPlace(int column, const QString& text);
+    bool checkEditInPlace(int row, int column, const QString& text);
     void registerEditedInPlace(int row, int column, const QString& before);
     // "第3台（3号大厅）", as the operations log names a table; "第N台" alone for no table of the
     // register.

@@ -145,7 +145,7 @@ bool TableRegister::isEditableInPlace(int column) {
 bool TableRegister::Grid::setData(const QModelIndex& index, const QVariant& value, int role) {
     if (!(flags(index) & Qt::ItemIsEditable) || role != Qt::EditRole)
         return false;
-    if (check && !check(index.column(), value.toString()))
+    if (check && !check(index.row(), index.column(), value.toString()))
         return false;
     const QString before = cellText(index.row(), index.column());
     if (!GridStore::setData(index, value, role))

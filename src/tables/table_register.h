@@ -71,9 +71,10 @@ public:
     // is the program's own bookkeeping of the table's use (start, seconds, goods, the tick): a stray
     // click or key there would stop a clock or change a bill, so views can change none of it.
     static bool isEditableInPlace(int column);
-    // Asked before an edit in place lands, with the column and the text typed: false refuses it
-    // (the check has told the operator why) and the cell keeps its text.
-    void setEditCheck(std::function<bool(int column, const QString& text)> check) { m_grid.check = std::move(check); }
+    // Asked before an edit in place lands, with the cell and the text typed: false refuses it (the
+    // check has told the operator why) and the cell keeps its text.
+    using EditCheck = std::function<bool(int row, int column, const QString& text)>;
+    void setEditCheck(EditCheck check) { m_grid.check = std::move(check); }
     // Called after the operator changed a cell in place through a view of the grid, never after
     // the program's own changes: such an edit is the register's content like any other and must
     // reach the file. It is told the cell and the text the cell held before.
@@ -104,7 +105,7 @@ private:
         using GridStore::GridStore;
         bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
         Qt::ItemFlags flags(const QModelIndex& index) const override;
-        std::function<bool(int, const QString&)> check;
+        EditCheck check;
         EditedInPlace edited;
     };
 

@@ -165,43 +165,56 @@ private Q_SLOTS:
         QVERIFY(evening.shell.tables().isInUse(2));
     }
 
-    // What a table is can be corrected in place, by a double-click and Enter, under the rule of
-    // "添加": a refused text is told and the old one stays; an accepted one is in the file at once.
+    // What a table is can be corrected in place by a logged-in operator, by a double-click and
+    // Enter, under the rule of "添加": a refused text is told and the old one stays; an accepted one
+    // is in the file at once. The name and the type of a table in use may be corrected too; its
+    // price and rate may not (see editRefusedBeforeTheEditorOpens), those of a free table may.
     void editWhatATableIs_data() {
+        QTest::addColumn<int>("row");
         QTest::addColumn<int>("column");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("message"); // empty: accepted
-        QTest::newRow("price 25") << int(col::Price) << "25"
+        const QString priceRange = QStringLiteral("不对：请填0到100000之间的数，最多两位小数");
+        const QString rateRange = QStringLiteral("不对：请填0到10之间的数，最多两位小数（10就是100%）");
+        QTest::newRow("price 25") << 1 << int(col::Price) << "25"
                                   << "";
-        QTest::newRow("price with its unit") << int(col::Price) << "25元"
+        QTest::newRow("price with its unit") << 1 << int(col::Price) << "25元"
                                              << "";
-        QTest::newRow("price full-width") << int(col::Price) << "２５"
+        QTest::newRow("price full-width") << 1 << int(col::Price) << "２５"
                                           << "";
-        QTest::newRow("price abc") << int(col::Price) << "abc"
-                                   << "单价“abc”不是数字，请输入每小时的价钱";
-        QTest::newRow("price empty") << int(col::Price) << ""
+        QTest::newRow("price abc") << 1 << int(col::Price) << "abc"
+                                   << "单价/h“abc”" + priceRange;
+        QTest::newRow("price 1e308") << 1 << int(col::Price) << "1e308"
+                                     << "单价/h“1e308”" + priceRange;
+        QTest::newRow("price -20") << 1 << int(col::Price) << "-20"
+                                   << "单价/h“-20”" + priceRange;
+        QTest::newRow("price empty") << 1 << int(col::Price) << ""
                                      << "没有设置单价";
-        QTest::newRow("rate 8") << int(col::Rate) << "8"
+        QTest::newRow("rate 8") << 1 << int(col::Rate) << "8"
                                 << "";
-        QTest::newRow("rate x") << int(col::Rate) << "x"
-                                << "折率“x”不是数字，请输入折率（10就是100%）";
-        QTest::newRow("name 包间") << int(col::Name) << "2号包间"
+        QTest::newRow("rate x") << 1 << int(col::Rate) << "x"
+                                << "折率“x”" + rateRange;
+        QTest::newRow("rate 50") << 1 << int(col::Rate) << "50"
+                                 << "折率“50”" + rateRange;
+        QTest::newRow("name 包间") << 2 << int(col::Name) << "2号包间"
                                    << "";
-        QTest::newRow("name empty") << int(col::Name) << ""
+        QTest::newRow("name empty") << 2 << int(col::Name) << ""
                                     << "没有设置名称";
-        QTest::newRow("name GBK cannot hold") << int(col::Name) << "2号🎱" << unfitTextMessage(u"2号🎱"_qs);
-        QTest::newRow("type") << int(col::Type) << "桌球台"
+        QTest::newRow("name GBK cannot hold") << 2 << int(col::Name) << "2号🎱" << unfitTextMessage(u"2号🎱"_qs);
+        QTest::newRow("type") << 2 << int(col::Type) << "桌球台"
                               << "";
     }
 
     void editWhatATableIs() {
+        QFETCH(int, row);
         QFETCH(int, column);
         QFETCH(QString, typed);
         QFETCH(QString, message);
         Evening evening;
-        const QString old = evening.grid().cellText(2, column);
+        evening.shell.logIn();
+        const QString old = evening.grid().cellText(row, column);
         const QByteArray file = evening.registerFile();
-        QLineEdit* editor = evening.doubleClick(2, column);
+        QLineEdit* editor = evening.doubleClick(row, column);
         QVERIFY(editor);
         QCOMPARE(editor->text(), old);
         typeOver(editor, typed);
@@ -209,18 +222,62 @@ private Q_SLOTS:
         QCoreApplication::processEvents(); // the view commits an edit closed by Enter once the key is done
         QCOMPARE(evening.shell.messages.shownTexts(), message.isEmpty() ? QStringList() : QStringList{message});
         if (message.isEmpty()) {
-            QCOMPARE(evening.grid().cellText(2, column), typed);
-            QCOMPARE(evening.savedCell(2, column), typed);
+            QCOMPARE(evening.grid().cellText(row, column), typed);
+            QCOMPARE(evening.savedCell(row, column), typed);
         } else {
-            QCOMPARE(evening.grid().cellText(2, column), old);
+            QCOMPARE(evening.grid().cellText(row, column), old);
             QCOMPARE(evening.registerFile(), file);
         }
         QVERIFY(evening.shell.tables().isInUse(2)); // an edit never touches the table's use
     }
 
+    // Without a login no cell of the register opens for editing, and the price and the rate of a
+    // table in use never do: a double-click tells why before anything is typed, and nothing changes.
+    // (Without the guard, "1" typed over the price of a table in use repriced the whole session.)
+    void editRefusedBeforeTheEditorOpens_data() {
+        QTest::addColumn<bool>("loggedIn");
+        QTest::addColumn<int>("row");
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QString>("message");
+        const QString login = QStringLiteral("还没有登陆，请先在“设置”页登陆");
+        const QString inUse = QStringLiteral(
+            "第2台（2号大厅）正在使用中，不能修改%1：已经用过的时间也会按新的%1计算。请先给这张台结账，再修改。");
+        QTest::newRow("price of a table in use, no login") << false << 2 << int(col::Price) << login;
+        QTest::newRow("price of a free table, no login") << false << 1 << int(col::Price) << login;
+        QTest::newRow("name, no login") << false << 1 << int(col::Name) << login;
+        QTest::newRow("type, no login") << false << 3 << int(col::Type) << login;
+        QTest::newRow("price of a table in use") << true << 2 << int(col::Price) << inUse.arg(u"单价/h"_qs);
+        QTest::newRow("rate of a table in use") << true << 2 << int(col::Rate) << inUse.arg(u"折率"_qs);
+    }
+
+    void editRefusedBeforeTheEditorOpens() {
+        QFETCH(bool, loggedIn);
+        QFETCH(int, row);
+        QFETCH(int, column);
+        QFETCH(QString, message);
+        Evening evening;
+        if (loggedIn)
+            evening.shell.logIn();
+        const QStringList before = evening.state();
+        const QByteArray file = evening.registerFile();
+        const QString owed = evening.view->viewIndex(2, col::Price).data().toString();
+        QVERIFY(!evening.doubleClick(row, column));
+        QCOMPARE(evening.shell.messages.shownTexts(), QStringList{message});
+        // Keys on the cell start no edit either.
+        QTest::keyClicks(evening.view, QStringLiteral("1"));
+        QTest::keyClick(evening.view, Qt::Key_Return);
+        QCoreApplication::processEvents();
+        QVERIFY(!evening.view->viewport()->findChild<QLineEdit*>());
+        QCOMPARE(evening.state(), before);
+        QCOMPARE(evening.registerFile(), file);
+        QCOMPARE(evening.view->viewIndex(2, col::Price).data().toString(), owed);
+        QVERIFY(evening.shell.tables().isInUse(2));
+    }
+
     // Escape leaves the cell as it was: nothing told, nothing saved.
     void escapeCancelsAnEdit() {
         Evening evening;
+        evening.shell.logIn();
         const QByteArray file = evening.registerFile();
         QLineEdit* editor = evening.doubleClick(1, col::Price);
         QVERIFY(editor);

@@ -168,9 +168,10 @@ private Q_SLOTS:
                            kAt + u"结账\t第2台（2号大厅）\t时长 1小时\t台费 20\t商品 0\t共付 20\t付款 20\t找零 0"_qs,
                            kAt + u"重设\t清空了屏幕上的4张台"_qs};
         QTest::newRow("an edit in place") << Action([](TestRoom& room) {
+            room.logIn();
             GridStore& grid = room.tables.grid();
             QVERIFY(grid.setData(grid.index(3, RegisterColumn::Price), u"15"_qs));
-        }) << QStringList{kAt + u"改台\t第3台（3号大厅）\t单价/h：20 → 15"_qs};
+        }) << QStringList{kAt + u"登录"_qs, kAt + u"改台\t第3台（3号大厅）\t单价/h：20 → 15"_qs};
     }
 
     void eachOperationHasItsLine() {
@@ -210,10 +211,21 @@ private Q_SLOTS:
         });
         QTest::newRow("重设 while a table is in use")
             << true << Action([](TestRoom& room) { QVERIFY(!room->ResetRegister()); });
-        QTest::newRow("a refused edit in place") << false << Action([](TestRoom& room) {
+        QTest::newRow("a refused edit in place") << true << Action([](TestRoom& room) {
             GridStore& grid = room.tables.grid();
             QVERIFY(!grid.setData(grid.index(3, RegisterColumn::Rate), u"八"_qs));
         });
+        QTest::newRow("an edit in place before a login") << false << Action([](TestRoom& room) {
+            GridStore& grid = room.tables.grid();
+            QVERIFY(!grid.setData(grid.index(3, RegisterColumn::Name), u"3号包间"_qs));
+        });
+        QTest::newRow("a price edit of a table in use") << true << Action([](TestRoom& room) {
+            GridStore& grid = room.tables.grid();
+            QVERIFY(!grid.setData(grid.index(2, RegisterColumn::Price), u"1"_qs));
+        });
+        QTest::newRow("checking out a free table by its number")
+            << false
+            << Action([](TestRoom& room) { QCOMPARE(CheckoutByNumber(room.tables, u"3"_qs, room->messages()), 0); });
         QTest::newRow("修改 before a login")
             << false << Action([](TestRoom& room) { QVERIFY(!room->ChangeAccount(u"x"_qs, u"y"_qs).changed); });
         QTest::newRow("goods the file cannot hold") << false << Action([](TestRoom& room) {

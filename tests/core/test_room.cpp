@@ -288,10 +288,12 @@ private Q_SLOTS:
             QVERIFY(room->ConfirmCheckout({u"2"_qs, u"0.1"_qs, u"2"_qs}));
         });
         QTest::newRow("an edit in place") << Change([](TestRoom& room) {
+            room.logIn();
             GridStore& grid = room.tables.grid();
             QVERIFY(grid.setData(grid.index(3, col::Price), u"25"_qs));
         });
         QTest::newRow("a type typed in place") << Change([](TestRoom& room) {
+            room.logIn();
             GridStore& grid = room.tables.grid();
             QVERIFY(grid.setData(grid.index(1, col::Type), mahjongType()));
             QCOMPARE(shownPicture(room.tables, 1), pictureCell(StatusPicture::MahjongFree));

@@ -1,4 +1,5 @@
 #include "common/safe_save.h"
+#include "support/register_file.h"
 #include "support/room_fixture.h"
 #include "tables/table_change.h"
 #include "tables/table_opening.h"
@@ -39,6 +40,8 @@ private Q_SLOTS:
     void changeTableMovesTheUse();
     void changeTableRefusesStalePicks_data();
     void changeTableRefusesStalePicks();
+    void editInPlace_data();
+    void editInPlace();
 };
 
 void TestTables::addTablesChecksInOrder_data() {
@@ -455,6 +458,100 @@ void TestTables::changeTableRefusesStalePicks() {
     QVERIFY(outcome.clearLists);
     QCOMPARE(room.messages.shown().size(), 1);
     QCOMPARE(room.tables.grid().toBytes(), before);
+}
+
+// What a table is may be changed in place only after a login, and the price and the rate of a table
+// in use not at all (the session played so far would be charged anew), unless the register holds
+// one that no checkout can charge by: that one is put right. The views ask before an editor opens
+// (mayEditInPlace) and the edit is asked again as it lands.
+void TestTables::editInPlace_data() {
+    QTest::addColumn<bool>("loggedIn");
+    QTest::addColumn<int>("row"); // table 2 is in use, table 3 free
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QString>("held"); // the file's text in the cell, empty for its own
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("message"); // empty: the edit lands
+    const QString login = QStringLiteral("还没有登陆，请先在“设置”页登陆");
+    const QString inUse = QStringLiteral(
+        "第2台（2号大厅）正在使用中，不能修改%1：已经用过的时间也会按新的%1计算。请先给这张台结账，再修改。");
+    const QString priceRange = QStringLiteral("不对：请填0到100000之间的数，最多两位小数");
+    QTest::newRow("name before a login") << false << 3 << int(col::Name) << ""
+                                         << "3号包间" << login;
+    QTest::newRow("price before a login") << false << 3 << int(col::Price) << ""
+                                          << "1" << login;
+    QTest::newRow("price of a table in use, before a login") << false << 2 << int(col::Price) << ""
+                                                             << "1" << login;
+    QTest::newRow("price of a free table") << true << 3 << int(col::Price) << ""
+                                           << "25"
+                                           << "";
+    QTest::newRow("rate of a free table") << true << 3 << int(col::Rate) << ""
+                                          << "8.5"
+                                          << "";
+    QTest::newRow("price 1e308") << true << 3 << int(col::Price) << ""
+                                 << "1e308"
+                                 << "单价/h“1e308”" + priceRange;
+    QTest::newRow("price -20") << true << 3 << int(col::Price) << ""
+                               << "-20"
+                               << "单价/h“-20”" + priceRange;
+    QTest::newRow("rate 50") << true << 3 << int(col::Rate) << ""
+                             << "50"
+                             << "折率“50”不对：请填0到10之间的数，最多两位小数（10就是100%）";
+    QTest::newRow("price of a table in use") << true << 2 << int(col::Price) << ""
+                                             << "1" << inUse.arg(u"单价/h");
+    QTest::newRow("rate of a table in use") << true << 2 << int(col::Rate) << ""
+                                            << "5" << inUse.arg(u"折率");
+    QTest::newRow("name of a table in use") << true << 2 << int(col::Name) << ""
+                                            << "2号包间"
+                                            << "";
+    QTest::newRow("type of a table in use") << true << 2 << int(col::Type) << "" << billiardType() << "";
+    QTest::newRow("a price of a table in use that no bill can carry") << true << 2 << int(col::Price) << "1e308"
+                                                                      << "20"
+                                                                      << "";
+    QTest::newRow("a rate of a table in use that no bill can carry") << true << 2 << int(col::Rate) << "-5"
+                                                                     << "10"
+                                                                     << "";
+    QTest::newRow("put right with another that no bill can carry") << true << 2 << int(col::Price) << "1e308"
+                                                                   << "-1"
+                                                                   << "单价/h“-1”" + priceRange;
+}
+
+void TestTables::editInPlace() {
+    QFETCH(bool, loggedIn);
+    QFETCH(int, row);
+    QFETCH(int, column);
+    QFETCH(QString, held);
+    QFETCH(QString, typed);
+    QFETCH(QString, message);
+    TestRoom room(TestRoom::NotOpened);
+    QVERIFY(testing::writeRegisterFile(room.data, {4, {2}}));
+    if (!held.isEmpty()) {
+        TableRegister file;
+        QVERIFY(file.LoadRegister(room.data));
+        file.grid().setCell(row, column, held);
+        QVERIFY(file.SaveRegister(room.data));
+    }
+    QVERIFY(room->open());
+    if (loggedIn)
+        room.logIn();
+    room.messages.clear();
+    const QString old = room.cell(row, column);
+    const QByteArray file = room.fileBytes(TableRegister::fileName());
+    const bool accepted = message.isEmpty();
+    // Before an editor opens: refused at once when the cell may not be changed now.
+    const bool mayOpen = room->mayEditInPlace(row, column);
+    QCOMPARE(room.messages.shown().size(), mayOpen ? 0 : 1);
+    room.messages.clear();
+    GridStore& grid = room.tables.grid();
+    QCOMPARE(grid.setData(grid.index(row, column), typed), accepted);
+    QCOMPARE(room.messages.shownTexts(), accepted ? QStringList() : QStringList{message});
+    if (accepted) {
+        QCOMPARE(room.cell(row, column), typed);
+        QVERIFY(room.fileBytes(TableRegister::fileName()) != file);
+    } else {
+        QCOMPARE(room.cell(row, column), old);
+        QCOMPARE(room.fileBytes(TableRegister::fileName()), file);
+    }
+    QVERIFY(room.tables.isInUse(2)); // an edit never touches a table's use
 }
 
 QTEST_APPLESS_MAIN(TestTables)
