@@ -29,10 +29,15 @@ CheckoutWindow::CheckoutWindow(Room& room, Printing& printing, QWidget* parent)
 CheckoutWindow::~CheckoutWindow() = default;
 
 void CheckoutWindow::FillCheckout(int n) {
+    fill(n, false);
+}
+
+void CheckoutWindow::fill(int n, bool keepPayment) {
     show();
     raise();
     activateWindow();
     const CheckoutTexts texts = cuemora::FillCheckout(m_room.tables(), n);
+    m_session = checkoutSession(m_room.tables(), n);
     m_ui->startEdit->setText(texts.start);
     m_ui->hoursEdit->setText(texts.hours);
     m_ui->rateEdit->setText(texts.rate);
@@ -43,8 +48,12 @@ void CheckoutWindow::FillCheckout(int n) {
     m_ui->totalEdit->setText(texts.total);
     // A payment and its change belong to the guest they were typed for: the next table starts
     // with both empty (the payment first, since emptying it computes a change).
-    m_ui->paymentEdit->clear();
-    m_ui->changeEdit->clear();
+    if (keepPayment) {
+        ChangeText();
+    } else {
+        m_ui->paymentEdit->clear();
+        m_ui->changeEdit->clear();
+    }
     m_ui->paymentEdit->setFocus(Qt::OtherFocusReason);
     m_ui->作用透明标签->setText(texts.tableNumber);
 }
@@ -54,15 +63,24 @@ void CheckoutWindow::ChangeText() {
 }
 
 void CheckoutWindow::ConfirmCheckout() {
-    m_room.ConfirmCheckout(confirmInput());
+    checkoutEnded(m_room.ConfirmCheckout(confirmInput()));
+}
+
+void CheckoutWindow::checkoutEnded(const CheckoutOutcome& outcome) {
+    // The operator has been told what changed; he checks the new figures and confirms again.
+    if (outcome.result == CheckoutResult::Changed) {
+        fill(m_session.table, true);
+        return;
+    }
     hide();
 }
 
 ConfirmInput CheckoutWindow::confirmInput() const {
     // The boxes as they stand now: a duration or a total the operator corrected is what is kept.
-    return {m_ui->作用透明标签->text(),   m_ui->hoursEdit->text(),         m_ui->totalEdit->text(),
-            m_ui->discountedEdit->text(), m_ui->goodsSubtotalEdit->text(), m_ui->paymentEdit->text(),
-            m_ui->changeEdit->text()};
+    return {m_ui->作用透明标签->text(),      m_ui->hoursEdit->text(),
+            m_ui->totalEdit->text(),         m_ui->discountedEdit->text(),
+            m_ui->goodsSubtotalEdit->text(), m_ui->paymentEdit->text(),
+            m_ui->changeEdit->text(),        m_session};
 }
 
 void CheckoutWindow::PrintReceipt() {
@@ -70,12 +88,10 @@ void CheckoutWindow::PrintReceipt() {
     // of its goods.
     CheckoutReceiptInput receipt;
     receipt.tableNumber = m_ui->作用透明标签->text();
-    const qint64 n = truncateToWhole(textToNumber(receipt.tableNumber));
-    if (m_room.tables().isTable(n)) {
-        const GridStore& row = m_room.tables().grid();
-        receipt.tableName = row.cellText(static_cast<int>(n), RegisterColumn::Name);
-        receipt.goodsNames = row.cellText(static_cast<int>(n), RegisterColumn::GoodsNames);
-    }
+    if (m_room.tables().isTable(m_session.table))
+        receipt.tableName = m_room.tables().name(m_session.table);
+    // The goods of the bill, as they were when it was filled (a change is refused below).
+    receipt.goodsNames = m_session.goodsNames;
     receipt.start = m_ui->startEdit->text();
     receipt.hours = m_ui->hoursEdit->text();
     receipt.price = m_ui->priceEdit->text();
@@ -87,7 +103,8 @@ void CheckoutWindow::PrintReceipt() {
     receipt.payment = m_ui->paymentEdit->text();
     receipt.change = m_ui->changeEdit->text();
     // No receipt for a checkout that was not recorded: the answer No only hides the window.
-    if (m_room.ConfirmCheckout(confirmInput())) {
+    const CheckoutOutcome outcome = m_room.ConfirmCheckout(confirmInput());
+    if (outcome) {
         receipt.checkedOut = m_room.clock().now();
         m_printing.PreviewAndPrint(this, PrintKind::Receipt, QStringLiteral("打印小票"),
                                    [receipt](const QString& roomName) {
@@ -96,7 +113,7 @@ void CheckoutWindow::PrintReceipt() {
                                        return checkoutReceipt(named);
                                    });
     }
-    hide();
+    checkoutEnded(outcome);
 }
 
 void CheckoutWindow::closeEvent(QCloseEvent* event) {

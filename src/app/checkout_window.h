@@ -16,7 +16,8 @@ class Printing;
 
 // The charge of one table, the payment and the change. Created hidden with the main window and
 // only shown and hidden afterwards; it is not modal, so the main window stays usable while it is
-// open. The table under checkout is known only from the number in 作用透明标签.
+// open. The session it was filled for (the table, its start, its goods and prices at the fill) is
+// kept as values, so that "结账" can tell whether the table moved on in the meantime.
 class CheckoutWindow : public QWidget {
     Q_OBJECT
 
@@ -40,10 +41,16 @@ private:
     // "打印小票" (Ctrl+P): the same confirmation; on Yes the receipt of the checkout just recorded
     // is previewed and printed before the window hides.
     void PrintReceipt();
-    // What "结账" records, as the boxes show it now.
+    // What "结账" records, as the boxes show it now, with the session of the fill.
     ConfirmInput confirmInput() const;
+    // Fills the boxes and remembers the session; the payment is kept when the same guests' bill is
+    // filled again (their money is already on the counter), else emptied.
+    void fill(int n, bool keepPayment);
+    // After "结账": the window fills again when the charge changed, and hides otherwise.
+    void checkoutEnded(const CheckoutOutcome& outcome);
 
     std::unique_ptr<Ui::CheckoutWindow> m_ui;
+    CheckoutSession m_session;
     Room& m_room;
     Printing& m_printing;
 };

@@ -7,6 +7,8 @@
 
 #include <QString>
 
+#include <optional>
+
 namespace cuemora {
 
 // The boxes of the checkout window for one table, as texts.
@@ -26,6 +28,26 @@ struct CheckoutTexts {
 // works on the 13-digit text the operator sees, and no amount is rounded to whole units.
 CheckoutTexts FillCheckout(const TableRegister& tables, int n);
 
+// The session a checkout window was filled for, kept as values by the window: the table, and
+// what the charge of the fill was taken from. "结账" compares it with the register as it stands.
+struct CheckoutSession {
+    int table = 0;
+    QString start;      // "开始时间": the guests' session, from its opening
+    qint64 seconds = 0; // "使用时长" at the fill: a session only counts on
+    QString price;      // "单价/h"
+    QString rate;       // "折率"
+    QString goodsNames; // "记录商品名称"
+    QString goodsTotal; // "记录总价"
+};
+
+// Table n's session as it stands now.
+CheckoutSession checkoutSession(const TableRegister& tables, int n);
+
+// Why table n cannot be charged by its own hourly price and discount rate (a register file written
+// by hand or by an older program may hold any text there), naming the table and the value; the
+// empty text when it can.
+QString chargeRefusal(const TableRegister& tables, int n);
+
 // What a press of "开始结账" leads to, for the window to carry out.
 struct CheckoutStart {
     int table = 0;          // the table to check out, 0 after a message
@@ -34,11 +56,14 @@ struct CheckoutStart {
 
 // "开始结账": the table picked from the list of tables in use (chosen = its number, -1 when none).
 // The list is a snapshot of the moment it dropped down: a table checked out since (by its number,
-// say) or gone with "重设" is refused, so that it is never charged twice nor a row of nothing.
+// say) or gone with "重设" is refused, so that it is never charged twice nor a row of nothing. So is
+// a table whose price or rate cannot be charged (chargeRefusal).
 CheckoutStart StartCheckout(const TableRegister& tables, TableType type, int chosen, MessageService& messages);
 
 // "输号结账": the table the typed number names; 0 after a message when it names none, so that a
-// checkout never acts on the header row or on a row that does not exist.
+// checkout never acts on the header row or on a row that does not exist, and likewise when the
+// table is free (a mistyped number would record a bill of nothing and hand the guest's money back
+// while the real table runs on) or cannot be charged (chargeRefusal).
 int CheckoutByNumber(const TableRegister& tables, const QString& typed, MessageService& messages);
 
 // "找零：" for a payment against the total.
@@ -57,12 +82,41 @@ struct ConfirmInput {
     QString goods{};         // "小计："
     QString payment{};       // "付款："
     QString change{};        // "找零："
+    // The session the window was filled for; without one, only the table's use and its charge are
+    // checked (see CheckCheckoutStillCurrent).
+    std::optional<CheckoutSession> session{};
 };
 
-// "结账": asks, and on Yes records the takings row "N号台收费" | hours | total of today and frees
-// table N. True when the operator said Yes. Whatever the answer the window then hides and the
-// pictures are refreshed (the caller does both).
-bool ConfirmCheckout(TableRegister& tables, TakingsBook& takings, const ConfirmInput& input, MessageService& messages);
+// How a "结账" ended.
+enum class CheckoutResult {
+    Recorded, // Yes: the takings row is recorded and the table freed
+    Declined, // No (or the question closed): nothing recorded, the table runs on
+    Gone,     // the session is over (checked out, moved, opened afresh): refused, nothing recorded
+    Refused,  // the table's price or rate cannot be charged: refused, nothing recorded
+    Changed,  // the charge changed since the fill (goods charged to the table): fill again, ask again
+};
+
+struct CheckoutOutcome {
+    CheckoutResult result = CheckoutResult::Declined;
+    explicit operator bool() const { return result == CheckoutResult::Recorded; }
+};
+
+// The checks of "结账" after the Yes, before anything is written: the first that fails is told and
+// returned, nothing when the bill may be recorded. In order:
+// - Gone: table N is no longer in use by the session of the fill: it is free, or in use since
+//   another start, or its seconds count from fewer than the fill's (opened afresh). Without a
+//   session: table N is no table in use.
+// - Refused: its price or rate cannot be charged (chargeRefusal).
+// - Changed: its goods, price or rate are no longer those of the fill. The seconds that ran on
+//   since the fill are no change: the charge is taken at the fill.
+std::optional<CheckoutResult> CheckCheckoutStillCurrent(const TableRegister& tables, const ConfirmInput& input,
+                                                        MessageService& messages);
+
+// "结账": asks, and on Yes runs CheckCheckoutStillCurrent; when the bill may be recorded, records
+// the takings row "N号台收费" | hours | total of today and frees table N. Whatever the result the
+// caller refreshes the pictures; the window hides unless the charge changed (then it fills again).
+CheckoutOutcome ConfirmCheckout(TableRegister& tables, TakingsBook& takings, const ConfirmInput& input,
+                                MessageService& messages);
 
 // Frees table n: its use columns emptied and its box unticked.
 void FreeTable(TableRegister& tables, qint64 n);

@@ -292,13 +292,13 @@ bool Room::ShowDayTotals(const QString& query) {
     return true;
 }
 
-bool Room::ConfirmCheckout(const ConfirmInput& input) {
+CheckoutOutcome Room::ConfirmCheckout(const ConfirmInput& input) {
     // The takings row is on disk before the table is freed: a crash in between brings the table
     // back in use, and the money is never lost.
-    const bool confirmed = cuemora::ConfirmCheckout(m_tables, m_takings, input, m_messages);
+    const CheckoutOutcome outcome = cuemora::ConfirmCheckout(m_tables, m_takings, input, m_messages);
     m_tables.RefreshPictures();
-    if (!confirmed)
-        return false;
+    if (!outcome)
+        return outcome;
     saveTables();
     // The bill as the window showed it, whether or not its takings row reached the file: when it
     // did not, the operator was shown the row to write down, and this line keeps it too.
@@ -307,7 +307,7 @@ bool Room::ConfirmCheckout(const ConfirmInput& input) {
                   QStringLiteral("时长 %1小时").arg(input.hours), QStringLiteral("台费 ") + input.afterDiscount,
                   QStringLiteral("商品 ") + input.goods, QStringLiteral("共付 ") + input.total,
                   QStringLiteral("付款 ") + input.payment, QStringLiteral("找零 ") + input.change});
-    return true;
+    return outcome;
 }
 
 void Room::CancelCheckout() {

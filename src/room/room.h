@@ -113,9 +113,10 @@ public:
 
     // --- Checkout, goods and sales ---------------------------------------------------------------
 
-    // "结账": asks; on Yes records the takings row of today, then frees the table and saves the
-    // register. Whatever the answer every row shows its picture again. True on Yes.
-    bool ConfirmCheckout(const ConfirmInput& input);
+    // "结账": asks; on Yes checks that the bill is still the table's (CheckCheckoutStillCurrent),
+    // then records the takings row of today, frees the table and saves the register. Whatever the
+    // result every row shows its picture again. True (as a truth value) when recorded.
+    CheckoutOutcome ConfirmCheckout(const ConfirmInput& input);
     // The checkout window closed without "结账": nothing is recorded, and every row shows its
     // picture again, as after the answer No.
     void CancelCheckout();

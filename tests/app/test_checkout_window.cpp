@@ -120,9 +120,7 @@ class TestCheckoutWindow : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void cleanup() {
-        QCOMPARE(visibleWindows(), QStringList());
-    }
+    void cleanup() { QCOMPARE(visibleWindows(), QStringList()); }
 
     // The road of one table: picked from the list of tables in use, its charge shown to the
     // character, the payment typed key by key with the change following each key, then "结账" and
@@ -245,7 +243,8 @@ private Q_SLOTS:
         QTest::newRow("a table in use") << "3" << 3 << "";
         QTest::newRow("its integer part") << "3.9" << 3 << "";
         QTest::newRow("full-width digits") << "３" << 3 << "";
-        QTest::newRow("a free table") << "2" << 2 << "";
+        // A mistyped number of a free table would record a bill of nothing and hand the money back.
+        QTest::newRow("a free table") << "2" << 0 << "第2台（2号大厅）没有在使用，不能结账。请输入使用中的台的序号";
         QTest::newRow("nothing typed") << "" << 0 << "请输入序号";
         QTest::newRow("the header row") << "0" << 0 << noSuchTable("0");
         QTest::newRow("negative") << "-1" << 0 << noSuchTable("-1");

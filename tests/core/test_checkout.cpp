@@ -1,12 +1,15 @@
 #include "checkout/checkout.h"
 #include "checkout/table_glance.h"
 #include "common/safe_save.h"
+#include "support/register_file.h"
 #include "support/room_fixture.h"
 #include "tables/table_opening.h"
 #include "takings/takings_book.h"
 
 #include <QDir>
 #include <QFileInfo>
+
+#include <functional>
 
 using namespace cuemora;
 namespace col = RegisterColumn;
@@ -39,10 +42,16 @@ QList<QStringList> rowsOf(const GridStore& grid) {
 
 const QStringList kHeader{"名称", "明细表", "收费"};
 
+// What happens at the desk while a checkout window is open.
+using Change = std::function<void(TestRoom&)>;
+
 // What may happen to the day between two takings rows, besides the rows themselves.
 enum class Between { Nothing, TotalsOfToday, TotalsOfAnotherDay, FailedSave, RewrittenInPlace, Deleted, Damaged };
 
 } // namespace
+
+Q_DECLARE_METATYPE(Change)
+Q_DECLARE_METATYPE(CheckoutResult)
 
 class TestCheckout : public QObject {
     Q_OBJECT
@@ -56,6 +65,11 @@ private Q_SLOTS:
     void stalePickIsRefused();
     void checkoutByNumber_data();
     void checkoutByNumber();
+    void chargeThatCannotBeMadeIsRefused_data();
+    void chargeThatCannotBeMadeIsRefused();
+    void confirmChecksTheSession_data();
+    void confirmChecksTheSession();
+    void confirmOfAFreeTableRecordsNothing();
     void change_data();
     void change();
     void confirmYesRecordsAndFrees();
@@ -175,7 +189,8 @@ void TestCheckout::checkoutByNumber_data() {
     QTest::addColumn<QString>("message");
     QTest::newRow("empty") << "" << 0 << "请输入序号";
     QTest::newRow("fraction truncated") << "3.9" << 3 << "";
-    QTest::newRow("free table") << "1" << 1 << "";
+    // A mistyped number of a free table would record a bill of nothing and hand the money back.
+    QTest::newRow("free table") << "1" << 0 << "第1台（1号大厅）没有在使用，不能结账。请输入使用中的台的序号";
     QTest::newRow("header row") << "0" << 0 << "没有序号为“0”的台，请输入台的序号";
     QTest::newRow("negative") << "-2" << 0 << "没有序号为“-2”的台，请输入台的序号";
     QTest::newRow("beyond the last") << "4" << 0 << "没有序号为“4”的台，请输入台的序号";
@@ -188,8 +203,159 @@ void TestCheckout::checkoutByNumber() {
     QFETCH(QString, message);
     TestRoom room;
     room.add(3, billiardType());
+    room.use(3);
     QCOMPARE(CheckoutByNumber(room.tables, typed, room.messages), table);
     QCOMPARE(room.messages.lastText(), message);
+}
+
+// A register file written by hand or by an older program may hold any price or rate: it loads as it
+// is and the table shows, but no checkout of it starts or is recorded, and the message names the
+// table and the value.
+void TestCheckout::chargeThatCannotBeMadeIsRefused_data() {
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("message");
+    const QString price = QStringLiteral(
+        "（单价/h要是0到100000之间的数，最多两位小数），不能结账。请登陆后在台的表格里改正单价/h，再结账。");
+    const QString rate = QStringLiteral(
+        "（折率要是0到10之间的数，最多两位小数（10就是100%）），不能结账。请登陆后在台的表格里改正折率，再结账。");
+    QTest::newRow("price 1e308") << int(col::Price) << "1e308"
+                                 << "第3台（3号大厅）的单价/h“1e308”不对" + price;
+    QTest::newRow("price -20") << int(col::Price) << "-20"
+                               << "第3台（3号大厅）的单价/h“-20”不对" + price;
+    QTest::newRow("price abc") << int(col::Price) << "abc"
+                               << "第3台（3号大厅）的单价/h“abc”不对" + price;
+    QTest::newRow("price empty") << int(col::Price) << ""
+                                 << "第3台（3号大厅）的单价/h“”不对" + price;
+    QTest::newRow("rate 50") << int(col::Rate) << "50"
+                             << "第3台（3号大厅）的折率“50”不对" + rate;
+    QTest::newRow("rate -5") << int(col::Rate) << "-5"
+                             << "第3台（3号大厅）的折率“-5”不对" + rate;
+}
+
+void TestCheckout::chargeThatCannotBeMadeIsRefused() {
+    QFETCH(int, column);
+    QFETCH(QString, text);
+    QFETCH(QString, message);
+    // The file holds the value: it loads and shows as it is.
+    TestRoom room(TestRoom::NotOpened);
+    QVERIFY(testing::writeRegisterFile(room.data, {4, {3}}));
+    {
+        TableRegister file;
+        QVERIFY(file.LoadRegister(room.data));
+        file.grid().setCell(3, column, text);
+        QVERIFY(file.SaveRegister(room.data));
+    }
+    QVERIFY(room->open());
+    room.messages.clear();
+    QCOMPARE(room.cell(3, column), text);
+    QVERIFY(room.tables.isInUse(3));
+
+    QCOMPARE(StartCheckout(room.tables, TableType::Billiard, 3, room.messages).table, 0);
+    QCOMPARE(CheckoutByNumber(room.tables, QStringLiteral("3"), room.messages), 0);
+    // Confirmed all the same (a window filled before the value came): refused after the Yes.
+    const CheckoutTexts texts = FillCheckout(room.tables, 3);
+    ConfirmInput input{texts.tableNumber, texts.hours, texts.total};
+    input.session = checkoutSession(room.tables, 3);
+    room.messages.setNextAnswers({MessageButton::Yes});
+    QCOMPARE(room->ConfirmCheckout(input).result, CheckoutResult::Refused);
+    QCOMPARE(room.messages.shownTexts(), (QStringList{message, message, checkoutQuestion(), message}));
+    QVERIFY(room.tables.isInUse(3));
+    QVERIFY(!room.fileExists(kToday));
+    // Another table of the same file checks out as ever.
+    QCOMPARE(CheckoutByNumber(room.tables, QStringLiteral("1"), room.messages), 0); // free
+    room.use(1);
+    QCOMPARE(CheckoutByNumber(room.tables, QStringLiteral("1"), room.messages), 1);
+}
+
+// "结账" checks, after the Yes and before anything is written, that the bill is still the one of
+// the table: the session that the window was filled for is still at the table, and its goods and
+// prices are those of the fill. The seconds that ran on are the charge taken at the fill.
+void TestCheckout::confirmChecksTheSession_data() {
+    QTest::addColumn<Change>("change");
+    QTest::addColumn<CheckoutResult>("result");
+    QTest::addColumn<QString>("message");
+    const QString gone = QStringLiteral("第4台已经换台或结账了，请重新选择");
+    QTest::newRow("seconds ran on") << Change([](TestRoom& room) { room.tick(30); }) << CheckoutResult::Recorded << "";
+    QTest::newRow("goods charged meanwhile")
+        << Change([](TestRoom& room) {
+               room->saleList().AddToSaleList(u"香烟中华"_qs, u"65"_qs, u"1"_qs, u"65"_qs);
+               QVERIFY(room->ChargeToTable(4));
+           })
+        << CheckoutResult::Changed
+        << "打开结账窗口以后，第4台（4号大厅）又记了商品。共付已经按现在的商品重新计算，请核对后再结账。";
+    QTest::newRow("price put right meanwhile")
+        << Change([](TestRoom& room) { room.tables.grid().setCell(4, col::Price, u"25"_qs); })
+        << CheckoutResult::Changed
+        << "打开结账窗口以后，第4台（4号大厅）的单价或折率改过了。共付已经重新计算，请核对后再结账。";
+    QTest::newRow("moved to another table")
+        << Change([](TestRoom& room) { QVERIFY(room->ChangeTable(TableType::Billiard, 4, 8).moved); })
+        << CheckoutResult::Gone << gone;
+    QTest::newRow("checked out meanwhile") << Change([](TestRoom& room) {
+        room.messages.setNextAnswers({MessageButton::Yes});
+        QVERIFY(room->ConfirmCheckout({u"4"_qs, u"1"_qs, u"20"_qs}));
+    }) << CheckoutResult::Gone << gone;
+    QTest::newRow("checked out and opened again") << Change([](TestRoom& room) {
+        room.messages.setNextAnswers({MessageButton::Yes});
+        QVERIFY(room->ConfirmCheckout({u"4"_qs, u"1"_qs, u"20"_qs}));
+        room.tick(5);
+        QVERIFY(room->OpenTableByNumber(u"4"_qs).started);
+    }) << CheckoutResult::Gone << gone;
+    // Opened afresh with a start that reads the same (within the second): the seconds count anew.
+    QTest::newRow("opened afresh, the start reading the same") << Change([](TestRoom& room) {
+        room.messages.setNextAnswers({MessageButton::Yes});
+        QVERIFY(room->OpenTableByNumber(u"4"_qs).started);
+        room.tables.grid().setCell(4, col::Start, room.cell(6, col::Start));
+    }) << CheckoutResult::Gone << gone;
+}
+
+void TestCheckout::confirmChecksTheSession() {
+    QFETCH(Change, change);
+    QFETCH(CheckoutResult, result);
+    QFETCH(QString, message);
+    TestRoom room;
+    room.logIn();
+    QCOMPARE(room->AddTables({u"8"_qs, billiardType(), u"大厅"_qs, u"20"_qs, u"8"_qs}), 8);
+    QVERIFY(room->OpenTableByNumber(u"6"_qs).started); // another table, for the start a table had
+    room.tick(600);
+    QVERIFY(room->OpenTableByNumber(u"4"_qs).started);
+    room.tick(5400);
+    room.tables.grid().setCell(6, col::Start, room.cell(4, col::Start));
+    const CheckoutTexts texts = FillCheckout(room.tables, 4);
+    ConfirmInput input{texts.tableNumber, texts.hours, texts.total};
+    input.session = checkoutSession(room.tables, 4);
+    const QString start = room.cell(4, col::Start);
+
+    change(room);
+    const QList<QStringList> rowsBefore = rowsOfFile(room.data.filePath(kToday));
+    const bool inUse = room.tables.isInUse(4);
+    room.messages.clear();
+    room.messages.setNextAnswers({MessageButton::Yes});
+    QCOMPARE(room->ConfirmCheckout(input).result, result);
+    const QStringList told =
+        message.isEmpty() ? QStringList{checkoutQuestion()} : QStringList{checkoutQuestion(), message};
+    QCOMPARE(room.messages.shownTexts(), told);
+    const QList<QStringList> rowsAfter = rowsOfFile(room.data.filePath(kToday));
+    if (result == CheckoutResult::Recorded) {
+        QCOMPARE(rowsAfter, (QList<QStringList>{kHeader, {"4号台收费", input.hours, input.total}}));
+        QVERIFY(!room.tables.isInUse(4));
+    } else {
+        QCOMPARE(rowsAfter, rowsBefore);         // nothing recorded
+        QCOMPARE(room.tables.isInUse(4), inUse); // nothing freed
+    }
+    if (QTest::currentDataTag() == QByteArrayLiteral("moved to another table"))
+        QCOMPARE(room.cell(8, col::Start), start); // table 8 keeps the guests' time
+}
+
+// Without the session of a window (a routine that confirms a bill of its own), the table must still
+// be in use.
+void TestCheckout::confirmOfAFreeTableRecordsNothing() {
+    TestRoom room;
+    room.add(3, billiardType());
+    room.messages.setNextAnswers({MessageButton::Yes});
+    QCOMPARE(room->ConfirmCheckout({u"3"_qs, u"0"_qs, u"0"_qs}).result, CheckoutResult::Gone);
+    QCOMPARE(room.messages.lastText(), QStringLiteral("第3台已经换台或结账了，请重新选择"));
+    QVERIFY(!room.fileExists(kToday));
 }
 
 void TestCheckout::change_data() {
