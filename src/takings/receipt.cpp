@@ -215,6 +215,12 @@ QString withUnit(const QString& text, const QString& unit) {
     return text.isEmpty() ? QString() : text + unit;
 }
 
+// The payment and the change as the numbers the till computed with, read from their boxes by the
+// program's one rule: whatever else was typed there ("50p") is no amount for a guest to carry home.
+QString amountWithUnit(const QString& text, const QString& unit) {
+    return text.isEmpty() ? QString() : realToText(textToNumber(text)) + unit;
+}
+
 const QString& yuan() {
     static const QString unit = QStringLiteral("元");
     return unit;
@@ -347,8 +353,8 @@ Receipt checkoutReceipt(const CheckoutReceiptInput& in) {
         r.field(QStringLiteral("小计："), withUnit(in.goods, yuan()));
     r.rule();
     r.field(QStringLiteral("共付："), withUnit(in.total, yuan()), true);
-    r.field(QStringLiteral("付款："), withUnit(in.payment, yuan()));
-    r.field(QStringLiteral("找零："), withUnit(in.change, yuan()));
+    r.field(QStringLiteral("付款："), amountWithUnit(in.payment, yuan()));
+    r.field(QStringLiteral("找零："), amountWithUnit(in.change, yuan()));
     r.rule();
     r.centred(QStringLiteral("谢谢惠顾"));
     return r.take();
@@ -384,8 +390,8 @@ Receipt cashSaleReceipt(const CashSaleReceiptInput& in) {
         total = realToText(sum);
     }
     r.field(QStringLiteral("合计："), withUnit(total, yuan()), true);
-    r.field(QStringLiteral("付款："), withUnit(in.payment, yuan()));
-    r.field(QStringLiteral("找零："), withUnit(in.change, yuan()));
+    r.field(QStringLiteral("付款："), amountWithUnit(in.payment, yuan()));
+    r.field(QStringLiteral("找零："), amountWithUnit(in.change, yuan()));
     r.rule();
     r.centred(QStringLiteral("谢谢惠顾"));
     return r.take();

@@ -99,8 +99,8 @@ struct CheckoutReceiptInput {
     QString goodsNames;    // the register's "记录商品名称": "、" before each name
     QString goods;         // "小计："
     QString total;         // "共付："
-    QString payment;       // "付款："
-    QString change;        // "找零："
+    QString payment;       // "付款：", printed as the number it reads as
+    QString change;        // "找零：", likewise
 };
 
 Receipt checkoutReceipt(const CheckoutReceiptInput& input);
@@ -121,8 +121,8 @@ struct CashSaleReceiptInput {
     QDateTime sold;
     QList<SaleReceiptLine> lines;
     QString total;   // "总共付款："; when empty, the sum of the line amounts
-    QString payment; // "付款金额："
-    QString change;  // "找    零："
+    QString payment; // "付款金额：", printed as the number it reads as
+    QString change;  // "找    零：", likewise
 };
 
 Receipt cashSaleReceipt(const CashSaleReceiptInput& input);

@@ -1,5 +1,4 @@
 #include "checkout/checkout.h"
-#include "takings/takings_book.h"
 #include "common/safe_save.h"
 #include "common/text_rules.h"
 #include "csv_reader.h"
@@ -7,6 +6,7 @@
 #include "support/room_fixture.h"
 #include "takings/day_close.h"
 #include "takings/receipt.h"
+#include "takings/takings_book.h"
 #include "takings/takings_csv.h"
 #include "takings/takings_span.h"
 
@@ -95,6 +95,8 @@ private Q_SLOTS:
     void checkoutReceiptOfTheWorkedExample();
     void checkoutReceiptOnA58mmRoll();
     void receiptOfACashSale();
+    void receiptPaymentAndChangeAreNumbers_data();
+    void receiptPaymentAndChangeAreNumbers();
     void layoutKeepsEveryLineOnThePaper_data();
     void layoutKeepsEveryLineOnThePaper();
 };
@@ -411,6 +413,46 @@ void TestTakings::receiptOfACashSale() {
     const QStringList empty = receiptTextLines(cashSaleReceipt({}), 48);
     QVERIFY(empty.contains("没有商品"));
     QCOMPARE(fieldOn(empty, "合计："), QStringLiteral("0元"));
+}
+
+// The payment and the change are printed as the numbers the till computed with, whatever else was
+// typed into their boxes: a guest does not carry "50p元" home.
+void TestTakings::receiptPaymentAndChangeAreNumbers_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("printed");
+    QTest::newRow("a letter after the number") << "50p"
+                                               << "50元";
+    QTest::newRow("full-width digits") << "５０"
+                                       << "50元";
+    QTest::newRow("a blank before") << " 50"
+                                    << "50元";
+    QTest::newRow("trailing zeros") << "13.50"
+                                    << "13.5元";
+    QTest::newRow("negative") << "-6.5"
+                              << "-6.5元";
+    QTest::newRow("no number") << "abc"
+                               << "0元";
+    QTest::newRow("nothing typed") << ""
+                                   << "";
+}
+
+void TestTakings::receiptPaymentAndChangeAreNumbers() {
+    QFETCH(QString, typed);
+    QFETCH(QString, printed);
+    CheckoutReceiptInput checkout;
+    checkout.tableNumber = "3";
+    checkout.total = "36.5";
+    checkout.payment = typed;
+    checkout.change = typed;
+    CashSaleReceiptInput sale;
+    sale.total = "18";
+    sale.payment = typed;
+    sale.change = typed;
+    for (const QStringList& lines :
+         {receiptTextLines(checkoutReceipt(checkout), 32), receiptTextLines(cashSaleReceipt(sale), 32)}) {
+        QCOMPARE(fieldOn(lines, "付款："), printed);
+        QCOMPARE(fieldOn(lines, "找零："), printed);
+    }
 }
 
 void TestTakings::layoutKeepsEveryLineOnThePaper_data() {
