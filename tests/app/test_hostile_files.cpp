@@ -273,6 +273,7 @@ private Q_SLOTS:
         const SalesWindowControls shop(window.salesWindow());
         const AccountWindowControls account(window.accountWindow());
         shop.stockNameEdit->setText(QStringLiteral("可乐"));
+        shop.stockQuantityEdit->setText(QStringLiteral("1")); // a quantity is a whole number, typed
         shop.stockPriceEdit->setText(QStringLiteral("3"));
         shop.添加商品按钮->click();
         shop.保存数据按钮->click();

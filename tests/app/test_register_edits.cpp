@@ -1,4 +1,5 @@
 #include "app/main_window.h"
+#include "app/register_presentation.h"
 #include "app/sales_window.h"
 #include "common/cp936.h"
 #include "common/text_rules.h"
@@ -260,7 +261,9 @@ private Q_SLOTS:
             evening.shell.logIn();
         const QStringList before = evening.state();
         const QByteArray file = evening.registerFile();
-        const QString owed = evening.view->viewIndex(2, col::Price).data().toString();
+        // What the table in use owes now, as the register's last column shows it.
+        const QString owed = evening.view->viewIndex(2, RegisterPresentation::OwedColumn).data().toString();
+        QVERIFY(!owed.isEmpty());
         QVERIFY(!evening.doubleClick(row, column));
         QCOMPARE(evening.shell.messages.shownTexts(), QStringList{message});
         // Keys on the cell start no edit either.
@@ -270,7 +273,7 @@ private Q_SLOTS:
         QVERIFY(!evening.view->viewport()->findChild<QLineEdit*>());
         QCOMPARE(evening.state(), before);
         QCOMPARE(evening.registerFile(), file);
-        QCOMPARE(evening.view->viewIndex(2, col::Price).data().toString(), owed);
+        QCOMPARE(evening.view->viewIndex(2, RegisterPresentation::OwedColumn).data().toString(), owed);
         QVERIFY(evening.shell.tables().isInUse(2));
     }
 

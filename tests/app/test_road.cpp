@@ -17,8 +17,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QListWidget>
-#include <QProcess>
 #include <QMenu>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTimer>
 
@@ -231,6 +231,7 @@ private Q_SLOTS:
         ui.tabWidget->setCurrentWidget(ui.openPage);
         const SalesWindowControls shop(window.salesWindow());
         shop.stockNameEdit->setText(QStringLiteral("可乐"));
+        shop.stockQuantityEdit->setText(QStringLiteral("1")); // a quantity is a whole number, typed
         shop.stockPriceEdit->setText(QStringLiteral("3"));
         shop.添加商品按钮->click();
         shop.保存数据按钮->click();
