@@ -1,5 +1,6 @@
 #include "accounts/profile_file.h"
 
+#include "common/plain_file.h"
 #include "common/safe_save.h"
 
 #include <QFile>
@@ -43,24 +44,20 @@ ProfileFile::ProfileFile(QString path, const FileWriter& writer)
     , m_writer(&writer) {}
 
 bool ProfileFile::read(ProfileText* text, QString* error) const {
-    QFile file(m_path);
-    if (!file.exists()) {
+    QByteArray bytes;
+    switch (readPlainFile(m_path, kLargestProfileFile, bytes, error)) {
+    case PlainRead::Missing:
         *text = ProfileText();
         return true;
+    case PlainRead::Read:
+        *text = ProfileText(std::move(bytes));
+        return true;
+    case PlainRead::Refused:
+    case PlainRead::TooLarge:
+    case PlainRead::Failed:
+        break;
     }
-    if (!file.open(QIODevice::ReadOnly)) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
-    *text = ProfileText(std::move(bytes));
-    return true;
+    return false;
 }
 
 QStringList ProfileFile::sectionNames() const {

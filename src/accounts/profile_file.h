@@ -13,6 +13,10 @@ namespace cuemora {
 // taken as it now stands. New files are CP936 with CRLF line breaks.
 class ProfileFile {
 public:
+    // A profile file of more is not read: the account file holds two short lines, and a file
+    // that claims more (a device in its place, a file grown by mistake) must not fill the memory.
+    static constexpr qint64 kLargestProfileFile = qint64(1) << 20;
+
     // Saves reach the disk through `writer`, which must outlive the ProfileFile.
     explicit ProfileFile(QString path, const FileWriter& writer = diskWriter());
 

@@ -160,7 +160,7 @@ std::optional<CheckoutResult> CheckCheckoutStillCurrent(const TableRegister& tab
 }
 
 CheckoutOutcome ConfirmCheckout(TableRegister& tables, TakingsBook& takings, const ConfirmInput& input,
-                                MessageService& messages) {
+                                MessageService& messages, const TakingsBook::BeforeSave& beforeSave) {
     Message question{checkoutQuestion(), MessageButtons::YesNo, MessageIcon::Information};
     question.defaultButton = MessageButton::Yes;
     if (messages.show(question) != MessageButton::Yes)
@@ -168,7 +168,8 @@ CheckoutOutcome ConfirmCheckout(TableRegister& tables, TakingsBook& takings, con
     // Nothing is written for a bill whose table has moved on since the window was filled.
     if (const std::optional<CheckoutResult> stale = CheckCheckoutStillCurrent(tables, input, messages))
         return {*stale};
-    takings.AddTakingsRows({{input.tableNumber + QStringLiteral("号台收费"), input.hours, input.total}}, messages);
+    takings.AddTakingsRows({{input.tableNumber + QStringLiteral("号台收费"), input.hours, input.total}}, messages,
+                           beforeSave);
     FreeTable(tables, truncateToWhole(textToNumber(input.tableNumber)));
     return {CheckoutResult::Recorded};
 }

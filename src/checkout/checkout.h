@@ -115,8 +115,10 @@ std::optional<CheckoutResult> CheckCheckoutStillCurrent(const TableRegister& tab
 // "结账": asks, and on Yes runs CheckCheckoutStillCurrent; when the bill may be recorded, records
 // the takings row "N号台收费" | hours | total of today and frees table N. Whatever the result the
 // caller refreshes the pictures; the window hides unless the charge changed (then it fills again).
+// `beforeSave` is handed to the takings' save: where the room notes the checkout before its row
+// reaches the file.
 CheckoutOutcome ConfirmCheckout(TableRegister& tables, TakingsBook& takings, const ConfirmInput& input,
-                                MessageService& messages);
+                                MessageService& messages, const TakingsBook::BeforeSave& beforeSave = {});
 
 // Frees table n: its use columns emptied and its box unticked.
 void FreeTable(TableRegister& tables, qint64 n);

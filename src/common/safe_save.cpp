@@ -1,5 +1,7 @@
 #include "common/safe_save.h"
 
+#include "common/plain_file.h"
+
 #include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
@@ -136,6 +138,13 @@ QString diskFullReason(const QString& system) {
 
 bool saveWholeFile(const QString& path, const QByteArray& bytes, QString* error, const FileWriter& writer) {
     QString why;
+    // Only a regular file is replaced: a device, a FIFO or a directory in its place is nothing the
+    // room wrote, and a link out of the directory would have the save land in another's file.
+    if (const QString refusal = plainFileRefusal(path); !refusal.isEmpty()) {
+        if (error)
+            *error = QStringLiteral("“%1”%2，没有写入").arg(QFileInfo(path).fileName(), refusal);
+        return false;
+    }
     QSaveFile file(path);
     const auto fail = [&] {
         file.cancelWriting(); // the temporary goes, the old file stays

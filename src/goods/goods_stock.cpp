@@ -42,7 +42,13 @@ void GoodsStock::ReloadGoods(MessageService& messages) {
     WriteGoodsHeader();
     // A file that could be neither read nor moved aside is not read again: the stock on screen is
     // what this run has, and it is never saved over that file.
-    if (!m_keptAside && loadKeepingDamaged(m_grid, m_data, fileName(), messages) == GridFileLoad::Unreadable) {
+    if (m_keptAside)
+        return;
+    const GridFileLoad load = loadKeepingDamaged(m_grid, m_data, fileName(), messages);
+    // What is not a file at all was named as such already.
+    if (load == GridFileLoad::NotAFile)
+        m_keptAside = true;
+    if (load == GridFileLoad::Unreadable) {
         m_keptAside = true;
         messages.show(
             Message{QStringLiteral("文件“%1”无法读取（%2），也无法改名保留。为了不覆盖它，这次运行不会保存商品；"

@@ -72,8 +72,9 @@ QString SaleChange(const QString& paid, const QString& total, const QString& lin
     return realToText(textToNumber(paid) - textToNumber(against));
 }
 
-bool CashCheckout(const SaleList& sale, TakingsBook& takings, MessageService& messages) {
-    return takings.AddTakingsRows(sale.takingsRows(), messages);
+bool CashCheckout(const SaleList& sale, TakingsBook& takings, MessageService& messages,
+                  const TakingsBook::BeforeSave& beforeSave) {
+    return takings.AddTakingsRows(sale.takingsRows(), messages, beforeSave);
 }
 
 bool ChargeToTable(const SaleList& sale, TableRegister& tables, int chosen, MessageService& messages) {

@@ -56,7 +56,9 @@ struct CashPayment {
 
 // "结账" of the cash group: records every entry in today's takings, the last entry on top.
 // Returns whether they are on disk (a failure has been shown with the entries' texts).
-bool CashCheckout(const SaleList& sale, TakingsBook& takings, MessageService& messages);
+// `beforeSave` is handed to the takings' save (see ConfirmCheckout).
+bool CashCheckout(const SaleList& sale, TakingsBook& takings, MessageService& messages,
+                  const TakingsBook::BeforeSave& beforeSave = {});
 
 // "记录": puts every entry on the account of table n (chosen = its number, -1 when none):
 // "、" and the name appended to its goods names, the amount added to its goods total. Refused

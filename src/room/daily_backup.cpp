@@ -1,14 +1,15 @@
 #include "room/daily_backup.h"
 
 #include "accounts/account_book.h"
+#include "common/plain_file.h"
 #include "common/safe_save.h"
 #include "common/text_rules.h"
 #include "goods/goods_stock.h"
+#include "store/grid_data.h"
 #include "tables/table_register.h"
 #include "takings/takings_book.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 
@@ -52,6 +53,16 @@ bool DailyBackup::hasToday() const {
 bool DailyBackup::backUp(QString* error) {
     const QDate today = m_clock.now().date();
     const QString folder = m_data.filePath(todayFolder());
+    // The backup folder (and today's in it) must be a folder of the data directory: a file, a
+    // device or a link elsewhere in its place is named and left alone.
+    for (const QString& name : {folderName(), todayFolder()}) {
+        const FileKind kind = fileKindAt(m_data.filePath(name));
+        if (kind != FileKind::Missing && kind != FileKind::Directory) {
+            if (error)
+                *error = QStringLiteral("“%1”%2").arg(name, fileKindRefusal(kind));
+            return false;
+        }
+    }
     if (!QDir().mkpath(folder)) {
         if (error)
             *error = QStringLiteral("无法建立文件夹“%1”").arg(todayFolder());
@@ -59,15 +70,15 @@ bool DailyBackup::backUp(QString* error) {
     }
     QStringList failures;
     for (const QString& name : fileNames(today)) {
-        QFile source(m_data.filePath(name));
-        if (!source.exists())
+        QByteArray bytes;
+        QString why;
+        const PlainRead read = readPlainFile(m_data.filePath(name), gridfile::kLargestFile, bytes, &why);
+        if (read == PlainRead::Missing)
             continue;
-        if (!source.open(QIODevice::ReadOnly)) {
-            failures.append(QStringLiteral("“%1”无法读取：%2").arg(name, source.errorString()));
+        if (read != PlainRead::Read) {
+            failures.append(QStringLiteral("“%1”无法读取：%2").arg(name, why));
             continue;
         }
-        const QByteArray bytes = source.readAll();
-        QString why;
         if (!saveWholeFile(folder + QLatin1Char('/') + name, bytes, &why, m_data.writer()))
             failures.append(QStringLiteral("“%1”：%2").arg(name, why));
     }

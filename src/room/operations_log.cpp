@@ -1,5 +1,7 @@
 #include "room/operations_log.h"
 
+#include "common/plain_file.h"
+
 #include <QDir>
 #include <QFile>
 
@@ -97,13 +99,13 @@ void OperationsLog::record(const QString& operation, const QStringList& details)
 bool OperationsLog::append(const QString& fileName, const QString& line, QString* error) const {
     // Made again whenever it is missing: the operator may have moved the old days' files away.
     QDir().mkpath(m_data.filePath(folderName()));
-    QFile file(m_data.filePath(fileName));
+    QFile file;
     // Unbuffered: the line goes to the system in one write, at the end of the file whoever else
-    // appends to it.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) {
-        *error = file.errorString();
+    // appends to it. Only a regular file takes it: a FIFO in its place would block the program
+    // until somebody read it, a device would swallow the lines.
+    if (openPlainFile(m_data.filePath(fileName), QIODevice::WriteOnly | QIODevice::Append, file, error) !=
+        PlainRead::Read)
         return false;
-    }
     const qint64 before = file.size();
     const QByteArray bytes = (line + QLatin1Char('\n')).toUtf8();
     if (file.write(bytes) == bytes.size())

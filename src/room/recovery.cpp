@@ -4,6 +4,9 @@
 
 #include <QStringList>
 
+#include <algorithm>
+#include <cstdlib>
+
 namespace cuemora {
 
 namespace {
@@ -27,7 +30,11 @@ QString shown(const QString& text) {
 
 } // namespace
 
-QList<RecoveredTable> RecoverTablesInUse(TableRegister& tables, const QDateTime& now) {
+QString lastSeenFileName() {
+    return QStringLiteral(".cuemora.seen");
+}
+
+QList<RecoveredTable> RecoverTablesInUse(TableRegister& tables, const QDateTime& now, const LastSeen& seen) {
     QList<RecoveredTable> recovered;
     GridStore& grid = tables.grid();
     for (int n = 1; n <= tables.tableCount(); ++n) {
@@ -47,6 +54,19 @@ QList<RecoveredTable> RecoverTablesInUse(TableRegister& tables, const QDateTime&
             table.seconds = saved;
         } else {
             table.seconds = std::max(saved, start.secsTo(now));
+        }
+        const auto known = seen.tables.constFind(n);
+        if (start.isValid() && known != seen.tables.cend() && known->start == table.start) {
+            // Since the sighting only the wall clock tells the time; a clock put back meanwhile
+            // gives none.
+            const qint64 since = std::max<qint64>(0, (now.toMSecsSinceEpoch() - seen.wallMs) / 1000);
+            const qint64 vouched = known->seconds + since;
+            const qint64 byStart = start.secsTo(now);
+            if (std::abs(byStart - vouched) > kClockToleranceSeconds) {
+                table.how = RecoveredTable::Start::Disagrees;
+                table.byStart = byStart;
+                table.seconds = std::max(saved, vouched);
+            }
         }
         if (table.seconds != saved)
             grid.setCell(n, RegisterColumn::Seconds, integerToText(table.seconds));
@@ -71,6 +91,12 @@ QString recoveryMessage(const QList<RecoveredTable>& tables) {
         case RecoveredTable::Start::Unreadable:
             line += QStringLiteral("开始时间“%1”读不出，按保存的%2秒接着计时")
                         .arg(shown(t.start), QString::number(t.seconds));
+            break;
+        case RecoveredTable::Start::Disagrees:
+            line += (t.byStart < 0 ? QStringLiteral("开始时间%1在现在之后").arg(t.start)
+                                   : QStringLiteral("按开始时间%1算是%2秒").arg(t.start, QString::number(t.byStart))) +
+                    QStringLiteral("，程序最后记下的是%1秒（电脑时钟可能被调过），按%1秒接着计时，请核对")
+                        .arg(QString::number(t.seconds));
             break;
         case RecoveredTable::Start::InFuture:
             line +=

@@ -1,12 +1,21 @@
 #include "room/room.h"
 
 #include "common/amounts.h"
+#include "common/plain_file.h"
+#include "common/safe_save.h"
 #include "common/text_rules.h"
 #include "room/recovery.h"
 #include "room/stray_saves.h"
 #include "store/grid_file_guard.h"
 
 #include <QDir>
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <cstdlib>
+#include <memory>
 
 namespace cuemora {
 
@@ -16,6 +25,13 @@ namespace {
 // clock; it counts that second all the same. The seconds counted stay whole multiples of 1000 ms
 // of the steady clock, so this never adds up: the count runs at most this far ahead.
 constexpr qint64 kEarlyTickMs = 100;
+
+// A wall clock that parts from the steady one by more than this between two ticks was stepped.
+constexpr qint64 kClockStepMs = 5000;
+
+// How often the clock writes its sighting of the tables in use (the seconds a crash can cost the
+// vouched count, which the wall clock makes up when it was not stepped).
+constexpr qint64 kSeenEverySeconds = 10;
 
 QString notLoggedInMessage() {
     return QStringLiteral("还没有登陆，请先在“设置”页登陆");
@@ -45,7 +61,9 @@ Room::Room(const DataDirectory& data, const Clock& clock, MessageService& messag
     , m_takings(m_data, m_clock)
     , m_goods(m_data)
     , m_accounts(m_data)
-    , m_backup(m_data, m_clock) {
+    , m_backup(m_data, m_clock)
+    , m_intents(m_data) {
+    m_takings.setDaySaved([this](const QString& day) { m_intents.daySaved(day); });
     m_tables.setEditCheck(
         [this](int row, int column, const QString& text) { return checkEditInPlace(row, column, text); });
     m_tables.setEditedInPlace(
@@ -84,8 +102,11 @@ bool Room::open() {
 
     // A missing file leaves the empty register; an unreadable one is set aside, so that the next
     // save does not write over the tables it may still hold.
-    if (loadKeepingDamaged(m_tables.grid(), m_data, TableRegister::fileName(), m_messages) ==
-        GridFileLoad::Unreadable) {
+    const GridFileLoad load = loadKeepingDamaged(m_tables.grid(), m_data, TableRegister::fileName(), m_messages);
+    // What is not a file at all was named as such already.
+    if (load == GridFileLoad::NotAFile)
+        m_tablesKeptAside = true;
+    if (load == GridFileLoad::Unreadable) {
         m_tablesKeptAside = true;
         m_messages.show(Message{
             QStringLiteral("文件“%1”无法读取（%2），也无法改名保留。为了不覆盖它，这次运行不会把台的变化存到磁盘；"
@@ -93,15 +114,21 @@ bool Room::open() {
                 .arg(TableRegister::fileName(), m_tables.grid().errorString()),
             MessageButtons::Ok, MessageIcon::Warning});
     }
+    finishIntents();
     m_tables.RefreshPictures();
     m_goods.ReloadGoods(m_messages);
     m_accounts.EnsureAccountFile();
+    // The account file is read at each login; what is no file is named now, once.
+    if (const FileKind kind = fileKindAt(m_data.filePath(AccountBook::fileName()));
+        kind != FileKind::Missing && kind != FileKind::Regular)
+        m_messages.show(
+            Message{notAFileMessage(AccountBook::fileName(), kind), MessageButtons::Ok, MessageIcon::Warning});
     recoverTablesInUse();
     return true;
 }
 
 void Room::recoverTablesInUse() {
-    const QList<RecoveredTable> recovered = RecoverTablesInUse(m_tables, m_clock.now());
+    const QList<RecoveredTable> recovered = RecoverTablesInUse(m_tables, m_clock.now(), readLastSeen());
     if (recovered.isEmpty())
         return;
     // The guests kept playing: their time counts on at once.
@@ -120,16 +147,78 @@ void Room::startClock() {
 void Room::ClockTick() {
     if (!m_clockRunning)
         return;
-    const qint64 seconds = (m_clock.steadyMs() - m_lastCountedMs + kEarlyTickMs) / 1000;
+    // Once a second is cheap enough (two looks at a file) to have a deleted lock file back at once.
+    m_lock.keep();
+    const qint64 steady = m_clock.steadyMs();
+    const qint64 seconds = (steady - m_lastCountedMs + kEarlyTickMs) / 1000;
     if (seconds <= 0)
         return;
     m_lastCountedMs += seconds * 1000;
     cuemora::ClockTick(m_tables, seconds);
+    watchWallClock(steady);
+    if (steady - m_lastSeenSteadyMs >= kSeenEverySeconds * 1000)
+        writeLastSeen();
+}
+
+void Room::watchWallClock(qint64 steady) {
+    const qint64 wall = m_clock.now().toMSecsSinceEpoch();
+    const bool watched = m_watching;
+    const qint64 drift = (wall - m_watchedWallMs) - (steady - m_watchedSteadyMs);
+    m_watching = true;
+    m_watchedWallMs = wall;
+    m_watchedSteadyMs = steady;
+    if (!watched || std::abs(drift) <= kClockStepMs)
+        return;
+    // The guests' seconds are counted on the steady clock and go on as they were; only a start
+    // time read back after a crash could be misled, so the sighting is written at once.
+    m_log.record(QStringLiteral("时钟跳变"),
+                 {drift > 0 ? QStringLiteral("电脑时钟向前跳了%1秒").arg(drift / 1000)
+                            : QStringLiteral("电脑时钟向后跳了%1秒").arg(-drift / 1000),
+                  QStringLiteral("现在是") + dateTimeToText(m_clock.now()), QStringLiteral("台的计时照常，不受影响")});
+    writeLastSeen();
+}
+
+void Room::writeLastSeen() {
+    m_lastSeenSteadyMs = m_clock.steadyMs();
+    QJsonArray tables;
+    for (int n = 1; n <= m_tables.tableCount(); ++n) {
+        if (m_tables.isInUse(n))
+            tables.append(QJsonArray{n, m_tables.grid().cellText(n, RegisterColumn::Start),
+                                     truncateToWhole(m_tables.grid().cellNumber(n, RegisterColumn::Seconds))});
+    }
+    const QJsonObject seen{{QStringLiteral("version"), 1},
+                           {QStringLiteral("wallMs"), m_clock.now().toMSecsSinceEpoch()},
+                           {QStringLiteral("tables"), tables}};
+    // Not through the room's writer: the sighting is the clock's own note, not one of the room's
+    // files, and a disk that refuses it costs only the check it allows after a crash.
+    saveWholeFile(m_data.filePath(lastSeenFileName()), QJsonDocument(seen).toJson(QJsonDocument::Compact));
+}
+
+LastSeen Room::readLastSeen() const {
+    LastSeen seen;
+    QByteArray bytes;
+    if (readPlainFile(m_data.filePath(lastSeenFileName()), qint64(16) << 20, bytes) != PlainRead::Read)
+        return seen;
+    const QJsonObject o = QJsonDocument::fromJson(bytes).object();
+    if (o.value(QStringLiteral("version")).toInt() != 1)
+        return seen;
+    seen.wallMs = qint64(o.value(QStringLiteral("wallMs")).toDouble());
+    for (const QJsonValue& value : o.value(QStringLiteral("tables")).toArray()) {
+        const QJsonArray t = value.toArray();
+        if (t.size() == 3)
+            seen.tables.insert(t[0].toInt(), {t[1].toString(), qint64(t[2].toDouble())});
+    }
+    return seen;
 }
 
 void Room::saveTables() {
-    if (m_tablesKeptAside || m_resetPending)
+    m_lock.keep();
+    if (m_tablesKeptAside || m_resetPending) {
+        // This run saves no register (the operator was told why): nothing of it is to land.
+        m_intents.registerSaved();
+        settleIntents();
         return;
+    }
     // The operator's place in the register stays where it was: a save is no reason to lose it.
     GridStore& grid = m_tables.grid();
     const int focusRow = grid.focusRow();
@@ -139,6 +228,11 @@ void Room::saveTables() {
     grid.setFocusCell(focusRow, focusColumn);
     if (saved) {
         m_saveFailing = false;
+        m_intents.registerSaved();
+        // A disk that takes the register may take the takings that waited for it.
+        if (m_takings.pendingRowCount() > 0)
+            m_takings.writePending(m_messages);
+        settleIntents();
         return;
     }
     if (m_saveFailing)
@@ -222,6 +316,14 @@ void Room::tableStarted(const OpenOutcome& outcome) {
 ChangeOutcome Room::ChangeTable(TableType type, int from, int to) {
     const ChangeOutcome outcome = cuemora::ChangeTable(m_tables, type, from, to, m_messages);
     if (outcome.moved) {
+        IntentOperation change;
+        change.kind = IntentOperation::Kind::ChangeTable;
+        change.table = from;
+        change.to = to;
+        change.start = m_tables.grid().cellText(to, RegisterColumn::Start);
+        change.key = QStringLiteral("换台|%1|%2|%3").arg(QString::number(from), QString::number(to), change.start);
+        change.registerLanded = false;
+        beginIntent(change);
         saveTables();
         m_log.record(QStringLiteral("换台"), {tableText(from), QStringLiteral("到") + tableText(to)});
     }
@@ -293,20 +395,36 @@ bool Room::ShowDayTotals(const QString& query) {
 }
 
 CheckoutOutcome Room::ConfirmCheckout(const ConfirmInput& input) {
-    // The takings row is on disk before the table is freed: a crash in between brings the table
-    // back in use, and the money is never lost.
-    const CheckoutOutcome outcome = cuemora::ConfirmCheckout(m_tables, m_takings, input, m_messages);
+    // One step on disk: the intent is written before the takings row, and the table is freed and
+    // saved only after it; a kill anywhere leaves the start to finish what the intent names
+    // (finishIntents). A row that did not land is pending, and the operator was told so.
+    const qint64 n = truncateToWhole(textToNumber(input.tableNumber));
+    IntentOperation checkout;
+    checkout.kind = IntentOperation::Kind::Checkout;
+    checkout.table = m_tables.isTable(n) ? static_cast<int>(n) : 0;
+    checkout.start = checkout.table > 0 ? m_tables.grid().cellText(checkout.table, RegisterColumn::Start) : QString();
+    checkout.key = QStringLiteral("结账|%1|%2").arg(QString::number(n), checkout.start);
+    const CheckoutOutcome outcome = cuemora::ConfirmCheckout(
+        m_tables, m_takings, input, m_messages, [&](const QString& day, int rowsBefore, const QList<TakingsRow>& rows) {
+            checkout.day = day;
+            checkout.rowsBefore = rowsBefore;
+            checkout.rows = rows;
+            checkout.takingsLanded = false;
+            checkout.registerLanded = checkout.table == 0;
+            beginIntent(checkout);
+        });
     m_tables.RefreshPictures();
     if (!outcome)
         return outcome;
     saveTables();
     // The bill as the window showed it, whether or not its takings row reached the file: when it
-    // did not, the operator was shown the row to write down, and this line keeps it too.
+    // did not, the row is pending and the operator was told, and this line keeps it too.
     m_log.record(QStringLiteral("结账"),
-                 {tableText(truncateToWhole(textToNumber(input.tableNumber))),
-                  QStringLiteral("时长 %1小时").arg(input.hours), QStringLiteral("台费 ") + input.afterDiscount,
-                  QStringLiteral("商品 ") + input.goods, QStringLiteral("共付 ") + input.total,
-                  QStringLiteral("付款 ") + input.payment, QStringLiteral("找零 ") + input.change});
+                 {tableText(n), QStringLiteral("时长 %1小时").arg(input.hours),
+                  QStringLiteral("台费 ") + input.afterDiscount, QStringLiteral("商品 ") + input.goods,
+                  QStringLiteral("共付 ") + input.total, QStringLiteral("付款 ") + input.payment,
+                  QStringLiteral("找零 ") + input.change});
+    settleIntents();
     return outcome;
 }
 
@@ -327,17 +445,41 @@ bool Room::SaveGoods() {
 }
 
 bool Room::CashCheckout(const CashPayment& payment) {
-    const bool recorded = cuemora::CashCheckout(m_sale, m_takings, m_messages);
+    IntentOperation sale;
+    sale.kind = IntentOperation::Kind::CashSale;
+    sale.key = QStringLiteral("现金销售|%1|%2").arg(m_clock.now().toMSecsSinceEpoch()).arg(++m_intentSerial);
+    const bool recorded = cuemora::CashCheckout(m_sale, m_takings, m_messages,
+                                                [&](const QString& day, int rowsBefore, const QList<TakingsRow>& rows) {
+                                                    sale.day = day;
+                                                    sale.rowsBefore = rowsBefore;
+                                                    sale.rows = rows;
+                                                    sale.takingsLanded = false;
+                                                    beginIntent(sale);
+                                                });
     // The cash is taken either way (see ConfirmCheckout).
     m_log.record(QStringLiteral("现金销售"),
                  {saleText(m_sale), QStringLiteral("合计 ") + m_sale.UpdateSaleTotal(),
                   QStringLiteral("付款 ") + payment.paid, QStringLiteral("找零 ") + payment.change});
+    settleIntents();
     return recorded;
 }
 
 bool Room::ChargeToTable(int chosen) {
+    IntentOperation charge;
+    charge.kind = IntentOperation::Kind::Charge;
+    if (m_tables.isTable(chosen)) {
+        charge.table = chosen;
+        charge.start = m_tables.grid().cellText(chosen, RegisterColumn::Start);
+        charge.goodsBefore = m_tables.grid().cellText(chosen, RegisterColumn::GoodsNames);
+        charge.totalBefore = m_tables.grid().cellText(chosen, RegisterColumn::GoodsTotal);
+    }
     if (!cuemora::ChargeToTable(m_sale, m_tables, chosen, m_messages))
         return false;
+    charge.goodsAfter = m_tables.grid().cellText(chosen, RegisterColumn::GoodsNames);
+    charge.totalAfter = m_tables.grid().cellText(chosen, RegisterColumn::GoodsTotal);
+    charge.key = QStringLiteral("记账|%1|%2|%3").arg(QString::number(chosen), charge.start, charge.goodsAfter);
+    charge.registerLanded = false;
+    beginIntent(charge);
     saveTables();
     m_log.record(QStringLiteral("记账"),
                  {tableText(chosen), saleText(m_sale), QStringLiteral("合计 ") + m_sale.UpdateSaleTotal()});
@@ -384,6 +526,202 @@ AccountChange Room::ChangeAccount(const QString& name, const QString& password) 
     m_log.record(QStringLiteral("修改账号"));
     m_log.unrecorded().inform(change.message);
     return change;
+}
+
+void Room::beginIntent(const IntentOperation& operation) {
+    QString error;
+    if (m_intents.add(operation, &error)) {
+        m_intentFailing = false;
+        return;
+    }
+    // A disk that refuses these few bytes refuses the operation's files too, and each of those is
+    // told; a record that is no file of ours was told at the start. The log keeps it once.
+    if (m_intentFailing)
+        return;
+    m_intentFailing = true;
+    m_log.record(QStringLiteral("警告"),
+                 {QStringLiteral("操作的中间记录没有写进文件“%1”：%2").arg(IntentRecord::fileName(), error)});
+}
+
+void Room::settleIntents() {
+    QString error;
+    if (m_intents.settle(&error))
+        m_intentFailing = false;
+    const int pending = m_takings.pendingRowCount();
+    if (pending != m_pendingShown) {
+        m_pendingShown = pending;
+        Q_EMIT pendingTakingsChanged(pending);
+    }
+}
+
+namespace {
+
+// The data rows of a day file as the start finds it (-1 when it cannot be read), and its grid.
+int dayRows(const DataDirectory& data, const QString& day, GridStore& grid) {
+    const QString path = data.filePath(day);
+    if (fileKindAt(path) == FileKind::Missing)
+        return 0;
+    return grid.loadFromFile(path) ? grid.rowCount() - 1 : -1;
+}
+
+// True when the day file holds the operation's rows where they went in: under the rows written
+// after them, newest first.
+bool holdsRows(const GridStore& grid, int rows, const IntentOperation& op) {
+    const int newer = rows - op.rowsBefore - int(op.rows.size());
+    if (newer < 0)
+        return false;
+    for (qsizetype k = 0; k < op.rows.size(); ++k) {
+        const TakingsRow& row = op.rows[op.rows.size() - 1 - k];
+        const int r = newer + 1 + int(k);
+        if (grid.cellText(r, 0) != row.name || grid.cellText(r, 1) != row.detail || grid.cellText(r, 2) != row.charge)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+void Room::finishIntents() {
+    QString error;
+    if (!m_intents.load(&error) && !error.isEmpty())
+        m_messages.show(Message{QStringLiteral("上次未完成操作的记录无法使用：%1").arg(error), MessageButtons::Ok,
+                                MessageIcon::Warning});
+    if (m_intents.isEmpty())
+        return;
+    QStringList finished;
+    QStringList unsure;
+    bool registerChanged = false;
+    // Per day file: the rows it holds with the rows taken up again so far, as each next operation
+    // of that day expects them.
+    QHash<QString, int> dayCounts;
+    QHash<QString, std::shared_ptr<GridStore>> days;
+    const GridStore& reg = m_tables.grid();
+    const auto session = [&](int n, const QString& start) {
+        return m_tables.isTable(n) && m_tables.isInUse(n) && reg.cellText(n, RegisterColumn::Start) == start;
+    };
+    for (IntentOperation* op : m_intents.unsettled()) {
+        const QString what = intentText(*op);
+        if (!op->registerLanded && !m_tablesKeptAside) {
+            switch (op->kind) {
+            case IntentOperation::Kind::Checkout:
+                // Still in use with the session paid for: the freeing is what is left to do.
+                if (session(op->table, op->start)) {
+                    FreeTable(m_tables, op->table);
+                    registerChanged = true;
+                }
+                break;
+            case IntentOperation::Kind::ChangeTable:
+                if (session(op->table, op->start) && m_tables.isTable(op->to) && !m_tables.isInUse(op->to)) {
+                    MoveGuests(m_tables, op->table, op->to);
+                    registerChanged = true;
+                } else if (session(op->table, op->start)) {
+                    unsure.append(what + QStringLiteral("：第%1台已经有人在用，没有换台，请核对").arg(op->to));
+                }
+                break;
+            case IntentOperation::Kind::Charge:
+                if (session(op->table, op->start)) {
+                    GridStore& grid = m_tables.grid();
+                    const QString names = grid.cellText(op->table, RegisterColumn::GoodsNames);
+                    const QString total = grid.cellText(op->table, RegisterColumn::GoodsTotal);
+                    if (names == op->goodsBefore && total == op->totalBefore) {
+                        grid.setCell(op->table, RegisterColumn::GoodsNames, op->goodsAfter);
+                        grid.setCell(op->table, RegisterColumn::GoodsTotal, op->totalAfter);
+                        registerChanged = true;
+                    } else if (names != op->goodsAfter || total != op->totalAfter) {
+                        unsure.append(what + QStringLiteral("：这张台的商品和记录的不一致，没有自动补记，请核对"));
+                    }
+                }
+                break;
+            case IntentOperation::Kind::CashSale:
+                break;
+            }
+        }
+        op->registerLanded = true;
+        if (!op->takingsLanded) {
+            if (!dayCounts.contains(op->day)) {
+                auto grid = std::make_shared<GridStore>();
+                dayCounts.insert(op->day, dayRows(m_data, op->day, *grid));
+                days.insert(op->day, grid);
+            }
+            int& count = dayCounts[op->day];
+            const GridStore& grid = *days.value(op->day);
+            if (count >= 0 && holdsRows(grid, count, *op)) {
+                op->takingsLanded = true;
+            } else if (count == op->rowsBefore) {
+                // Not in the file: the rows go in now, as pending rows of their day.
+                m_takings.keepPending(op->day, op->rows);
+                count += int(op->rows.size());
+            } else {
+                op->takingsLanded = true;
+                QStringList rows;
+                for (const TakingsRow& row : op->rows)
+                    rows.append(row.name + QStringLiteral("  ") + row.detail + QStringLiteral("  ") + row.charge);
+                unsure.append(what +
+                              QStringLiteral("：收入文件“%1”和记录的不一致，不能确定这笔收入有没有记进去，"
+                                             "没有自动补记，请核对：")
+                                  .arg(op->day) +
+                              rows.join(QStringLiteral("；")));
+                continue;
+            }
+        }
+        switch (op->kind) {
+        case IntentOperation::Kind::Checkout:
+        case IntentOperation::Kind::CashSale:
+            finished.append(what + QStringLiteral("已经记账，已自动结束"));
+            break;
+        case IntentOperation::Kind::ChangeTable:
+        case IntentOperation::Kind::Charge:
+            finished.append(what + QStringLiteral("已经完成"));
+            break;
+        }
+    }
+    if (registerChanged)
+        saveTables();
+    QString pendingError;
+    if (m_takings.pendingRowCount() > 0 && !m_takings.writePending(m_messages, &pendingError))
+        finished.append(QStringLiteral("（还有%1笔收入没能写进收入文件：%2；已暂存，磁盘有空间后会补写。）")
+                            .arg(QString::number(m_takings.pendingRowCount()), pendingError));
+    settleIntents();
+    for (const QString& line : finished)
+        m_log.record(QStringLiteral("自动补完"), {line});
+    QStringList lines{QStringLiteral("上次程序在操作中途停止了（停电或出错），启动时已经处理：")};
+    lines.append(finished);
+    lines.append(unsure);
+    m_messages.show(Message{lines.join(QStringLiteral("\n")), MessageButtons::Ok,
+                            unsure.isEmpty() ? MessageIcon::Information : MessageIcon::Warning});
+}
+
+bool Room::RetryPendingTakings() {
+    // The register that a full disk kept from its file goes with them: the checkouts that freed
+    // their tables are then whole on disk.
+    const int before = m_takings.pendingRowCount();
+    if (m_saveFailing)
+        saveTables();
+    if (before == 0)
+        return true;
+    QString error;
+    const bool written = m_takings.pendingRowCount() == 0 || m_takings.writePending(m_messages, &error);
+    settleIntents();
+    if (written) {
+        m_log.record(QStringLiteral("补写收入"), {QStringLiteral("%1笔").arg(before)});
+        m_log.unrecorded().inform(QStringLiteral("暂存的%1笔收入已经写进收入文件。").arg(before));
+        return true;
+    }
+    m_messages.show(Message{QStringLiteral("暂存的%1笔收入还是没能写进收入文件：%2\n请腾出磁盘空间后再按“重试”。")
+                                .arg(QString::number(m_takings.pendingRowCount()), error),
+                            MessageButtons::Ok, MessageIcon::Warning});
+    return false;
+}
+
+QString Room::exitRefusal() const {
+    const QString tables = cuemora::exitRefusal(m_tables);
+    if (!tables.isEmpty())
+        return tables;
+    const int pending = m_takings.pendingRowCount();
+    if (pending > 0 && !m_intents.written())
+        return QStringLiteral("还有%1笔收入没有存到磁盘，现在退出会丢掉它们。请腾出磁盘空间后在主窗口上按“重试”。")
+            .arg(pending);
+    return {};
 }
 
 void Room::backUp() {

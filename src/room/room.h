@@ -9,7 +9,9 @@
 #include "goods/sale_list.h"
 #include "room/daily_backup.h"
 #include "room/instance_lock.h"
+#include "room/intent_record.h"
 #include "room/operations_log.h"
+#include "room/recovery.h"
 #include "tables/table_change.h"
 #include "tables/table_lists.h"
 #include "tables/table_opening.h"
@@ -89,8 +91,9 @@ public:
     OpenOutcome OpenTableByNumber(const QString& typed);
     // "换台": the guests of table `from` go to the free table `to`.
     ChangeOutcome ChangeTable(TableType type, int from, int to);
-    // Why the program may not end now, or the empty text.
-    QString exitRefusal() const { return cuemora::exitRefusal(m_tables); }
+    // Why the program may not end now, or the empty text: a table in use, or takings that are
+    // neither in their day file nor in the intent record (they would be lost with the program).
+    QString exitRefusal() const;
 
     // --- The setup page: refused with a message until an operator has logged in ------------------
 
@@ -132,6 +135,14 @@ public:
     // The end of a sale: the list emptied and the goods loaded again.
     void EndSale();
 
+    // --- Takings the disk has not taken yet ------------------------------------------------------
+
+    // The rows of checkouts and sales that met a full disk (or a day file that cannot be written),
+    // kept until their day file takes them; the main window shows them as pending.
+    int pendingTakingsRows() const { return m_takings.pendingRowCount(); }
+    // The operator's "重试": writes the pending rows and says how it went. True when none is left.
+    bool RetryPendingTakings();
+
     // --- The account -----------------------------------------------------------------------------
 
     bool loggedIn() const { return m_loggedIn; }
@@ -146,9 +157,25 @@ Q_SIGNALS:
     void clockStarted();
     // An operator has logged in: the setup page opens.
     void unlocked();
+    // The count of pending takings rows changed (0: every row has landed).
+    void pendingTakingsChanged(int rows);
 
 private:
     void startClock();
+    // At start: every operation the last run left in the intent record is finished (or, where its
+    // files show neither its before nor its after, named to the operator), before the tables that
+    // came back in use are counted.
+    void finishIntents();
+    // Notes an operation in the intent record before its files change; a record that cannot be
+    // written is told once, and the operation goes on.
+    void beginIntent(const IntentOperation& operation);
+    // Takes what has landed out of the intent record, and tells the windows of pending takings.
+    void settleIntents();
+    // The clock's sighting of the tables in use, for a restart after a crash (LastSeen); written
+    // every kSeenEverySeconds while tables are in use, and at once after a step of the wall clock.
+    void writeLastSeen();
+    LastSeen readLastSeen() const;
+    void watchWallClock(qint64 steadyMs);
     // After an opening: the clock runs, the register is saved and the opening recorded.
     void tableStarted(const OpenOutcome& outcome);
     void recoverTablesInUse();
@@ -177,9 +204,18 @@ private:
     SaleList m_sale;
     AccountBook m_accounts;
     DailyBackup m_backup;
+    IntentRecord m_intents;
 
     bool m_clockRunning = false;
     qint64 m_lastCountedMs = 0; // steady clock: the moment of the last second counted
+    // The wall clock against the steady one at the last tick, to notice a step of the wall clock.
+    qint64 m_watchedWallMs = 0;
+    qint64 m_watchedSteadyMs = 0;
+    bool m_watching = false;
+    qint64 m_lastSeenSteadyMs = 0; // when the sighting was last written
+    int m_pendingShown = 0;        // the count of pending rows the windows were last told
+    int m_intentSerial = 0;        // makes each cash sale's key its own
+    bool m_intentFailing = false;  // the intent record could not be written, and the log says so
     bool m_loggedIn = false;
     // The register file could be neither read nor moved aside at start: it is never written over.
     bool m_tablesKeptAside = false;

@@ -2,6 +2,8 @@
 
 #include "accounts/account_book.h"
 #include "goods/goods_stock.h"
+#include "room/intent_record.h"
+#include "room/recovery.h"
 #include "tables/table_register.h"
 #include "takings/takings_book.h"
 
@@ -28,8 +30,13 @@ QStringList removeStraySaves(const DataDirectory& data) {
     QStringList removed;
     for (const QString& name : directory.entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks)) {
         const QRegularExpressionMatch match = temporary.match(name);
-        const bool stray = probe.match(name).hasMatch() || (match.hasMatch() && isDataFileName(match.captured(1)) &&
-                                                            QFileInfo(directory.filePath(match.captured(1))).isFile());
+        // The program's own notes (the intent record, the clock's sighting) are saved the same way;
+        // theirs go whether or not the note is there, since a note removed once done may be gone.
+        const bool note = match.hasMatch() &&
+                          (match.captured(1) == IntentRecord::fileName() || match.captured(1) == lastSeenFileName());
+        const bool stray = probe.match(name).hasMatch() || note ||
+                           (match.hasMatch() && isDataFileName(match.captured(1)) &&
+                            QFileInfo(directory.filePath(match.captured(1))).isFile());
         if (stray && QFileInfo(directory.filePath(name)).isFile() && QFile::remove(directory.filePath(name)))
             removed.append(name);
     }

@@ -11,7 +11,8 @@ namespace cuemora {
 // QSaveFile gives it where the file system cannot make a nameless one. Such files hold nothing
 // the data file lacks (it was only replaced once its temporary was whole), so at start they are
 // removed: only beside the register, the goods, the account file and the day files of the
-// takings, and only where that data file is there. Nothing else of the directory is touched.
+// takings, and only where that data file is there; and beside the program's own notes (the intent
+// record, the clock's sighting). Nothing else of the directory is touched.
 // Returns the names removed.
 QStringList removeStraySaves(const DataDirectory& data);
 

@@ -1,5 +1,7 @@
 #include "store/grid_file_guard.h"
 
+#include "common/plain_file.h"
+
 #include <QFile>
 #include <QFileInfo>
 
@@ -21,11 +23,21 @@ QString setFileAside(const QString& path) {
 
 } // namespace
 
+QString notAFileMessage(const QString& fileName, FileKind kind) {
+    return QStringLiteral("“%1”%2，程序不读也不写它，这次运行也不会把这些数据存到那里。请把它移走，然后重新启动程序。")
+        .arg(fileName, fileKindRefusal(kind));
+}
+
 GridFileLoad loadKeepingDamaged(GridStore& grid, const DataDirectory& data, const QString& fileName,
                                 MessageService& messages) {
     const QString path = data.filePath(fileName);
-    if (!QFileInfo::exists(path))
+    const FileKind kind = fileKindAt(path);
+    if (kind == FileKind::Missing)
         return GridFileLoad::Missing;
+    if (kind != FileKind::Regular) {
+        messages.show(Message{notAFileMessage(fileName, kind), MessageButtons::Ok, MessageIcon::Warning});
+        return GridFileLoad::NotAFile;
+    }
     if (grid.loadFromFile(path))
         return GridFileLoad::Loaded;
     const QString reason = grid.errorString();

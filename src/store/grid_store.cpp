@@ -1,6 +1,7 @@
 #include "store/grid_store.h"
 
 #include "common/cp936.h"
+#include "common/plain_file.h"
 #include "common/safe_save.h"
 #include "common/text_rules.h"
 #include "store/grid_data.h"
@@ -1257,21 +1258,26 @@ void GridStore::forEachHeldCell(const std::function<void(int row, int column, co
 }
 
 bool GridStore::readFile(const QString& path, QByteArray& bytes) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        m_state->error = QFileInfo::exists(path) ? QStringLiteral("无法读取文件") : QStringLiteral("找不到文件");
+    // A grid file is a regular file within a grid file's bounds, whatever size it claims: a device
+    // or a FIFO in its place is refused before a byte is read, and never blocks the read.
+    QString why;
+    switch (readPlainFile(path, gridfile::kLargestFile, bytes, &why)) {
+    case PlainRead::Read:
+        return true;
+    case PlainRead::Missing:
+        m_state->error = QStringLiteral("找不到文件");
         return false;
-    }
-    if (file.size() > gridfile::kLargestFile) { // refused by the reader too, but here unread
+    case PlainRead::TooLarge:
         m_state->error = gridfile::fileTooLarge();
         return false;
-    }
-    bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        m_state->error = QStringLiteral("无法读取文件");
+    case PlainRead::Refused:
+        m_state->error = why;
         return false;
+    case PlainRead::Failed:
+        break;
     }
-    return true;
+    m_state->error = QStringLiteral("无法读取文件");
+    return false;
 }
 
 namespace {
@@ -1279,8 +1285,8 @@ namespace {
 // True when the file holds exactly these bytes. It is read in pieces and compared as it comes, so
 // that nothing of the file's size is allocated and touched for it.
 bool fileHolds(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered) || file.size() != bytes.size())
+    QFile file;
+    if (openPlainFile(path, QIODevice::ReadOnly, file) != PlainRead::Read || file.size() != bytes.size())
         return false;
     constexpr qint64 kPiece = 64 * 1024;
     const auto piece = std::make_unique<char[]>(kPiece);

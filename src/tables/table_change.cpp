@@ -40,6 +40,12 @@ ChangeOutcome ChangeTable(TableRegister& tables, TableType type, int from, int t
         messages.inform(reason + QStringLiteral("，没有换台。请重新选择。"));
         return {false, true};
     }
+    MoveGuests(tables, from, to);
+    tables.RefreshPictures();
+    return {true, true};
+}
+
+void MoveGuests(TableRegister& tables, int from, int to) {
     GridStore& grid = tables.grid();
     for (int c : kMovingColumns)
         grid.setCell(to, c, CellKind::Text, grid.cell(from, c) ? grid.cell(from, c)->text : QByteArray());
@@ -47,8 +53,6 @@ ChangeOutcome ChangeTable(TableRegister& tables, TableType type, int from, int t
     for (int c : kMovingColumns)
         grid.setCell(from, c, QString());
     grid.setChecked(from, RegisterColumn::InUse, false);
-    tables.RefreshPictures();
-    return {true, true};
 }
 
 } // namespace cuemora

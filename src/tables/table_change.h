@@ -17,4 +17,8 @@ struct ChangeOutcome {
 // no running table's time or goods are overwritten.
 ChangeOutcome ChangeTable(TableRegister& tables, TableType type, int from, int to, MessageService& messages);
 
+// Moves the start time, seconds and goods of table `from` to table `to`, ticks `to` and frees
+// `from`, without a check: the move itself, for a change of table already decided.
+void MoveGuests(TableRegister& tables, int from, int to);
+
 } // namespace cuemora

@@ -1,6 +1,7 @@
 #include "takings/takings_book.h"
 
 #include "common/cp936.h"
+#include "common/plain_file.h"
 #include "common/text_rules.h"
 #include "store/grid_file_guard.h"
 
@@ -50,7 +51,8 @@ void TakingsBook::startEmptyDay() {
     WriteTakingsHeader();
 }
 
-bool TakingsBook::AddTakingsRows(const QList<TakingsRow>& given, MessageService& messages) {
+bool TakingsBook::AddTakingsRows(const QList<TakingsRow>& given, MessageService& messages,
+                                 const BeforeSave& beforeSave) {
     // A text the file cannot hold would leave its cell empty: an amount taken but not recorded.
     // Such rows are shown to the operator instead, to be written down.
     QList<TakingsRow> rows;
@@ -63,30 +65,98 @@ bool TakingsBook::AddTakingsRows(const QList<TakingsRow>& given, MessageService&
                     MessageButtons::Ok, MessageIcon::Warning});
     }
     const QString fileName = fileNameFor(dayText(m_clock.now().date()));
+    QString error;
+    if (writeDay(fileName, rows, messages, beforeSave, &error)) {
+        // Rows of other days that met a full disk go in too, now that the disk takes rows.
+        if (!m_pending.isEmpty())
+            writePending(messages);
+        return unfit.isEmpty();
+    }
+    if (!rows.isEmpty()) {
+        messages.show(Message{
+            QStringLiteral("收入没有保存到文件“%1”%2。\n这些收入已经暂存在程序里（主窗口上有提示），"
+                           "下次保存时会自动补写，也可以在主窗口上按“重试”；在补写之前万一要关掉程序，请先记下：%3")
+                .arg(fileName, error.isEmpty() ? QString() : QStringLiteral("（%1）").arg(error), rowsText(rows)),
+            MessageButtons::Ok, MessageIcon::Warning});
+    }
+    return false;
+}
+
+QList<TakingsRow>* TakingsBook::pendingOf(const QString& day) {
+    for (PendingDay& pending : m_pending) {
+        if (pending.day == day)
+            return &pending.rows;
+    }
+    return nullptr;
+}
+
+int TakingsBook::pendingRowCount() const {
+    int count = 0;
+    for (const PendingDay& pending : m_pending)
+        count += int(pending.rows.size());
+    return count;
+}
+
+void TakingsBook::keepPending(const QString& day, const QList<TakingsRow>& rows) {
+    if (rows.isEmpty())
+        return;
+    if (QList<TakingsRow>* kept = pendingOf(day))
+        kept->append(rows);
+    else
+        m_pending.append({day, rows});
+}
+
+bool TakingsBook::writePending(MessageService& messages, QString* error) {
+    // A day whose file cannot be written keeps its rows; the other days are still tried.
+    const QList<PendingDay> days = m_pending;
+    bool all = true;
+    for (const PendingDay& pending : days) {
+        QString why;
+        if (!writeDay(pending.day, {}, messages, {}, &why)) {
+            if (all && error)
+                *error = QStringLiteral("“%1”：%2").arg(pending.day, why);
+            all = false;
+        }
+    }
+    return all;
+}
+
+bool TakingsBook::writeDay(const QString& fileName, const QList<TakingsRow>& rows, MessageService& messages,
+                           const BeforeSave& beforeSave, QString* error) {
     const QString path = m_data.filePath(fileName);
+    QList<TakingsRow> all;
+    if (const QList<TakingsRow>* kept = pendingOf(fileName))
+        all = *kept;
+    const int pendingBefore = int(all.size());
+    all.append(rows);
     // The first takings of the day, or a file of the day that could not be read and was put
     // aside, begin the day anew; one that could be neither read nor moved must not be written over.
     const GridFileLoad day = loadKeepingDamaged(m_grid, m_data, fileName, messages);
-    const bool canWrite = day != GridFileLoad::Unreadable;
+    const bool canWrite = day != GridFileLoad::Unreadable && day != GridFileLoad::NotAFile;
     if (day == GridFileLoad::Missing || day == GridFileLoad::SetAside)
         startEmptyDay();
+    if (beforeSave && !rows.isEmpty())
+        beforeSave(fileName, (canWrite ? m_grid.rowCount() - 1 : 0) + pendingBefore, rows);
     if (canWrite) {
-        for (const TakingsRow& row : rows) {
+        for (const TakingsRow& row : all) {
             m_grid.insertRow(QString(), 1);
             m_grid.setCell(1, 0, row.name);
             m_grid.setCell(1, 1, row.detail);
             m_grid.setCell(1, 2, row.charge);
         }
     }
-    if (canWrite && m_grid.saveToFile(path, m_data.writer()))
-        return unfit.isEmpty();
-    const QString error = canWrite ? m_grid.errorString() : QStringLiteral("原来的文件无法读取，也无法改名");
-    if (!rows.isEmpty()) {
-        messages.show(Message{
-            QStringLiteral("收入没有保存到文件“%1”%2，请记下：%3")
-                .arg(fileName, error.isEmpty() ? QString() : QStringLiteral("（%1）").arg(error), rowsText(rows)),
-            MessageButtons::Ok, MessageIcon::Warning});
+    if (canWrite && m_grid.saveToFile(path, m_data.writer())) {
+        m_pending.removeIf([&](const PendingDay& pending) { return pending.day == fileName; });
+        if (m_daySaved)
+            m_daySaved(fileName);
+        return true;
     }
+    if (error) {
+        *error = canWrite                        ? m_grid.errorString()
+                 : day == GridFileLoad::NotAFile ? plainFileRefusal(path)
+                                                 : QStringLiteral("原来的文件无法读取，也无法改名");
+    }
+    keepPending(fileName, rows);
     return false;
 }
 
@@ -95,7 +165,13 @@ void TakingsBook::ShowDayTotals(const QString& query, MessageService& messages) 
     const bool plainName =
         !query.contains(QLatin1Char('/')) && !query.contains(QLatin1Char('\\')) && !query.contains(QChar(0));
     const QString path = m_data.filePath(fileNameFor(query));
-    if (!plainName || !QFileInfo(path).isFile()) {
+    const FileKind kind = plainName ? fileKindAt(path) : FileKind::Missing;
+    if (kind == FileKind::Missing) {
+        startEmptyDay();
+    } else if (kind != FileKind::Regular) {
+        messages.show(
+            Message{QStringLiteral("收入文件“%1”%2，没有读取。").arg(fileNameFor(query), fileKindRefusal(kind)),
+                    MessageButtons::Ok, MessageIcon::Warning});
         startEmptyDay();
     } else if (!m_grid.loadFromFile(path)) {
         messages.show(Message{QStringLiteral("收入文件“%1”无法读取：%2").arg(fileNameFor(query), m_grid.errorString()),

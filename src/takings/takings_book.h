@@ -8,6 +8,8 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+
 namespace cuemora {
 
 // One payment taken at the desk: a table's checkout (3号台收费 | hours | amount) or one line of a
@@ -34,11 +36,35 @@ public:
     // The captions "名称", "明细表", "收费" in row 0.
     void WriteTakingsHeader();
 
+    // Called with the day file's name, the data rows it holds before the new rows (rows still
+    // pending for that day counted as landed) and the rows about to be added, once the file has
+    // been read and before it is written: where the room notes what it is about to do.
+    using BeforeSave = std::function<void(const QString& day, int rowsBefore, const QList<TakingsRow>& rows)>;
+
     // Adds the rows to today's file, each directly under the header, so the last one given ends on
     // top. A file of today that cannot be read is never written over: it is put aside under a new
-    // name and today starts a new file. Rows that could not be saved are shown to the operator with
-    // their texts. True when the rows are on disk.
-    bool AddTakingsRows(const QList<TakingsRow>& rows, MessageService& messages);
+    // name and today starts a new file. Rows that could not be saved are kept as pending (below)
+    // and shown to the operator with their texts. True when the rows are on disk.
+    bool AddTakingsRows(const QList<TakingsRow>& rows, MessageService& messages, const BeforeSave& beforeSave = {});
+
+    // --- Takings that the disk has not taken yet -------------------------------------------------
+    //
+    // Rows that met a full disk (or a day file that cannot be written) are kept, in the order they
+    // came, under their day's file. They go into that file before any new row of it, at its next
+    // save, or at writePending(); they are never dropped.
+    struct PendingDay {
+        QString day; // the day file's name
+        QList<TakingsRow> rows;
+    };
+    const QList<PendingDay>& pending() const { return m_pending; }
+    int pendingRowCount() const;
+    // Keeps rows as pending for a day file (the rows of an operation a crash cut short).
+    void keepPending(const QString& day, const QList<TakingsRow>& rows);
+    // Writes every day's pending rows. True when none is left; otherwise `error` says why the
+    // first day that could not be written was refused.
+    bool writePending(MessageService& messages, QString* error = nullptr);
+    // Told each time a day file has been saved with every row given to it.
+    void setDaySaved(std::function<void(const QString& day)> daySaved) { m_daySaved = std::move(daySaved); }
 
     // "统计": loads the day that the query text names, exactly as typed, and appends the row
     // "总收入" with the whole-number total of the details and the total of the charges. A day
@@ -48,10 +74,17 @@ public:
 
 private:
     void startEmptyDay();
+    // Reads the day file, adds the day's pending rows and then `rows`, and saves it. True when all
+    // landed; otherwise they are all pending and `error` says why.
+    bool writeDay(const QString& day, const QList<TakingsRow>& rows, MessageService& messages,
+                  const BeforeSave& beforeSave, QString* error);
+    QList<TakingsRow>* pendingOf(const QString& day);
 
     GridStore m_grid;
     const DataDirectory& m_data;
     const Clock& m_clock;
+    QList<PendingDay> m_pending;
+    std::function<void(const QString& day)> m_daySaved;
 };
 
 } // namespace cuemora

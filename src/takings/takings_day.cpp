@@ -1,9 +1,8 @@
 #include "takings/takings_day.h"
 
 #include "common/cp936.h"
+#include "common/plain_file.h"
 #include "takings/takings_book.h"
-
-#include <QFileInfo>
 
 namespace cuemora {
 
@@ -35,7 +34,8 @@ DayFileRead readTakingsDay(const DataDirectory& data, const QString& day, GridSt
     if (!plainName)
         return read;
     const QString path = data.filePath(read.fileName);
-    if (!QFileInfo::exists(path))
+    // A link to nothing, or out of the directory, is no missing day: it is named with its reason.
+    if (fileKindAt(path) == FileKind::Missing)
         return read;
     if (grid.loadFromFile(path)) {
         read.state = DayFileState::Read;

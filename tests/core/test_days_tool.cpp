@@ -1,12 +1,17 @@
+#include "common/safe_save.h"
+#include "grid_tool_run.h"
 #include "support/manual_clock.h"
 #include "support/scripted_messages.h"
 #include "takings/takings_book.h"
-#include "common/safe_save.h"
-#include "grid_tool_run.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QTest>
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
 
 using namespace cuemora;
 using testtool::runGridTool;
@@ -64,6 +69,39 @@ private Q_SLOTS:
                                                             "合计,46.5,3,49.5,\r\n"));
         QCOMPARE(QString::fromUtf8(run.err),
                  QDir(m_dir.path()).filePath(QStringLiteral("2013年5月21日收入统计: 不是表格文件\n")));
+    }
+
+    // Days whose files are no files (a FIFO, a link to a device, a folder) are named with what they
+    // are, at once and without reading a byte, and the span goes on past them.
+    void daysThatAreNoFiles() {
+#ifdef Q_OS_UNIX
+        QTemporaryDir dir;
+        DataDirectory data(dir.path());
+        ManualClock clock(QDateTime(QDate(2013, 6, 4), QTime(12, 0)));
+        TakingsBook takings(data, clock);
+        ScriptedMessages quiet;
+        QVERIFY(takings.AddTakingsRows({{ "5号台收费", "0.5", "10" }}, quiet));
+        QCOMPARE(::mkfifo(QFile::encodeName(dir.filePath(QStringLiteral("2013年6月1日收入统计"))).constData(), 0644),
+                 0);
+        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), dir.filePath(QStringLiteral("2013年6月2日收入统计"))));
+        QVERIFY(QDir().mkdir(dir.filePath(QStringLiteral("2013年6月3日收入统计"))));
+        QElapsedTimer timer;
+        timer.start();
+        const testtool::Run run = runGridTool(
+            {QStringLiteral("days"), QStringLiteral("2013-06-01"), QStringLiteral("2013-06-04"), dir.path()});
+        QVERIFY(timer.elapsed() < 10000);
+        QCOMPARE(run.exitCode, 1);
+        QCOMPARE(QString::fromUtf8(run.out),
+                 QStringLiteral("日期,台费收入,商品收入,总收入,说明\r\n"
+                                "2013年6月1日,0,0,0,无法读取：是一个管道（FIFO），不是普通文件\r\n"
+                                "2013年6月2日,0,0,0,无法读取：是一个指向数据目录以外的链接\r\n"
+                                "2013年6月3日,0,0,0,无法读取：是一个文件夹，不是普通文件\r\n"
+                                "2013年6月4日,10,0,10,\r\n"
+                                "合计,10,0,10,\r\n"));
+        QCOMPARE(QString::fromUtf8(run.err).count(QLatin1Char('\n')), 3);
+#else
+        QSKIP("FIFOs and links are the Unix systems'");
+#endif
     }
 
     void missingDirectory() {

@@ -3,11 +3,12 @@
 //
 //   cuemora-room-driver run DIR SEED     opens the room of DIR (a room of 200 tables is made when
 //                                        there is none) and goes on opening, charging, moving and
-//                                        checking out tables at random, with the clock running,
-//                                        until it is killed
+//                                        checking out tables and selling goods for cash at random,
+//                                        with the clock running, until it is killed
 //   cuemora-room-driver check DIR        starts the room of DIR again, as after a crash, and checks
 //                                        it against what the last run had done: exit 0 when every
-//                                        table is as it was, 1 with the reason otherwise
+//                                        table is as it was and every payment is in the day's
+//                                        takings exactly once, 1 with the reason otherwise
 //   cuemora-room-driver step DIR SCREEN OPERATION [ARGUMENTS]
 //                                        starts the room, does one operation as the operator would
 //                                        (add COUNT TYPE NAME, open N, pick N, charge N GOODS AMOUNT,
@@ -18,10 +19,12 @@
 // after it the state it has (expected.done), each a whole-file save, so that a kill at any moment
 // leaves the room's files matching one of the two. Each in-use table's state is a line: number,
 // start time, goods names, goods total, and the moment it was opened in milliseconds since the
-// epoch, which the check holds the recovered count against.
+// epoch, which the check holds the recovered count against. Each row the day's takings must hold
+// is a line "paid|name|detail|charge": the check counts the rows doubled and the rows lost.
 
 #include "common/safe_save.h"
 #include "common/text_rules.h"
+#include "room/intent_record.h"
 #include "room/room.h"
 #include "room/stray_saves.h"
 #include "support/scripted_messages.h"
@@ -31,6 +34,7 @@
 #include <QFile>
 #include <QLoggingCategory>
 #include <QMap>
+#include <QPair>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QScopeGuard>
@@ -59,9 +63,10 @@ struct TableState {
 // What the room holds that a crash must not lose: the tables in use, and the rows of the day.
 struct State {
     QMap<int, TableState> inUse;
-    QString day;     // the takings file of the rows counted
-    int takings = 0; // its data rows
-    QString op;      // the operation that leads to this state, for the report
+    QString day;      // the takings file of the rows counted
+    QStringList paid; // its data rows, "name|detail|charge", sorted: the money taken
+    QString op;       // the operation that leads to this state, for the report
+    int takings() const { return int(paid.size()); }
 };
 
 [[noreturn]] void fail(const QString& why) {
@@ -74,8 +79,9 @@ QString field(QString text) {
 }
 
 QByteArray toText(const State& state) {
-    QStringList lines{QStringLiteral("op|%1").arg(state.op),
-                      QStringLiteral("takings|%1|%2").arg(state.day).arg(state.takings)};
+    QStringList lines{QStringLiteral("op|%1").arg(state.op), QStringLiteral("takings|%1").arg(state.day)};
+    for (const QString& row : state.paid)
+        lines.append(QStringLiteral("paid|") + row);
     for (auto it = state.inUse.cbegin(); it != state.inUse.cend(); ++it)
         lines.append(QStringLiteral("%1|%2|%3|%4|%5")
                          .arg(QString::number(it.key()), field(it->start), field(it->goodsNames), field(it->goodsTotal),
@@ -89,9 +95,10 @@ bool fromText(const QByteArray& bytes, State* state) {
         const QStringList parts = line.split(QLatin1Char('|'));
         if (parts.first() == u"op" && parts.size() == 2) {
             state->op = parts[1];
-        } else if (parts.first() == u"takings" && parts.size() == 3) {
+        } else if (parts.first() == u"takings" && parts.size() == 2) {
             state->day = parts[1];
-            state->takings = parts[2].toInt();
+        } else if (parts.first() == u"paid" && parts.size() == 4) {
+            state->paid.append(parts.mid(1).join(QLatin1Char('|')));
         } else if (parts.size() == 5) {
             state->inUse.insert(parts[0].toInt(), {parts[1], parts[2], parts[3], parts[4].toLongLong()});
         } else {
@@ -112,14 +119,34 @@ void writeState(const QString& path, const State& state) {
         fail(QStringLiteral("%1 cannot be written: %2").arg(path, error));
 }
 
-int takingsRows(const DataDirectory& data, const QString& day) {
+QString paidRow(const QString& name, const QString& detail, const QString& charge) {
+    return field(name) + QLatin1Char('|') + field(detail) + QLatin1Char('|') + field(charge);
+}
+
+// The day's rows as the file holds them, sorted.
+QStringList takingsRows(const DataDirectory& data, const QString& day) {
     const QString path = data.filePath(day);
     if (day.isEmpty() || !QFile::exists(path))
-        return 0;
+        return {};
     GridStore grid;
     if (!grid.loadFromFile(path))
         fail(QStringLiteral("the takings file %1 is damaged: %2").arg(day, grid.errorString()));
-    return grid.rowCount() - 1;
+    QStringList rows;
+    for (int r = 1; r < grid.rowCount(); ++r)
+        rows.append(paidRow(grid.cellText(r, 0), grid.cellText(r, 1), grid.cellText(r, 2)));
+    rows.sort();
+    return rows;
+}
+
+// The rows of `found` beyond those of `expected` (doubled), and those of `expected` missing from
+// `found` (lost), each row counted as often as it appears.
+QPair<int, int> doubledAndLost(QStringList found, const QStringList& expected) {
+    int lost = 0;
+    for (const QString& row : expected) {
+        if (!found.removeOne(row))
+            ++lost;
+    }
+    return {int(found.size()), lost};
 }
 
 QString today(const Clock& clock) {
@@ -138,14 +165,16 @@ State stateOf(const Room& room, const State& model) {
                                grid.cellText(n, col::GoodsTotal), model.inUse.value(n).openedMs});
     }
     state.day = model.day;
-    state.takings = takingsRows(room.data(), model.day);
+    state.paid = takingsRows(room.data(), model.day);
     return state;
 }
 
 // Whatever else the room says is a fault: a damaged file met, a save that failed.
 void requireOnlyQuestions(const ScriptedMessages& messages, bool recoveryAllowed) {
     for (const Message& message : messages.shown()) {
-        const bool recovery = message.text.startsWith(QStringLiteral("上次程序没有正常结束"));
+        const bool recovery = message.text.startsWith(QStringLiteral("上次程序没有正常结束")) ||
+                              (message.text.startsWith(QStringLiteral("上次程序在操作中途停止")) &&
+                               message.icon == MessageIcon::Information);
         if (message.buttons != MessageButtons::YesNo && !(recovery && recoveryAllowed))
             fail(QStringLiteral("the room said: ") + message.text);
     }
@@ -200,7 +229,7 @@ int check(const QString& dir) {
     if (QFile::exists(driver.next()) && !readState(driver.next(), &next))
         fail(QStringLiteral("expected.next cannot be read"));
     // An operation was under way: its state was written, its end not yet.
-    const bool inFlight = !(next.inUse == done.inUse) || next.takings != done.takings;
+    const bool inFlight = !(next.inUse == done.inUse) || next.paid != done.paid;
 
     driver.open();
     requireOnlyQuestions(driver.messages, true);
@@ -214,9 +243,13 @@ int check(const QString& dir) {
     }
     if (!left.isEmpty())
         fail(QStringLiteral("left in the directory: ") + left.join(QLatin1Char(' ')));
+    // Whatever the start finished, nothing is left under way.
+    if (QFile::exists(driver.data.filePath(IntentRecord::fileName())))
+        fail(QStringLiteral("the intent record is still there after the start"));
 
     const State shown = stateOf(driver.room, done);
-    // The register file is the old one or the new one, whole; so is the day's takings file.
+    // The operation is there whole or not at all: the tables in use and the day's takings both as
+    // before it, or both as after it.
     const bool tablesOld = shown.inUse == done.inUse;
     const bool tablesNew = shown.inUse == next.inUse;
     if (!tablesOld && !tablesNew) {
@@ -224,32 +257,49 @@ int check(const QString& dir) {
                  .arg(QString::fromUtf8(toText(shown)), QString::fromUtf8(toText(done)),
                       QString::fromUtf8(toText(next))));
     }
-    const int rows = takingsRows(driver.data, next.day);
-    if (rows != done.takings && rows != next.takings)
-        fail(QStringLiteral("%1 takings rows, expected %2 or %3").arg(rows).arg(done.takings).arg(next.takings));
+    const QStringList rows = takingsRows(driver.data, next.day);
+    // Where the tables tell which side the operation is on, the money must be on the same side.
+    const State& expected = tablesNew && !tablesOld   ? next
+                            : tablesOld && !tablesNew ? done
+                            : rows == next.paid       ? next
+                                                      : done;
+    const auto [doubled, lost] = doubledAndLost(rows, expected.paid);
+    if (doubled != 0 || lost != 0)
+        fail(QStringLiteral("%1 takings rows doubled and %2 lost (%3 after %4): the file holds\n%5\nexpected\n%6")
+                 .arg(doubled)
+                 .arg(lost)
+                 .arg(tablesNew ? QStringLiteral("tables as after") : QStringLiteral("tables as before"), next.op,
+                      rows.join(QLatin1Char('\n')), expected.paid.join(QLatin1Char('\n'))));
+    const bool whole = &expected == &next;
 
     // Every table in use counts within 2 s of the wall clock since its opening.
-    const State& matched = tablesNew ? next : done;
+    const State& matched = whole ? next : done;
     for (auto it = matched.inUse.cbegin(); it != matched.inUse.cend(); ++it) {
         const qint64 counted = truncateToWhole(driver.room.tables().grid().cellNumber(it.key(), col::Seconds));
         const double since = double(nowMs - it->openedMs) / 1000.0;
         if (std::abs(double(counted) - since) > 2.0)
             fail(QStringLiteral("table %1 counts %2 s, %3 s after its opening").arg(it.key()).arg(counted).arg(since));
     }
-    if (!matched.inUse.isEmpty() && driver.messages.shown().size() != 1)
+    int named = 0;
+    bool finished = false;
+    for (const Message& message : driver.messages.shown()) {
+        named += message.text.startsWith(QStringLiteral("上次程序没有正常结束"));
+        finished = finished || message.text.startsWith(QStringLiteral("上次程序在操作中途停止"));
+    }
+    if (!matched.inUse.isEmpty() && named != 1)
         fail(QStringLiteral("the tables that came back in use were not named"));
 
     State settled = matched;
-    settled.takings = rows;
+    settled.paid = rows;
     writeState(driver.done(), settled);
     QFile::remove(driver.next());
-    // One line for the summary: during which operation the kill came, and which file it left.
-    std::printf("killed %s%s; %lld tables in use came back\n",
+    // One line for the summary: during which operation the kill came, and what it left.
+    std::printf("killed %s%s%s; %lld tables in use came back; takings doubled 0, lost 0\n",
                 inFlight ? qPrintable(QStringLiteral("during ") + next.op) : "between operations",
-                !inFlight   ? ""
-                : tablesNew ? ": the new register"
-                            : ": the old register",
-                static_cast<long long>(matched.inUse.size()));
+                !inFlight ? ""
+                : whole   ? ": the whole operation"
+                          : ": none of the operation",
+                finished ? ", finished at the start" : "", static_cast<long long>(matched.inUse.size()));
     return 0;
 }
 
@@ -275,7 +325,7 @@ struct Runner : Driver {
         if (!(shown.inUse == model.inUse))
             fail(QStringLiteral("the room does not hold what the last check settled"));
         model.day = today(clock);
-        model.takings = takingsRows(data, model.day);
+        model.paid = takingsRows(data, model.day);
         model.op = QStringLiteral("nothing");
         writeState(done(), model);
         requireOnlyQuestions(messages, true);
@@ -300,7 +350,9 @@ struct Runner : Driver {
         const int free = randomTable(false);
         const int busy = randomTable(true);
         std::function<void()> operation;
-        if ((kind < 45 || busy == 0) && free != 0) {
+        // Checkouts and cash sales take most of the operations: the kills the test is about fall in
+        // them.
+        if ((kind < 27 || busy == 0) && free != 0) {
             const qint64 openedMs = QDateTime::currentMSecsSinceEpoch();
             const QString start = dateTimeToText(clock.now());
             after.inUse.insert(free, {start, QString(), QString(), openedMs});
@@ -311,7 +363,7 @@ struct Runner : Driver {
                 else
                     room.OpenFreeTable(TableType::Billiard, free);
             };
-        } else if (kind < 70 && busy != 0) {
+        } else if (kind < 36 && busy != 0) {
             TableState& table = after.inUse[busy];
             const bool cola = random.bounded(2);
             const QString name = cola ? QStringLiteral("可乐") : QStringLiteral("瓜子");
@@ -324,28 +376,47 @@ struct Runner : Driver {
                 room.ChargeToTable(busy);
                 room.EndSale();
             };
-        } else if (kind < 85 && busy != 0 && free != 0) {
+        } else if (kind < 42 && busy != 0 && free != 0) {
             after.inUse.insert(free, after.inUse.take(busy));
             after.op = QStringLiteral("a change of table");
             operation = [this, busy, free] { room.ChangeTable(TableType::Billiard, busy, free); };
-        } else if (busy != 0) {
+        } else if (kind < 75 && busy != 0) {
             after.inUse.remove(busy);
-            after.takings += 1;
+            const CheckoutTexts texts = FillCheckout(room.tables(), busy);
+            after.paid.append(paidRow(texts.tableNumber + QStringLiteral("号台收费"), texts.hours, texts.total));
+            after.paid.sort();
             after.op = QStringLiteral("a checkout");
-            operation = [this, busy] {
-                const CheckoutTexts texts = FillCheckout(room.tables(), busy);
+            operation = [this, texts] {
                 messages.setNextAnswers({MessageButton::Yes}); // the operator confirms the question
                 room.ConfirmCheckout({texts.tableNumber, texts.hours, texts.total});
             };
         } else {
-            return;
+            // A cash sale of one or two goods, each a quantity of its own, so that every sale's rows
+            // differ from the last.
+            const int entries = 1 + random.bounded(2);
+            QList<TakingsRow> sold;
+            for (int e = 0; e < entries; ++e) {
+                const QString quantity = QString::number(1 + random.bounded(9));
+                const QString price = e == 0 ? QStringLiteral("3") : QStringLiteral("2.5");
+                sold.append({e == 0 ? QStringLiteral("可乐") : QStringLiteral("瓜子"), quantity,
+                             realToText(textToNumber(price) * textToNumber(quantity))});
+                after.paid.append(paidRow(sold.last().name, sold.last().detail, sold.last().charge));
+            }
+            after.paid.sort();
+            after.op = QStringLiteral("a cash sale");
+            operation = [this, sold] {
+                for (const TakingsRow& row : sold)
+                    room.saleList().AddToSaleList(row.name, QString(), row.detail, row.charge);
+                room.CashCheckout();
+                room.EndSale();
+            };
         }
         writeState(next(), after);
         operation();
         requireOnlyQuestions(messages, false);
         messages.clear();
         const State shown = stateOf(room, after);
-        if (!(shown.inUse == after.inUse) || shown.takings != after.takings)
+        if (!(shown.inUse == after.inUse) || shown.paid != after.paid)
             fail(QStringLiteral("after %1 the room holds\n%2\nexpected\n%3")
                      .arg(after.op, QString::fromUtf8(toText(shown)), QString::fromUtf8(toText(after))));
         model = after;

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# The room survives a crash: the driver runs the real Room headless with 200 tables, opening,
-# charging, moving and checking out tables with its clock running, and is killed with SIGKILL at a
-# random moment, again and again. After each kill the room is started again and checked: every
-# table that was open before the kill is open, with its start time, its goods and a count within
-# 2 s of the wall clock since its opening; the register and the day's takings are each the file as
-# it was before the operation under way, or after it, whole.
+# The room survives a crash, and so does its money: the driver runs the real Room headless with 200
+# tables, opening, charging, moving and checking out tables and selling goods for cash with its
+# clock running, and is killed with SIGKILL at a random moment, again and again. After each kill the
+# room is started again and checked: every table that was open before the kill is open, with its
+# start time, its goods and a count within 2 s of the wall clock since its opening; the operation
+# under way is there whole or not at all (a checkout's row and its freed table together); and every
+# session paid is in the day's takings exactly once: no row doubled, none lost.
 #
 #   room_kills.sh DRIVER [KILLS]
 set -euo pipefail
@@ -37,11 +38,20 @@ done
 
 during=$(grep -c '^killed during' "$summary" || true)
 tables=$(grep -o '[0-9]* tables in use came back' "$summary" | awk '{s += $1} END {print s + 0}')
+checkouts=$(grep -c 'during a checkout' "$summary" || true)
+sales=$(grep -c 'during a cash sale' "$summary" || true)
 echo "$kills kills in $(($(date +%s) - started)) s, $during of them during an operation" \
     "($(grep -c 'during an opening' "$summary" || true) openings," \
     "$(grep -c 'during a charge' "$summary" || true) charges," \
-    "$(grep -c 'during a checkout' "$summary" || true) checkouts," \
+    "$checkouts checkouts, $sales cash sales," \
     "$(grep -c 'during a change of table' "$summary" || true) changes of table;" \
-    "$(grep -c 'the new register' "$summary" || true) left the new register," \
-    "$(grep -c 'the old register' "$summary" || true) the old one);" \
-    "$tables tables in use came back over all restarts, tables lost: 0"
+    "$(grep -c 'the whole operation' "$summary" || true) came back whole," \
+    "$(grep -c 'none of the operation' "$summary" || true) not begun," \
+    "$(grep -c 'finished at the start' "$summary" || true) finished by the start);" \
+    "$tables tables in use came back over all restarts, tables lost: 0, takings doubled: 0, lost: 0"
+# The kills the test is about: inside a checkout or a sale, where two files change for one payment.
+min_inside=${MIN_INSIDE:-0}
+if [ "$((checkouts + sales))" -lt "$min_inside" ]; then
+    echo "only $((checkouts + sales)) kills fell inside a checkout or a cash sale, fewer than $min_inside" >&2
+    exit 1
+fi

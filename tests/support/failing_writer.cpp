@@ -1,5 +1,7 @@
 #include "support/failing_writer.h"
 
+#include <QFileInfo>
+
 #include <algorithm>
 #include <cerrno>
 
@@ -30,7 +32,7 @@ qint64 FailingDevice::writeData(const char* data, qint64 size) {
 }
 
 bool FailingWriter::write(QFileDevice& file, const QByteArray& bytes, QString& why) const {
-    if (m_failAfter < 0)
+    if (m_failAfter < 0 || (!m_only.isEmpty() && !m_only.contains(QFileInfo(file.fileName()).fileName())))
         return FileWriter::write(file, bytes, why);
     FailingDevice device(&file, m_failAfter);
     const char* at = bytes.constData();

@@ -6,6 +6,7 @@
 #include "common/safe_save.h"
 
 #include <QIODevice>
+#include <QStringList>
 
 namespace cuemora {
 
@@ -34,11 +35,17 @@ public:
     // filesystem that finds room for the bytes only then shows it; false ends the fault.
     void failAtSync(bool fail) { m_failAtSync = fail; }
 
+    // Only the saves of files of these names (the file's own name, as "表格设置") meet the fault
+    // set by failAfter; an empty list: every save. The way a test stops the program between the
+    // two files of one operation: the save of the second never lands.
+    void failOnly(const QStringList& fileNames) { m_only = fileNames; }
+
     bool write(QFileDevice& file, const QByteArray& bytes, QString& why) const override;
     bool sync(QFileDevice& file, QString& why) const override;
 
 private:
     qint64 m_failAfter = -1;
+    QStringList m_only;
     bool m_failAtSync = false;
 };
 

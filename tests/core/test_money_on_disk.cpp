@@ -1,0 +1,345 @@
+// Money on disk exactly once: a checkout, a cash sale, a change of table and a charge are one step
+// on disk whatever moment the program stops at; takings the disk refuses are kept until they land;
+// a step of the wall clock is noticed and never charged silently; the room's lock holds.
+
+#include "common/plain_file.h"
+#include "common/safe_save.h"
+#include "room/instance_lock.h"
+#include "room/intent_record.h"
+#include "support/register_file.h"
+#include "support/room_fixture.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <memory>
+
+using namespace cuemora;
+namespace col = RegisterColumn;
+
+namespace {
+
+const QString kToday = QStringLiteral("2013年5月20日收入统计");
+
+void writeRegister(const DataDirectory& data, int tables, const QList<int>& inUse = {},
+                   const QString& start = QStringLiteral("2013年5月20日14时30分5秒")) {
+    testing::RegisterFile file;
+    file.tables = tables;
+    file.inUse = inUse;
+    file.start = start;
+    QVERIFY(testing::writeRegisterFile(data, file));
+}
+
+// The day's rows as "name|detail|charge", top first; empty for no file.
+QStringList dayRows(const DataDirectory& data, const QString& day = kToday) {
+    GridStore grid;
+    if (!QFile::exists(data.filePath(day)))
+        return {};
+    if (!grid.loadFromFile(data.filePath(day)))
+        return {QStringLiteral("unreadable")};
+    QStringList rows;
+    for (int r = 1; r < grid.rowCount(); ++r)
+        rows.append(grid.cellText(r, 0) + u'|' + grid.cellText(r, 1) + u'|' + grid.cellText(r, 2));
+    return rows;
+}
+
+bool inUseOnDisk(const DataDirectory& data, int n) {
+    TableRegister saved;
+    return saved.LoadRegister(data) && saved.isInUse(n);
+}
+
+// The room of a test, which can be stopped as a kill stops it: its Room is gone without a word,
+// the way a killed process leaves its files, and the lock with it.
+struct Desk {
+    QTemporaryDir dir;
+    FailingWriter writer;
+    DataDirectory data{dir.path(), writer};
+    ScriptedMessages messages;
+    ManualClock clock;
+    std::unique_ptr<Room> m_room = std::make_unique<Room>(data, clock, messages);
+
+    Room* operator->() { return m_room.get(); }
+    Room& room() { return *m_room; }
+    void kill() { m_room.reset(); }
+    void tick(qint64 seconds = 1) {
+        clock.advance(seconds);
+        m_room->ClockTick();
+    }
+    QString cell(int row, int column) const { return m_room->tables().grid().cellText(row, column); }
+    QByteArray fileBytes(const QString& name) const {
+        QFile file(data.filePath(name));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    bool fileExists(const QString& name) const { return QFile::exists(data.filePath(name)); }
+};
+
+// The program started again on the same directory, as after a kill.
+struct Restart {
+    ScriptedMessages messages;
+    std::unique_ptr<Room> room;
+    Restart(const DataDirectory& data, const Clock& clock) {
+        room = std::make_unique<Room>(data, clock, messages);
+        if (!room->open())
+            qWarning("the room did not open");
+    }
+};
+
+QString operationsLog(const Desk& room) {
+    QFile file(room.data.filePath(OperationsLog::fileNameFor(room.clock.now().date())));
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+} // namespace
+
+class TestMoneyOnDisk : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+
+    // A checkout stopped at each point between its two files: the restart finds the row once and
+    // the table free, and says what it finished; a second restart finds nothing more to do.
+    void checkoutCutShort_data() {
+        QTest::addColumn<QStringList>("refused");
+        QTest::addColumn<bool>("rowLanded");
+        QTest::newRow("after the row, before the register") << QStringList{TableRegister::fileName()} << true;
+        QTest::newRow("after the intent, before the row") << QStringList{kToday, TableRegister::fileName()} << false;
+    }
+
+    void checkoutCutShort() {
+        QFETCH(QStringList, refused);
+        QFETCH(bool, rowLanded);
+        Desk room;
+        writeRegister(room.data, 3, {2});
+        QVERIFY(room->open());
+        room.writer.failOnly(refused);
+        room.writer.failAfter(0);
+        room.messages.setNextAnswers({MessageButton::Yes});
+        QVERIFY(room->ConfirmCheckout({u"2"_qs, u"0.5"_qs, u"10"_qs}));
+        // What a kill at that point leaves on disk.
+        QCOMPARE(dayRows(room.data).size(), rowLanded ? 1 : 0);
+        QVERIFY(inUseOnDisk(room.data, 2));
+        QVERIFY(room.fileExists(IntentRecord::fileName()));
+        room.writer.failAfter(-1);
+
+        const QByteArray goods = room.fileBytes(GoodsStock::fileName());
+        room.kill();
+        Restart restart(room.data, room.clock);
+        QCOMPARE(dayRows(room.data), QStringList{u"2号台收费|0.5|10"_qs});
+        QVERIFY(!restart.room->tables().isInUse(2));
+        QVERIFY(!inUseOnDisk(room.data, 2));
+        QVERIFY(!room.fileExists(IntentRecord::fileName()));
+        QCOMPARE(room.fileBytes(GoodsStock::fileName()), goods);
+        QCOMPARE(restart.messages.shown().size(), 1);
+        const QString told = restart.messages.lastText();
+        QVERIFY2(told.contains(u"第2台的结账已经记账，已自动结束"_qs), qPrintable(told));
+        QVERIFY(!told.contains(u"还在使用中"_qs));
+
+        restart.room.reset();
+        Restart again(room.data, room.clock);
+        QVERIFY(again.messages.shown().isEmpty());
+        QCOMPARE(dayRows(room.data).size(), 1);
+    }
+
+    // A day file that shows neither the before nor the after of the operation (changed by hand
+    // meanwhile) is not written: the operator is told the row, to check.
+    void unsureIsToldNotWritten() {
+        Desk room;
+        writeRegister(room.data, 3, {2});
+        QVERIFY(room->open());
+        room.writer.failOnly({kToday, TableRegister::fileName()});
+        room.writer.failAfter(0);
+        room.messages.setNextAnswers({MessageButton::Yes});
+        QVERIFY(room->ConfirmCheckout({u"2"_qs, u"0.5"_qs, u"10"_qs}));
+        room.writer.failAfter(-1);
+        {
+            TakingsBook other(room.data, room.clock);
+            ScriptedMessages quiet;
+            QVERIFY(other.AddTakingsRows({{u"别人"_qs, u"1"_qs, u"1"_qs}, {u"别人"_qs, u"2"_qs, u"2"_qs}}, quiet));
+        }
+        room.kill();
+        Restart restart(room.data, room.clock);
+        QCOMPARE(dayRows(room.data).size(), 2);
+        const QString told = restart.messages.shownTexts().join(u'\n');
+        QVERIFY2(told.contains(u"不能确定"_qs) && told.contains(u"2号台收费"_qs), qPrintable(told));
+        QVERIFY(!restart.room->tables().isInUse(2)); // the table's half was still its own to finish
+        QVERIFY(!room.fileExists(IntentRecord::fileName()));
+    }
+
+    // A cash sale, a change of table and a charge cut short are finished once at the restart.
+    void otherOperationsCutShort() {
+        Desk room;
+        writeRegister(room.data, 4, {2, 3});
+        QVERIFY(room->open());
+        room.writer.failOnly({kToday, TableRegister::fileName()});
+        room.writer.failAfter(0);
+        room->saleList().AddToSaleList(u"可乐"_qs, u"3"_qs, u"2"_qs, u"6"_qs);
+        QVERIFY(!room->CashCheckout());
+        room->EndSale();
+        QCOMPARE(room->pendingTakingsRows(), 1);
+        QVERIFY(room->ChangeTable(TableType::Billiard, 2, 4).moved);
+        room->saleList().AddToSaleList(u"瓜子"_qs, u"2.5"_qs, u"1"_qs, u"2.5"_qs);
+        QVERIFY(room->ChargeToTable(3));
+        room->EndSale();
+        room.writer.failAfter(-1);
+
+        room.kill();
+        Restart restart(room.data, room.clock);
+        QCOMPARE(dayRows(room.data), QStringList{u"可乐|2|6"_qs});
+        const TableRegister& tables = restart.room->tables();
+        QVERIFY(!tables.isInUse(2) && tables.isInUse(4));
+        QCOMPARE(tables.grid().cellText(3, col::GoodsTotal), u"2.5"_qs);
+        QVERIFY(!inUseOnDisk(room.data, 2) && inUseOnDisk(room.data, 4));
+        const QString told = restart.messages.shownTexts().join(u'\n');
+        QVERIFY2(told.contains(u"现金销售（可乐×2=6）已经记账"_qs), qPrintable(told));
+        QVERIFY2(told.contains(u"第2台换到第4台已经完成"_qs), qPrintable(told));
+        QVERIFY2(told.contains(u"第3台的记账（、瓜子）已经完成"_qs), qPrintable(told));
+        restart.room.reset();
+        Restart again(room.data, room.clock);
+        QCOMPARE(dayRows(room.data).size(), 1);
+        QCOMPARE(again.room->tables().grid().cellText(3, col::GoodsTotal), u"2.5"_qs);
+    }
+
+    // A full disk at a checkout: the row is pending (counted, told, refused an exit while nothing
+    // of it is on disk), and lands at the operator's retry, or at the next save that the disk
+    // takes, in the order the rows came.
+    void fullDiskKeepsTakingsPending_data() {
+        QTest::addColumn<bool>("byRetry");
+        QTest::newRow("the operator's retry") << true;
+        QTest::newRow("the next save") << false;
+    }
+
+    void fullDiskKeepsTakingsPending() {
+        QFETCH(bool, byRetry);
+        Desk room;
+        writeRegister(room.data, 4, {1, 2});
+        QVERIFY(room->open());
+        int toldPending = -1;
+        QObject::connect(&room.room(), &Room::pendingTakingsChanged, [&](int rows) { toldPending = rows; });
+        room.writer.failAfter(0);
+        room.messages.setNextAnswers({MessageButton::Yes});
+        QVERIFY(room->ConfirmCheckout({u"1"_qs, u"0.5"_qs, u"10"_qs}));
+        room.messages.setNextAnswers({MessageButton::Yes});
+        QVERIFY(room->ConfirmCheckout({u"2"_qs, u"1"_qs, u"20"_qs}));
+        QCOMPARE(room->pendingTakingsRows(), 2);
+        QCOMPARE(toldPending, 2);
+        QVERIFY(dayRows(room.data).isEmpty());
+        const QString told = room.messages.shownTexts().join(u'\n');
+        QVERIFY2(told.contains(u"暂存"_qs) && told.contains(u"1号台收费"_qs), qPrintable(told));
+        QVERIFY(!room->exitRefusal().isEmpty());
+        QVERIFY(!room->RetryPendingTakings()); // still full
+        QCOMPARE(room->pendingTakingsRows(), 2);
+
+        room.writer.failAfter(-1);
+        room.messages.clear();
+        if (byRetry) {
+            QVERIFY(room->RetryPendingTakings());
+            QVERIFY(room.messages.lastText().contains(u"2笔收入已经写进"_qs));
+        } else {
+            QVERIFY(room->OpenTableByNumber(u"3"_qs).started);
+        }
+        QCOMPARE(dayRows(room.data), (QStringList{u"2号台收费|1|20"_qs, u"1号台收费|0.5|10"_qs}));
+        QCOMPARE(room->pendingTakingsRows(), 0);
+        QCOMPARE(toldPending, 0);
+        QVERIFY(room->exitRefusal().isEmpty() || room->tables().lastTableInUse() > 0);
+        QVERIFY(!room.fileExists(IntentRecord::fileName()));
+    }
+
+    // Pending rows that reached the intent record survive the program's end: the next start
+    // writes them.
+    void pendingTakingsSurviveARestart() {
+        Desk room;
+        writeRegister(room.data, 3, {2});
+        QVERIFY(room->open());
+        room.writer.failOnly({kToday});
+        room.writer.failAfter(0);
+        room.messages.setNextAnswers({MessageButton::Yes});
+        QVERIFY(room->ConfirmCheckout({u"2"_qs, u"0.5"_qs, u"10"_qs}));
+        QCOMPARE(room->pendingTakingsRows(), 1);
+        QVERIFY(!inUseOnDisk(room.data, 2));    // the register landed, the row did not
+        QVERIFY(room->exitRefusal().isEmpty()); // the intent record holds the row
+        room.writer.failAfter(-1);
+        room.kill();
+        Restart restart(room.data, room.clock);
+        QCOMPARE(dayRows(room.data), QStringList{u"2号台收费|0.5|10"_qs});
+        QVERIFY(restart.messages.lastText().contains(u"第2台的结账已经记账，已自动结束"_qs));
+    }
+
+    // The steady clock and the wall clock parting by more than a few seconds is a step of the
+    // wall clock: recorded in the operations log; the tables count on as before.
+    void clockStepIsRecorded() {
+        Desk room;
+        writeRegister(room.data, 2);
+        QVERIFY(room->open());
+        QVERIFY(room->OpenTableByNumber(u"1"_qs).started);
+        room.tick(3);
+        room.clock.set(room.clock.now().addSecs(3600));
+        room.tick(1);
+        QCOMPARE(room.cell(1, col::Seconds), u"5"_qs);
+        QVERIFY2(operationsLog(room).contains(u"时钟跳变"_qs), qPrintable(operationsLog(room)));
+        QVERIFY(operationsLog(room).contains(u"向前跳了3600秒"_qs));
+        room.tick(2); // no further step
+        QCOMPARE(operationsLog(room).count(u"时钟跳变"_qs), 1);
+    }
+
+    // After a crash, a table whose time since its start parts from what the program last knew
+    // keeps the count the program can vouch for, and is named with both figures; where they agree
+    // the start time's count stands as before.
+    void clockStepBeforeACrash_data() {
+        QTest::addColumn<qint64>("step");
+        QTest::addColumn<qint64>("expected");
+        QTest::addColumn<bool>("named");
+        // The table was opened (its count starts at 1) and ran 13 s, the clock stepped, 1 s later the
+        // program died, 4 s after its last tick it started again: 18 s the program vouches for.
+        QTest::newRow("an hour forward") << qint64(3600) << qint64(18) << true;
+        QTest::newRow("an hour back") << qint64(-3600) << qint64(18) << true;
+        QTest::newRow("no step: the start time's 17 s") << qint64(0) << qint64(17) << false;
+        QTest::newRow("a correction within the tolerance") << qint64(20) << qint64(37) << false;
+    }
+
+    void clockStepBeforeACrash() {
+        QFETCH(qint64, step);
+        QFETCH(qint64, expected);
+        QFETCH(bool, named);
+        Desk room;
+        writeRegister(room.data, 2);
+        QVERIFY(room->open());
+        QVERIFY(room->OpenTableByNumber(u"1"_qs).started);
+        for (int k = 0; k < 12; ++k)
+            room.tick(1);
+        room.clock.set(room.clock.now().addSecs(step));
+        room.tick(1);
+        room.tick(1);
+        room.clock.advance(3);
+        room.kill();
+        Restart restart(room.data, room.clock);
+        QCOMPARE(restart.room->tables().grid().cellText(1, col::Seconds), QString::number(expected));
+        const QString told = restart.messages.lastText();
+        QVERIFY2(told.contains(u"程序最后记下的是"_qs) == named, qPrintable(told));
+        if (named) {
+            QVERIFY2(told.contains(u"按18秒接着计时"_qs), qPrintable(told));
+            QVERIFY2(told.contains(step > 0 ? u"3617秒"_qs : u"在现在之后"_qs), qPrintable(told));
+        }
+    }
+
+    // The lock is the system's: deleting its file lets no second program in, and the first makes
+    // the file again.
+    void lockHoldsWhenItsFileIsDeleted() {
+        Desk room;
+        writeRegister(room.data, 2);
+        QVERIFY(room->open());
+        QVERIFY(QFile::remove(room.data.filePath(InstanceLock::fileName())));
+        ScriptedMessages messages;
+        Room second(room.data, room.clock, messages);
+        QVERIFY(!second.open());
+        QVERIFY(messages.lastText().startsWith(u"Cuemora 已经在运行"_qs));
+        QVERIFY(room->OpenTableByNumber(u"1"_qs).started);
+        QVERIFY(room.fileExists(InstanceLock::fileName()));
+        QVERIFY(QFileInfo(room.data.filePath(InstanceLock::fileName())).isFile());
+        ScriptedMessages third;
+        Room again(room.data, room.clock, third);
+        QVERIFY(!again.open());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestMoneyOnDisk)
+#include "test_money_on_disk.moc"
