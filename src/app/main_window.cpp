@@ -95,6 +95,9 @@ MainWindow::MainWindow(Room& room, TrayCheck notificationAreaAvailable, QWidget*
     connect(&m_room, &Room::clockStarted, this, &MainWindow::StartClock);
     if (m_room.clockRunning())
         StartClock();
+    connect(&m_room, &Room::pendingTakingsChanged, this, &MainWindow::ShowPendingTakings);
+    connect(m_ui->pendingTakingsButton, &QPushButton::clicked, this, &MainWindow::RetryPendingTakings);
+    ShowPendingTakings(m_room.pendingTakingsRows());
 
     connect(m_ui->tabWidget, &QTabWidget::currentChanged, this, &MainWindow::GuardSetupPage);
     connect(m_ui->minimizeButton, &QPushButton::clicked, this, &MainWindow::HideToTray);
@@ -104,6 +107,16 @@ MainWindow::MainWindow(Room& room, TrayCheck notificationAreaAvailable, QWidget*
         sales->raise();
         sales->activateWindow();
     });
+}
+
+void MainWindow::ShowPendingTakings(int rows) {
+    m_ui->pendingTakingsButton->setText(
+        QStringLiteral("有%1笔收入还没有存到磁盘（磁盘满了或收入文件不能写），已暂存；腾出空间后按这里重试").arg(rows));
+    m_ui->pendingTakingsButton->setVisible(rows > 0);
+}
+
+void MainWindow::RetryPendingTakings() {
+    m_room.RetryPendingTakings();
 }
 
 namespace {

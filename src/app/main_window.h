@@ -97,6 +97,10 @@ private:
     void ClockTick();
     // A login opens the setup page: its groups are shown and enabled.
     void UnlockSetupPage();
+    // The mark of takings that the disk has not taken yet: shown with their count while there are
+    // any; pressing it retries them.
+    void ShowPendingTakings(int rows);
+    void RetryPendingTakings();
 
     // "添加": appends the batch of the five boxes to the register and saves it; the boxes keep
     // their texts for the next batch.

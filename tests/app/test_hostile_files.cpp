@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QHeaderView>
 #include <QProcess>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QScopeGuard>
 
@@ -23,6 +24,7 @@
 #include <windows.h>
 #else
 #include <sys/resource.h>
+#include <sys/stat.h>
 #endif
 
 using namespace cuemora;
@@ -33,12 +35,16 @@ namespace {
 // A start over any register is over within this time. Unoptimised, with every memory access
 // checked, a sanitized build takes several times as long: there the bound only catches a hang.
 // The same for a checkout.
+// A sanitizer's shadow memory counts in the peak as well: there the bound on memory only catches a
+// runaway allocation.
 #ifdef CUEMORA_SANITIZED
 constexpr qint64 kStartBoundMs = 20000;
 constexpr qint64 kCheckoutBoundMs = 10000;
+constexpr qint64 kSmallStartMb = 1000;
 #else
 constexpr qint64 kStartBoundMs = 2000;
 constexpr qint64 kCheckoutBoundMs = 1000;
+constexpr qint64 kSmallStartMb = 100;
 #endif
 
 const QString kToday = QStringLiteral("2013年5月20日收入统计");
@@ -100,10 +106,12 @@ struct StartCost {
     QString output;
 };
 
-StartCost startInOwnProcess(const QString& directory) {
+StartCost startInOwnProcess(const QString& directory, const QString& special = QString()) {
     QProcess child;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("CUEMORA_START_OVER"), directory);
+    if (!special.isEmpty())
+        environment.insert(QStringLiteral("CUEMORA_START_SPECIAL"), special);
     child.setProcessEnvironment(environment);
     child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("startOnce")});
     StartCost cost;
@@ -175,6 +183,40 @@ private Q_SLOTS:
         }
     }
 
+    // A FIFO, or a link to /dev/zero, where a file of the room should be: the program starts at
+    // once (nothing blocks on the FIFO, nothing reads the device), small, and names the file.
+    void startOverNoFile_data() {
+        QTest::addColumn<QString>("special");
+        QTest::addColumn<QString>("named");
+        for (const char* kind : {"fifo", "zero"}) {
+            for (const QString& name : {TableRegister::fileName(), GoodsStock::fileName(), AccountBook::fileName(),
+                                        kToday, QStringLiteral("2013年5月19日收入统计"),
+                                        QStringLiteral("操作记录/2013-05-20.log"), QStringLiteral("备份")}) {
+                const QString special = QString::fromLatin1(kind) + QLatin1Char('|') + name;
+                QTest::newRow(qPrintable(special)) << special << QFileInfo(name).fileName();
+            }
+        }
+    }
+
+    void startOverNoFile() {
+#ifdef Q_OS_WIN
+        QSKIP("FIFOs and /dev/zero are the Unix systems'");
+#endif
+        QFETCH(QString, special);
+        QFETCH(QString, named);
+        QTemporaryDir plain;
+        QVERIFY(writeFile(plain.filePath(TableRegister::fileName()), hostile::registerFile(40).bytes()));
+        if (special.endsWith(TableRegister::fileName()))
+            QVERIFY(QFile::remove(plain.filePath(TableRegister::fileName())));
+        const StartCost cost = startInOwnProcess(plain.path(), special);
+        qInfo("start: %lld ms (cpu %lld ms), peak %lld MB", cost.wallMs, cost.cpuMs, cost.peakMb);
+        QVERIFY2(cost.exitCode == 0 && cost.wallMs >= 0, qPrintable(cost.output));
+        QVERIFY2(cost.wallMs < kStartBoundMs, qPrintable(QStringLiteral("%1 ms").arg(cost.wallMs)));
+        QVERIFY2(cost.peakMb > 0 && cost.peakMb < kSmallStartMb, qPrintable(QStringLiteral("%1 MB").arg(cost.peakMb)));
+        QVERIFY2(cost.messages.join(QLatin1Char(' ')).contains(named),
+                 qPrintable(cost.messages.join(QLatin1Char('\n'))));
+    }
+
     // Run by startOverHostileRegister in a process of its own: starts the program over the files of
     // a directory, and says what the start cost and what the operator was told.
     void startOnce() {
@@ -184,6 +226,20 @@ private Q_SLOTS:
         Shell shell;
         for (const QString& name : QDir(over).entryList(QDir::Files))
             QVERIFY(QFile::copy(QDir(over).filePath(name), shell.dir.filePath(name)));
+        // "fifo|NAME" or "zero|NAME": a FIFO, or a link to /dev/zero, where the file NAME should be.
+        if (const QStringList special = qEnvironmentVariable("CUEMORA_START_SPECIAL").split(QLatin1Char('|'));
+            special.size() == 2) {
+            const QString path = shell.dir.filePath(special[1]);
+            QDir().mkpath(QFileInfo(path).absolutePath());
+#ifdef Q_OS_WIN
+            QSKIP("FIFOs and /dev/zero are the Unix systems'");
+#else
+            if (special[0] == u"fifo")
+                QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0644), 0);
+            else
+                QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
+#endif
+        }
         const Cost cost;
         shell.start();
         QApplication::processEvents();
@@ -208,6 +264,8 @@ private Q_SLOTS:
 
     // A checkout through the windows on a full disk: the operator is told that the takings were not
     // saved, in which file and why, and given the row to write down; no file is left half written.
+    // The row is kept as pending, marked on the main window, and written by the operator's retry
+    // once the disk has room again.
     void checkoutOnAFullDisk() {
         Shell shell;
         SmallFilesystem disk(256, shell.dir.path());
@@ -217,10 +275,13 @@ private Q_SLOTS:
         saveRegister(shell.dir.path(), 4, {2});
         QVERIFY(writeFile(shell.dir.filePath(kToday), hostile::takingsFile(40).bytes()));
         MainWindow& window = shell.resume();
-        const QByteArray before = [&] {
+        const auto dayBytes = [&] {
             QFile file(shell.dir.filePath(kToday));
             return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-        }();
+        };
+        const QByteArray before = dayBytes();
+        QPushButton* mark = window.findChild<QPushButton*>(QStringLiteral("pendingTakingsButton"));
+        QVERIFY(mark && !mark->isVisible());
         QVERIFY(disk.fill());
         MainWindowControls(&window).checkoutNumberEdit->setText(QStringLiteral("2"));
         MainWindowControls(&window).输号结账按钮->click();
@@ -235,12 +296,32 @@ private Q_SLOTS:
                  qPrintable(shown[2]));
         const QString told = shown[1];
         QVERIFY2(told.startsWith(QStringLiteral("收入没有保存到文件“2013年5月20日收入统计”（磁盘空间不够：") +
-                                 qt_error_string(ENOSPC) + QStringLiteral("），请记下：")),
+                                 qt_error_string(ENOSPC) + QStringLiteral("）。")),
+                 qPrintable(told));
+        QVERIFY2(told.contains(QStringLiteral("暂存")) && told.contains(QStringLiteral("请先记下：")),
                  qPrintable(told));
         QVERIFY(told.contains(QStringLiteral("2号台收费")));
-        QFile file(shell.dir.filePath(kToday));
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        QCOMPARE(file.readAll(), before);
+        QCOMPARE(dayBytes(), before);
+        QVERIFY(mark->isVisible());
+        QVERIFY2(mark->text().contains(QStringLiteral("1笔收入")), qPrintable(mark->text()));
+        // Nothing of the row is on disk: the program may not end yet.
+        QVERIFY(!shell.room->exitRefusal().isEmpty());
+
+        // Still full: the retry says so, and the mark stays.
+        mark->click();
+        QVERIFY2(shell.messages.lastText().contains(QStringLiteral("还是没能写进")),
+                 qPrintable(shell.messages.lastText()));
+        QVERIFY(mark->isVisible());
+        // Room again: the retry writes the row on top of the day, and the mark goes.
+        QVERIFY(QFile::remove(disk.filePath(QStringLiteral("filler"))));
+        mark->click();
+        QVERIFY2(shell.messages.lastText().contains(QStringLiteral("1笔收入已经写进")),
+                 qPrintable(shell.messages.lastText()));
+        QVERIFY(!mark->isVisible());
+        GridStore day;
+        QVERIFY(day.loadFromFile(shell.dir.filePath(kToday)));
+        QVERIFY(day.cellText(1, 0) == QStringLiteral("2号台收费"));
+        QVERIFY(dayBytes() != before);
     }
 
     // "保存数据", "添加" and "修改" through their windows on a full disk: each says which file was not

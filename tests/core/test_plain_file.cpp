@@ -127,7 +127,9 @@ private Q_SLOTS:
         QCOMPARE(fileKindAt(path), FileKind::Socket);
         QByteArray bytes;
         QCOMPARE(readPlainFile(path, 1024, bytes), PlainRead::Refused);
+#ifdef Q_OS_UNIX
         ::close(fd);
+#endif
     }
 
     // A link that stays in its directory is the file it leads to.
