@@ -48,6 +48,8 @@ bool ProfileFile::read(ProfileText* text, QString* error) const {
     switch (readPlainFile(m_path, kLargestProfileFile, bytes, error)) {
     case PlainRead::Missing:
         *text = ProfileText();
+        if (error)
+            error->clear();
         return true;
     case PlainRead::Read:
         *text = ProfileText(std::move(bytes));

@@ -553,12 +553,16 @@ void TestCheckout::dayReadAgainWhenItMayHaveChanged() {
     const QList<QStringList> held = rowsOfFile(path);
     QVERIFY(takings.AddTakingsRows({{"5号台收费", "0.5", "10"}}, room.messages));
     QList<QStringList> expected{kHeader, {"5号台收费", "0.5", "10"}};
+    // A row whose save failed was kept as pending: it goes in before the new one, under it.
+    const bool pendingRow = Between(between) == Between::FailedSave;
+    if (pendingRow)
+        expected.append({"3号台收费", "1.5", "36.5"});
     if (fileKept)
         expected += held.mid(1);
     QCOMPARE(rowsOfFile(path), expected);
     QCOMPARE(rowsOf(takings.grid()), expected);
     if (fileKept)
-        QCOMPARE(expected.size(), 4);
+        QCOMPARE(expected.size(), pendingRow ? 5 : 4);
 }
 
 void TestCheckout::rowsTheFileCannotHoldAreShown() {

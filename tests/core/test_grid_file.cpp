@@ -614,8 +614,9 @@ private Q_SLOTS:
         GridStore grid;
         QVERIFY(!grid.loadFromFile(dir.filePath(QStringLiteral("商品库存"))));
         QCOMPARE(grid.errorString(), QStringLiteral("找不到文件"));
+        // A folder is named as what it is, and never opened.
         QVERIFY(!grid.loadFromFile(dir.path()));
-        QCOMPARE(grid.errorString(), QStringLiteral("无法读取文件"));
+        QCOMPARE(grid.errorString(), QStringLiteral("是一个文件夹，不是普通文件"));
     }
 
     // A damaged file is put aside beside itself under the first free number, in any directory: one

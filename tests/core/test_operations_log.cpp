@@ -9,7 +9,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QScopeGuard>
 
 #include <functional>
@@ -64,7 +63,7 @@ bool block(Obstacle obstacle, const DataDirectory& data) {
     case Obstacle::DayFileIsAFolder:
         return QFile::remove(dayFile) && QDir().mkpath(dayFile);
     case Obstacle::FullDisk:
-        // A disk that takes no byte, whoever writes (root too): the file opens, the write fails.
+        // A device that takes no byte (/dev/full) in the file's place, whoever writes (root too).
         return QFile::remove(dayFile) && QFile::link(u"/dev/full"_qs, dayFile);
     }
     return false;
@@ -324,11 +323,8 @@ private Q_SLOTS:
         TestRoom room(TestRoom::NotOpened);
         openRoom(room, {});
         QVERIFY(block(obstacle, room.data));
-        if (obstacle == Obstacle::FullDisk) {
-            // Qt says so at each opening for appending, which seeks to the end: four of them fail.
-            for (int i = 0; i < 4; ++i)
-                QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"Cannot call seek on a sequential device"_qs));
-        }
+        // A device in the file's place (here /dev/full, which takes no byte) is refused before it is
+        // opened: no line is lost into it, and Qt has nothing to say about seeking on it.
 
         QVERIFY(room->OpenTableByNumber(u"1"_qs).started);
         QCOMPARE(room.messages.shown().size(), 1);
