@@ -17,6 +17,11 @@ namespace cuemora {
 
 namespace {
 
+// The evening's copy keeps even a file too large to load (the start sets it aside, the copy keeps
+// it as it was), up to four times a grid file's bound: a file that claims more, or a device, never
+// fills the memory.
+constexpr qint64 kLargestCopy = 4 * gridfile::kLargestFile;
+
 QString dayFolderName(const QDate& day) {
     return day.toString(QStringLiteral("yyyy-MM-dd"));
 }
@@ -72,7 +77,7 @@ bool DailyBackup::backUp(QString* error) {
     for (const QString& name : fileNames(today)) {
         QByteArray bytes;
         QString why;
-        const PlainRead read = readPlainFile(m_data.filePath(name), gridfile::kLargestFile, bytes, &why);
+        const PlainRead read = readPlainFile(m_data.filePath(name), kLargestCopy, bytes, &why);
         if (read == PlainRead::Missing)
             continue;
         if (read != PlainRead::Read) {

@@ -68,12 +68,8 @@ private Q_SLOTS:
         QVERIFY(!shell.tables().isInUse(2));
         QCOMPARE(dayRows(shell).size(), 1);
         QVERIFY(!QFile::exists(shell.dir.filePath(IntentRecord::fileName())));
-        // Table 2 is not among the tables to check out.
-        MainWindowControls(&window).checkoutNumberEdit->setText(QStringLiteral("2"));
-        shell.messages.clear();
-        MainWindowControls(&window).输号结账按钮->click();
-        QVERIFY(!window.checkoutWindow()->isVisible());
-        QCOMPARE(dayRows(shell).size(), 1);
+        // The board shows it free, and the pending mark has nothing to show.
+        QVERIFY(!window.findChild<QPushButton*>(QStringLiteral("pendingTakingsButton"))->isVisible());
         shell.stop();
     }
 

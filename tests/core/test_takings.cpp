@@ -176,7 +176,7 @@ void TestTakings::spanWithMissingAndUnreadableDays() {
     QCOMPARE(span.unreadableDays().size(), 2);
     QCOMPARE(unreadableDaysNotice(span), QStringLiteral("这些收入文件无法读取，按0计入：\n"
                                                         "“2013年5月21日收入统计”（文件太短）\n"
-                                                        "“2013年5月22日收入统计”（无法读取文件）"));
+                                                        "“2013年5月22日收入统计”（是一个文件夹，不是普通文件）"));
     // Each day's total is the one "统计" shows for that day.
     TakingsBook takings(room.data, room.clock);
     takings.ShowDayTotals(QStringLiteral("2013年5月20日"), room.messages);
