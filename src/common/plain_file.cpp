@@ -156,29 +156,36 @@ PlainRead readPlainFile(const QString& path, qint64 limit, QByteArray& bytes, QS
         say(error, QStringLiteral("文件太大（%1字节，最多%2字节）").arg(claimed).arg(limit));
         return PlainRead::TooLarge;
     }
-    bytes.reserve(static_cast<qsizetype>(claimed));
-    // The claimed size and one byte more in one read; pieces after that only for a file that grew.
-    const qint64 piece = std::max<qint64>(64 * 1024, claimed + 1);
+    // One allocation of the claimed size and one byte more, read in place: no second buffer of
+    // the file's size is ever held (a growing buffer would copy, and for a moment hold, both).
+    bytes.resize(static_cast<qsizetype>(claimed + 1));
+    qint64 filled = 0;
     for (;;) {
-        const qint64 room = std::min(piece, limit + 1 - bytes.size());
-        const qsizetype at = bytes.size();
-        bytes.resize(at + static_cast<qsizetype>(room));
-        const qint64 got = file.read(bytes.data() + at, room);
+        if (filled == bytes.size()) {
+            // The file grew past what it claimed: on in pieces, never beyond the limit.
+            if (filled > limit) {
+                bytes.clear();
+                say(error, QStringLiteral("文件太大（超过%1字节）").arg(limit));
+                return PlainRead::TooLarge;
+            }
+            bytes.resize(static_cast<qsizetype>(std::min(filled + 64 * 1024, limit + 1)));
+        }
+        const qint64 got = file.read(bytes.data() + filled, bytes.size() - filled);
         if (got < 0) {
             bytes.clear();
             say(error, QStringLiteral("无法读取文件：") + file.errorString());
             return PlainRead::Failed;
         }
-        bytes.resize(at + static_cast<qsizetype>(got));
-        if (bytes.size() > limit) {
-            bytes.clear();
-            say(error, QStringLiteral("文件太大（超过%1字节）").arg(limit));
-            return PlainRead::TooLarge;
-        }
         if (got == 0)
             break;
+        filled += got;
     }
-    bytes.squeeze();
+    bytes.resize(static_cast<qsizetype>(filled));
+    if (filled > limit) {
+        bytes.clear();
+        say(error, QStringLiteral("文件太大（超过%1字节）").arg(limit));
+        return PlainRead::TooLarge;
+    }
     if (error)
         error->clear();
     return PlainRead::Read;
