@@ -8,6 +8,7 @@
 // machine's load.
 
 #include "common/text_rules.h"
+#include "store/grid_file_io.h"
 #include "store/grid_store.h"
 #include "support/manual_clock.h"
 #include "support/scripted_messages.h"
@@ -53,10 +54,10 @@ void takingsGrid(GridStore& grid) {
 // it. The row is taken out again, so that every round starts from the same file.
 void checkout(const QString& path) {
     GridStore day;
-    day.loadFromFile(path);
+    loadGridFile(day, path);
     day.insertRow(QStringLiteral("1号大厅"), 1);
     day.deleteRow(1);
-    day.saveToFile(path);
+    saveGridFile(day, path);
 }
 
 // The register with every one of 1,000 tables in use, as the clock finds it (a new register
@@ -105,7 +106,7 @@ int main(int argc, char** argv) {
 
     GridStore grid;
     takingsGrid(grid);
-    if (!grid.saveToFile(gridPath))
+    if (!saveGridFile(grid, gridPath))
         return 1;
     const QByteArray bytes = grid.toBytes();
     rawReplace(rawPath, bytes, false);
@@ -116,7 +117,7 @@ int main(int argc, char** argv) {
         if (what == "raw-read")
             measuredWork([&] { rawRead(gridPath); });
         else if (what == "load")
-            measuredWork([&] { loaded.loadFromFile(gridPath); });
+            measuredWork([&] { loadGridFile(loaded, gridPath); });
         else if (what == "raw-checkout")
             measuredWork([&] { rawReplace(rawPath, rawRead(gridPath), true); });
         else if (what == "checkout")
@@ -134,23 +135,23 @@ int main(int argc, char** argv) {
     const MedianTimes write = medianTimes([&] { rawReplace(rawPath, bytes, false); }, kRounds);
     const MedianTimes flushedWrite = medianTimes([&] { rawReplace(rawPath, bytes, true); }, kRounds);
     const MedianTimes encode = medianTimes([&] { grid.toBytes(); }, kRounds);
-    const MedianTimes save = medianTimes([&] { grid.saveToFile(gridPath); }, kRounds);
+    const MedianTimes save = medianTimes([&] { saveGridFile(grid, gridPath); }, kRounds);
     GridStore loaded;
     const MedianTimes decode = medianTimes([&] { loaded.loadFromBytes(bytes); }, kRounds);
-    const MedianTimes load = medianTimes([&] { loaded.loadFromFile(gridPath); }, kRounds);
+    const MedianTimes load = medianTimes([&] { loadGridFile(loaded, gridPath); }, kRounds);
     const MedianTimes saveAndLoad = medianTimes(
         [&] {
-            loaded.saveToFile(gridPath);
-            loaded.loadFromFile(gridPath);
+            saveGridFile(loaded, gridPath);
+            loadGridFile(loaded, gridPath);
         },
         kRounds);
     const MedianTimes oneRow = medianTimes([&] { checkout(gridPath); }, kRounds);
     const MedianTimes bookRows = medianTimes(bookRow(dir.path()), kRounds);
 
-    report("loadFromFile", load, "raw read", read);
+    report("loadGridFile", load, "raw read", read);
     report("  of which loadFromBytes", decode, "raw read", read);
-    report("saveToFile", save, "raw write + rename, flushed", flushedWrite);
-    report("saveToFile", save, "raw write + rename, not flushed", write);
+    report("saveGridFile", save, "raw write + rename, flushed", flushedWrite);
+    report("saveGridFile", save, "raw write + rename, not flushed", write);
     report("  of which toBytes", encode, "raw write + rename, not flushed", write);
     report("save + load", saveAndLoad, "raw flushed write + read", sum(flushedWrite, read));
     report("load + insert row 1 + save", oneRow, "raw read + flushed write", sum(read, flushedWrite));

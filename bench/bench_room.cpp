@@ -384,13 +384,13 @@ void takings() {
         grid.setCell(r, 2, QString::number(12.5 * (r % 23 + 1)));
     }
     const QString path = bench.data.filePath(TakingsBook::fileNameFor(QStringLiteral("2013年5月20日")));
-    grid.saveToFile(path);
+    saveGridFile(grid, path);
     const QString rawPath = path + QStringLiteral(".raw");
     // The same day in a directory of its own, through a book that reads it in full for every row.
     BenchRoom other;
     QFile::copy(path, other.data.filePath(TakingsBook::fileNameFor(QStringLiteral("2013年5月20日"))));
     TakingsBook anew(other.data, other.clock);
-    anew.grid().setRemembersFile(false);
+    anew.setRemembersFile(false);
     const std::vector<Timing> t = interleavedTimings({
         [&] {
             book.AddTakingsRows({{"3号台收费", "1.5", "36.5"}}, bench.messages);

@@ -5,6 +5,7 @@
 
 #include "common/data_directory.h"
 #include "common/text_rules.h"
+#include "store/grid_file_io.h"
 #include "store/grid_store.h"
 #include "takings/day_close.h"
 #include "takings/takings_book.h"
@@ -65,7 +66,7 @@ int main() {
     const MedianTimes load = medianTimes(
         [&] {
             for (int d = 0; d < kDays; ++d)
-                grid.loadFromFile(data.filePath(TakingsBook::fileNameFor(dayText(from.addDays(d)))));
+                loadGridFile(grid, data.filePath(TakingsBook::fileNameFor(dayText(from.addDays(d)))));
         },
         kRounds);
     const MedianTimes rawDay = medianTimes([&] { readRaw(from, 1); }, kRounds);

@@ -4,6 +4,7 @@
 
 #include "common/data_directory.h"
 #include "common/text_rules.h"
+#include "store/grid_file_io.h"
 #include "store/grid_store.h"
 #include "takings/takings_book.h"
 
@@ -34,7 +35,7 @@ inline void writeBusyDay(const cuemora::DataDirectory& data, const QDate& day, i
             grid.setCell(r, 2, realToText(2.5 * (k % 7 + 1)));
         }
     }
-    grid.saveToFile(data.filePath(TakingsBook::fileNameFor(dayText(day))));
+    saveGridFile(grid, data.filePath(TakingsBook::fileNameFor(dayText(day))));
 }
 
 } // namespace benchdays

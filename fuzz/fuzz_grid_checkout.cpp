@@ -2,6 +2,7 @@
 // header, the file written again. No file may make that road crash, hang or run away with memory,
 // and what the store writes at its end must read back to the same bytes: the next checkout reads
 // it.
+#include "store/grid_file_io.h"
 #include "store/grid_store.h"
 
 #include <QBuffer>
@@ -21,10 +22,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     grid.setCell(1, 2, QStringLiteral("30"));
     QBuffer out;
     out.open(QIODevice::WriteOnly);
-    if (!grid.saveToDevice(out)) {
+    QString why;
+    if (!writeGridFile(grid, out, &why)) {
         // Only a grid that the new row (and the line colour of its cells) took past a bound of the
         // format is not written.
-        const QString why = grid.errorString();
         if (!why.startsWith(QStringLiteral("行数太多")) && !why.startsWith(QStringLiteral("文件太大")))
             std::abort();
         return 0;

@@ -1,5 +1,6 @@
 #include "app/grid_view.h"
 
+#include "store/grid_cursor.h"
 #include "store/grid_store.h"
 
 #include <QAccessible>
@@ -452,8 +453,8 @@ GridView::GridView(QWidget* parent)
     connect(m_rows, &QAbstractItemModel::columnsInserted, this, &GridView::applyGeometry);
     // After rows came or went, or the whole grid changed, the current cell is the grid's focus again.
     auto followFocus = [this] {
-        if (const GridStore* grid = store())
-            storeFocusChanged(grid->focusRow(), grid->focusColumn());
+        if (m_cursor)
+            storeFocusChanged(m_cursor->row(), m_cursor->column());
     };
     connect(m_rows, &QAbstractItemModel::rowsInserted, this, followFocus);
     connect(m_rows, &QAbstractItemModel::rowsRemoved, this, followFocus);
@@ -477,21 +478,28 @@ void GridView::connectSelection() {
                                     [this](const QModelIndex& current) { currentCellChanged(current); });
 }
 
-void GridView::setStore(GridStore* grid) {
+void GridView::setStore(GridStore* grid, GridCursor* cursor) {
     for (const QMetaObject::Connection& connection : std::as_const(m_storeConnections))
         disconnect(connection);
     m_storeConnections.clear();
+    m_cursor = nullptr;
     m_rows->setSourceModel(grid);
+    m_ownCursor.reset();
     if (grid) {
+        if (!cursor) {
+            m_ownCursor = std::make_unique<GridCursor>(*grid);
+            cursor = m_ownCursor.get();
+        }
+        m_cursor = cursor;
         m_storeConnections = {
             connect(grid, &GridStore::geometryChanged, this, &GridView::applyGeometry),
-            connect(grid, &GridStore::focusChanged, this, &GridView::storeFocusChanged),
+            connect(cursor, &GridCursor::moved, this, &GridView::storeFocusChanged),
         };
-        setSelectionMode(grid->lookSetting(7) ? QAbstractItemView::ExtendedSelection
-                                              : QAbstractItemView::SingleSelection);
+        setSelectionMode(grid->look().selectCells ? QAbstractItemView::ExtendedSelection
+                                                  : QAbstractItemView::SingleSelection);
     }
     applyGeometry();
-    storeFocusChanged(grid ? grid->focusRow() : -1, grid ? grid->focusColumn() : -1);
+    storeFocusChanged(m_cursor ? m_cursor->row() : -1, m_cursor ? m_cursor->column() : -1);
 }
 
 void GridView::setReadOnly(bool readOnly) {
@@ -752,13 +760,12 @@ void GridView::sizeInsertedRows(const QModelIndex&, int first, int last) {
 }
 
 void GridView::currentCellChanged(const QModelIndex& current) {
-    GridStore* grid = store();
-    if (!grid || m_followingStore || m_rows->changingStructure())
+    if (!m_cursor || m_followingStore || m_rows->changingStructure())
         return;
     if (current.isValid())
-        grid->setFocusCell(gridRow(current), current.column());
+        m_cursor->setCell(gridRow(current), current.column());
     else
-        grid->setFocusCell(-1, -1);
+        m_cursor->setCell(-1, -1);
 }
 
 void GridView::storeFocusChanged(int row, int column) {

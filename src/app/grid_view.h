@@ -8,11 +8,13 @@
 #include <QTableView>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <utility>
 
 namespace cuemora {
 
+class GridCursor;
 class GridStore;
 
 // A grid's COLORREF colour (0x00BBGGRR) as Qt's.
@@ -115,7 +117,7 @@ private:
 
 // The view every grid of the program is shown in: the register, the day's takings, the goods and
 // the list of goods to sell. Column widths and row heights come from the grid; the current cell is
-// the grid's focus cell, so that routines reading focusRow see the cell the operator clicked. A cell
+// the cursor's cell, so that routines reading their grid's cursor see the cell the operator clicked. A cell
 // the grid lets the operator edit opens for editing only on a double-click: a key pressed on a
 // cell starts no edit (F2 belongs to the window's shortcuts), and Escape leaves the cell as it was.
 class GridView : public QTableView {
@@ -125,9 +127,12 @@ public:
     explicit GridView(QWidget* parent = nullptr);
     ~GridView() override;
 
-    // Shows the grid (nullptr shows nothing). The grid must outlive the view or be set back first.
-    void setStore(GridStore* store);
+    // Shows the grid (nullptr shows nothing), with the cursor as its current cell: the routines'
+    // cursor of the grid, or, when none is given, one of the view's own. The grid and the cursor
+    // must outlive the view or be set back first.
+    void setStore(GridStore* store, GridCursor* cursor = nullptr);
     GridStore* store() const;
+    GridCursor* cursor() const { return m_cursor; }
     GridRowsModel* rowsModel() const { return m_rows; }
 
     // The view index of a grid cell; invalid for fixed rows and cells outside the grid.
@@ -174,6 +179,8 @@ private:
 
     GridRowsModel* m_rows;
     QList<QMetaObject::Connection> m_storeConnections;
+    GridCursor* m_cursor = nullptr;
+    std::unique_ptr<GridCursor> m_ownCursor;
     QMetaObject::Connection m_selectionConnection;
     bool m_followingStore = false;
     quint32 m_gridLineColour = 0xFFFFFFFFu;

@@ -76,7 +76,7 @@ MainWindow::MainWindow(Room& room, TrayCheck notificationAreaAvailable, QWidget*
     m_registerPresentation = std::make_unique<RegisterPresentation>(m_room.tables(), m_room.clock());
     m_ui->TableRegister->setPresentation(m_registerPresentation.get());
     m_ui->TableRegister->setFitColumnsToContents(true);
-    m_ui->TableRegister->setStore(&m_room.tables().grid());
+    m_ui->TableRegister->setStore(&m_room.tables().grid(), &m_room.tables().cursor());
     // No editor opens on a cell the operator may not change now: he is told why before he types.
     m_ui->TableRegister->setEditGuard([this](int row, int column) { return m_room.mayEditInPlace(row, column); });
     m_printing = std::make_unique<Printing>(m_room.messages());

@@ -12,7 +12,7 @@ SalesWindow::SalesWindow(Room& room, Printing& printing, QWidget* parent)
     , m_printing(printing) {
     m_ui->setupUi(this);
     m_ui->GoodsGrid->setStore(&m_room.goods().grid());
-    m_ui->SaleListGrid->setStore(&m_room.saleList().grid());
+    m_ui->SaleListGrid->setStore(&m_room.saleList().grid(), &m_room.saleList().cursor());
     // The stock changes through the boxes of its page and the sale list through picking goods.
     m_ui->GoodsGrid->setReadOnly(true);
     m_ui->SaleListGrid->setReadOnly(true);

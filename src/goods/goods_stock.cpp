@@ -23,9 +23,7 @@ const QByteArray& textOf(const Cell* cell) {
 
 GoodsStock::GoodsStock(const DataDirectory& data)
     : m_grid(GridStore::Definition::list(4, 76)) // the four columns fit the stock page
-    , m_data(data) {
-    m_grid.setRemembersFile(true);
-}
+    , m_data(data) {}
 
 QString GoodsStock::fileName() {
     return QStringLiteral("商品库存");
@@ -44,7 +42,8 @@ void GoodsStock::ReloadGoods(MessageService& messages) {
     // what this run has, and it is never saved over that file.
     if (m_keptAside)
         return;
-    const GridFileLoad load = loadKeepingDamaged(m_grid, m_data, fileName(), messages);
+    QString why;
+    const GridFileLoad load = loadKeepingDamaged(m_grid, m_data, fileName(), messages, &why, &m_file);
     // What is not a file at all was named as such already.
     if (load == GridFileLoad::NotAFile)
         m_keptAside = true;
@@ -53,7 +52,7 @@ void GoodsStock::ReloadGoods(MessageService& messages) {
         messages.show(
             Message{QStringLiteral("文件“%1”无法读取（%2），也无法改名保留。为了不覆盖它，这次运行不会保存商品；"
                                    "请把这个文件移走，然后重新启动程序。")
-                        .arg(fileName(), m_grid.errorString()),
+                        .arg(fileName(), why),
                     MessageButtons::Ok, MessageIcon::Warning});
     }
 }
@@ -143,11 +142,12 @@ bool GoodsStock::SaveGoods(MessageService& messages) {
             MessageButtons::Ok, MessageIcon::Warning});
         return false;
     }
-    if (m_grid.saveToFile(m_data.filePath(fileName()), m_data.writer()))
+    QString why;
+    if (saveGridFile(m_grid, m_data.filePath(fileName()), &why, m_data.writer(), &m_file))
         return true;
-    messages.show(Message{QStringLiteral("商品没有保存到文件“%1”：%2\n商品还在屏幕上，但还没有存到磁盘。")
-                              .arg(fileName(), m_grid.errorString()),
-                          MessageButtons::Ok, MessageIcon::Warning});
+    messages.show(
+        Message{QStringLiteral("商品没有保存到文件“%1”：%2\n商品还在屏幕上，但还没有存到磁盘。").arg(fileName(), why),
+                MessageButtons::Ok, MessageIcon::Warning});
     return false;
 }
 

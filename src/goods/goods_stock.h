@@ -2,6 +2,7 @@
 
 #include "common/data_directory.h"
 #include "common/messages.h"
+#include "store/grid_file_io.h"
 #include "store/grid_store.h"
 
 #include <QString>
@@ -62,6 +63,7 @@ private:
     void WriteGoodsHeader();
 
     GridStore m_grid;
+    GridFileMemory m_file; // the goods are read again whenever the sales page shows them
     const DataDirectory& m_data;
     bool m_keptAside = false; // the file could be neither read nor moved aside
 };

@@ -34,7 +34,7 @@ QString SaleList::AddToSaleList(const QString& name, const QString& price, const
 }
 
 QString SaleList::RemoveFromSaleList() {
-    const int r = m_grid.focusRow();
+    const int r = m_cursor.row();
     // Only entries go; the header row is never removed.
     if (r >= m_grid.fixedRowCount())
         m_grid.deleteRow(r);

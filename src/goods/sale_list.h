@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/messages.h"
+#include "store/grid_cursor.h"
 #include "store/grid_store.h"
 #include "tables/table_register.h"
 #include "takings/takings_book.h"
@@ -25,6 +26,8 @@ public:
 
     GridStore& grid() { return m_grid; }
     const GridStore& grid() const { return m_grid; }
+    // The entry the operator chose, which "删除" removes.
+    GridCursor& cursor() { return m_cursor; }
 
     void WriteSaleHeader();
     // Inserts an entry as row 1; returns the new "总共付款：".
@@ -40,6 +43,7 @@ public:
 
 private:
     GridStore m_grid;
+    GridCursor m_cursor{m_grid};
 };
 
 // "商品付款：" for a price and a quantity.

@@ -5,7 +5,7 @@
 #include "common/safe_save.h"
 #include "common/text_rules.h"
 #include "goods/goods_stock.h"
-#include "store/grid_data.h"
+#include "store/grid_file.h"
 #include "tables/table_register.h"
 #include "takings/takings_book.h"
 

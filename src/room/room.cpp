@@ -102,7 +102,9 @@ bool Room::open() {
 
     // A missing file leaves the empty register; an unreadable one is set aside, so that the next
     // save does not write over the tables it may still hold.
-    const GridFileLoad load = loadKeepingDamaged(m_tables.grid(), m_data, TableRegister::fileName(), m_messages);
+    QString why;
+    const GridFileLoad load =
+        loadKeepingDamaged(m_tables.grid(), m_data, TableRegister::fileName(), m_messages, &why);
     // What is not a file at all was named as such already.
     if (load == GridFileLoad::NotAFile)
         m_tablesKeptAside = true;
@@ -111,7 +113,7 @@ bool Room::open() {
         m_messages.show(Message{
             QStringLiteral("文件“%1”无法读取（%2），也无法改名保留。为了不覆盖它，这次运行不会把台的变化存到磁盘；"
                            "请把这个文件移走，然后重新启动程序。")
-                .arg(TableRegister::fileName(), m_tables.grid().errorString()),
+                .arg(TableRegister::fileName(), why),
             MessageButtons::Ok, MessageIcon::Warning});
     }
     finishIntents();
@@ -219,13 +221,9 @@ void Room::saveTables() {
         settleIntents();
         return;
     }
-    // The operator's place in the register stays where it was: a save is no reason to lose it.
-    GridStore& grid = m_tables.grid();
-    const int focusRow = grid.focusRow();
-    const int focusColumn = grid.focusColumn();
+    // The operator's place in the register (its cursor) is no part of the grid: a save leaves it.
     QString error;
     const bool saved = m_tables.SaveRegister(m_data, &error);
-    grid.setFocusCell(focusRow, focusColumn);
     if (saved) {
         m_saveFailing = false;
         m_intents.registerSaved();
@@ -561,7 +559,7 @@ int dayRows(const DataDirectory& data, const QString& day, GridStore& grid) {
     const QString path = data.filePath(day);
     if (fileKindAt(path) == FileKind::Missing)
         return 0;
-    return grid.loadFromFile(path) ? grid.rowCount() - 1 : -1;
+    return loadGridFile(grid, path) ? grid.rowCount() - 1 : -1;
 }
 
 // True when the day file holds the operation's rows where they went in: under the rows written

@@ -8,8 +8,13 @@
 namespace cuemora {
 
 bool CellExtras::isDefault() const {
+    return state == 0 && isDefaultOnFile();
+}
+
+bool CellExtras::isDefaultOnFile() const {
     return picture.isEmpty() && !font && background == kDefaultColour && foreground == kDefaultColour &&
-           format == 0x824 && margin == 9 && state == 0 && valueE == 0 && imageIndex == -1 && !flagG;
+           format == kDefaultTextFormat && margin == kDefaultMargin && stateOnFile() == 0 && keptValue == 0 &&
+           imageIndex == -1 && !keptFlag;
 }
 
 namespace {

@@ -25,14 +25,19 @@ struct CellExtras {
     std::optional<LogFont> font; // none: the grid's font
     quint32 background = kDefaultColour;
     quint32 foreground = kDefaultColour;
-    qint32 format = 0x824;
-    qint32 margin = 9;
+    qint32 format = kDefaultTextFormat;
+    qint32 margin = kDefaultMargin;
     qint32 state = 0;
-    qint32 valueE = 0;
+    qint32 keptValue = 0;
     qint32 imageIndex = -1;
-    bool flagG = false;
+    bool keptFlag = false;
 
     bool isDefault() const;
+    // The state flags as a file holds them: without the selected bit, which the grid keeps while it
+    // shows and no file is written with (after a load, then a save, no cell is selected).
+    qint32 stateOnFile() const { return state & ~Cell::SelectedState; }
+    // Default in everything a file holds: the selected bit aside.
+    bool isDefaultOnFile() const;
 };
 
 // A cell as the grid holds it: 20 bytes beside its text, which lies in the grid's text store (the
@@ -66,24 +71,25 @@ struct Stripes {
     quint32 colourAt(int row, int column) const { return ((byRows ? row : column) % 2) ? odd : even; }
 };
 
-// Everything a grid file holds, and the cells in their compact form.
+// Everything a grid file holds, and the cells in their compact form. Offsets are those of the
+// settings block, which follows the 12-byte header.
 struct GridData {
-    std::vector<GridRow> rows;
-    std::vector<qint32> columnWidths;
-    qint32 fixedRows = 0;
-    qint32 fixedColumns = 0;
-    qint32 rowHeight = 24;   // the height of every row
-    qint32 columnWidth = 60; // the width of every column
-    quint32 gridLineColour = 0xC0C0C0;
-    quint32 background = 0xFFFFFF;
-    quint32 foreground = 0x000000;
-    std::array<qint32, 8> look{};
-    AlternateColouring alternate;
-    QList<ColumnKind> kinds;
-    QList<MergedRange> merges;
-    QList<CalculationRule> rulesA;
-    QList<RangeRule> rulesB;
-    PrintSettings print;
+    std::vector<GridRow> rows;               // bytes 0-3: the row count; each row's height after the block
+    std::vector<qint32> columnWidths;        // bytes 4-7: the column count; the widths after the heights
+    qint32 fixedRows = 0;                    // bytes 8-11
+    qint32 fixedColumns = 0;                 // bytes 12-15
+    qint32 rowHeight = 24;                   // bytes 16-19: the height of every row
+    qint32 columnWidth = 60;                 // bytes 20-23: the width of every column
+    quint32 gridLineColour = 0xC0C0C0;       // bytes 24-27
+    quint32 background = 0xFFFFFF;           // bytes 28-31: the default cell background
+    quint32 foreground = 0x000000;           // bytes 32-35: the default text colour
+    LookSettings look;                       // bytes 36-67
+    AlternateColouring alternate;            // bytes 68-83
+    QList<ColumnKind> kinds;                 // count at 84-87; 40-byte records and their items
+    QList<MergedRange> merges;               // count at 88-91; 24-byte records
+    QList<CalculationRule> calculationRules; // count at 128-131 (version 3 on)
+    QList<RangeRule> rangeRules;             // count at 132-135 (version 4 on)
+    PrintSettings print;                     // bytes 136-463 (version 5 on)
 
     // --- the cells ---------------------------------------------------------------------------------
     //
@@ -162,58 +168,5 @@ private:
     void packCells();
     void packTexts();
 };
-
-namespace gridfile {
-
-// The bounds of a grid that the store reads, holds and writes. No room's file comes near them (a
-// register of 1,000 tables is 1,001 rows of 11 columns with 1,000 pictures of 3,126 bytes, about
-// 3 MB; a busy day's takings a few thousand rows), yet a damaged or hostile file stays within what
-// the program can hold and draw at once. A file beyond them is refused like a damaged one, before
-// anything is allocated for it, and the store never writes one, so that every file it saves loads
-// back.
-//
-// A whole file, ten times that register: what all the texts, pictures and override lists together
-// cost, and what is read before a byte of it is looked at.
-constexpr qint64 kLargestFile = qint64(32) << 20;
-// A thousand times the rows of that register; at the views' 1,000 pixels at most a row (or a
-// column), the whole grid still measures within the 2^31 pixels a view can address.
-constexpr qint32 kMostRows = 1'000'000;
-constexpr qint32 kMostColumns = 1'000'000;
-// Ten times the pictures of that register, as the cells keep them (24-bit BMP images); what one
-// file's pictures cost in memory, and again on screen.
-constexpr qint64 kMostPictureBytes = qint64(32) << 20;
-// The text of one cell: 32,768 Chinese characters. The longest text the program writes is the list
-// of goods put on a table's account; a version 1 to 5 file holds 255 bytes.
-constexpr qint64 kMostTextBytes = qint64(64) << 10;
-
-// The version of the files the store writes.
-constexpr int kWrittenVersion = 6;
-
-// Why a file of more than kLargestFile bytes is refused.
-QString fileTooLarge();
-
-// The bytes of a version-6 grid file. `gridFont` is the font a cell's own font is compared with;
-// `stripes`, when given, is the background of every data cell that holds something (the file keeps
-// the line colour where the grid has cells, and none for the empty ones).
-QByteArray write(const GridData& grid, const LogFont& gridFont, const std::optional<Stripes>& stripes);
-// The same for a save: empty, with the reason in `beyond`, for a grid that the store could not read
-// back (more rows or columns, a longer text or more pictures than a grid file may hold, or a file
-// larger than kLargestFile). A grid of too many rows, columns or pictures is not even written.
-QByteArray writeWithinBounds(const GridData& grid, const LogFont& gridFont, const std::optional<Stripes>& stripes,
-                             QString& beyond);
-
-struct ReadResult {
-    bool ok = false;
-    int version = 0;
-    QString error; // for the operator, in the program's Chinese
-};
-
-// Reads a grid file of version 1 to 6 into `grid`, which starts as the caller wants the parts the
-// file does not hold (the print settings of a file before version 5). `bytes` must own its bytes:
-// the cells' texts stay views into them. Row heights and column widths below `minimumSize` are
-// raised to it. On failure `grid` is of no use.
-ReadResult read(const QByteArray& bytes, qint32 minimumSize, GridData& grid);
-
-} // namespace gridfile
 
 } // namespace cuemora

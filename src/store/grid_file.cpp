@@ -1,4 +1,4 @@
-#include "store/grid_data.h"
+#include "store/grid_file.h"
 #include "store/picture.h"
 
 #include <QtEndian>
@@ -20,8 +20,6 @@ constexpr int kFontOverrideBytes = 68;
 constexpr int kValueOverrideBytes = 12;
 constexpr int kRuleBytes = 16;
 constexpr int kOldTextBytes = 256;
-constexpr qint32 kDefaultFormat = 0x824;
-constexpr qint32 kDefaultMargin = 9;
 
 // The settings block grew with the versions: 124, 128, 132 and 136 bytes in versions 1 to 4, then
 // 464 with the print settings.
@@ -121,9 +119,9 @@ private:
 
 // The override lists after the cell records, each filled in the same visit of the cells.
 struct Overrides {
-    Out fonts{0}, backgrounds{0}, foregrounds{0}, formats{0}, valuesE{0}, margins{0}, flagsG{0}, states{0};
-    qint32 fontCount = 0, backgroundCount = 0, foregroundCount = 0, formatCount = 0, valueECount = 0, marginCount = 0,
-           flagGCount = 0, stateCount = 0;
+    Out fonts{0}, backgrounds{0}, foregrounds{0}, formats{0}, keptValues{0}, margins{0}, keptFlags{0}, states{0};
+    qint32 fontCount = 0, backgroundCount = 0, foregroundCount = 0, formatCount = 0, keptValueCount = 0,
+           marginCount = 0, keptFlagCount = 0, stateCount = 0;
 };
 
 void addValue(Out& list, qint32& count, qint32 row, qint32 column, qint32 value) {
@@ -152,7 +150,7 @@ QByteArray writeFile(const GridData& grid, const LogFont& gridFont, const std::o
     qsizetype expected =
         kHeaderBytes + settingsBytes(kWrittenVersion) + 4 * qsizetype(grid.rows.size() + grid.columnWidths.size()) +
         qsizetype(grid.kinds.size()) * kKindRecordBytes + qsizetype(grid.merges.size()) * kMergeBytes + 21 * cellRoom +
-        textBytes + pictureBytes + kRuleBytes * qsizetype(grid.rulesA.size() + grid.rulesB.size());
+        textBytes + pictureBytes + kRuleBytes * qsizetype(grid.calculationRules.size() + grid.rangeRules.size());
     for (const ColumnKind& kind : grid.kinds)
         expected += kind.items.size() * kItemBytes;
     Out out(expected);
@@ -170,8 +168,8 @@ QByteArray writeFile(const GridData& grid, const LogFont& gridFont, const std::o
     out.u32(grid.gridLineColour);
     out.u32(grid.background);
     out.u32(grid.foreground);
-    for (qint32 look : grid.look)
-        out.i32(look);
+    for (int number = 1; number <= 8; ++number)
+        out.i32(grid.look.value(number));
     out.i32(grid.alternate.enabled ? 1 : 0);
     out.i32(grid.alternate.byRows ? 1 : 0);
     out.u32(grid.alternate.oddColour);
@@ -181,8 +179,8 @@ QByteArray writeFile(const GridData& grid, const LogFont& gridFont, const std::o
     const qsizetype counts = out.size(); // cell records and override lists, filled in below
     for (int k = 0; k < 9; ++k)
         out.i32(0);
-    out.i32(static_cast<qint32>(grid.rulesA.size()));
-    out.i32(static_cast<qint32>(grid.rulesB.size()));
+    out.i32(static_cast<qint32>(grid.calculationRules.size()));
+    out.i32(static_cast<qint32>(grid.rangeRules.size()));
     out.fixed(grid.print.titleText, 256);
     out.fixed(grid.print.titleFontFace, 32);
     out.i32(grid.print.titleFontHeight);
@@ -248,8 +246,8 @@ QByteArray writeFile(const GridData& grid, const LogFont& gridFont, const std::o
                 if (pictureSize > 0)
                     std::memcpy(at + 8, extras->picture.constData(), static_cast<size_t>(pictureSize));
                 ++cellCount;
-            } else if (!extras || extras->isDefault()) {
-                continue; // a cell left with nothing in it, whose selection was cleared
+            } else if (!extras || extras->isDefaultOnFile()) {
+                continue; // a cell left with nothing in it but, perhaps, the selected bit
             }
             const quint32 own = extras ? extras->background : kDefaultColour;
             const quint32 background = stripes && grid.isDataCell(r, c) ? stripes->colourAt(r, c) : own;
@@ -266,34 +264,34 @@ QByteArray writeFile(const GridData& grid, const LogFont& gridFont, const std::o
             }
             if (x.foreground <= 0xFFFFFF && x.foreground != grid.foreground)
                 addValue(o.foregrounds, o.foregroundCount, r, c, static_cast<qint32>(x.foreground));
-            if (x.format != kDefaultFormat)
+            if (x.format != kDefaultTextFormat)
                 addValue(o.formats, o.formatCount, r, c, x.format);
-            if (x.valueE != 0)
-                addValue(o.valuesE, o.valueECount, r, c, x.valueE);
+            if (x.keptValue != 0)
+                addValue(o.keptValues, o.keptValueCount, r, c, x.keptValue);
             if (x.margin != kDefaultMargin)
                 addValue(o.margins, o.marginCount, r, c, x.margin);
-            if (x.flagG)
-                addValue(o.flagsG, o.flagGCount, r, c, 1);
-            if (x.state != 0)
-                addValue(o.states, o.stateCount, r, c, x.state);
+            if (x.keptFlag)
+                addValue(o.keptFlags, o.keptFlagCount, r, c, 1);
+            if (x.stateOnFile() != 0)
+                addValue(o.states, o.stateCount, r, c, x.stateOnFile());
         }
     }
     for (Out* list :
-         {&o.fonts, &o.backgrounds, &o.foregrounds, &o.formats, &o.valuesE, &o.margins, &o.flagsG, &o.states}) {
+         {&o.fonts, &o.backgrounds, &o.foregrounds, &o.formats, &o.keptValues, &o.margins, &o.keptFlags, &o.states}) {
         const QByteArray bytes = list->take();
         out.raw(bytes.constData(), bytes.size());
     }
-    for (const CalculationRule& rule : grid.rulesA) {
+    for (const CalculationRule& rule : grid.calculationRules) {
         for (qint32 v : rule.values)
             out.i32(v);
     }
-    for (const RangeRule& rule : grid.rulesB) {
+    for (const RangeRule& rule : grid.rangeRules) {
         for (qint32 v : {rule.column, rule.firstRow, rule.lastRow, rule.resultRow})
             out.i32(v);
     }
     qsizetype at = counts;
-    for (qint32 count : {cellCount, o.fontCount, o.backgroundCount, o.foregroundCount, o.formatCount, o.valueECount,
-                         o.marginCount, o.flagGCount, o.stateCount}) {
+    for (qint32 count : {cellCount, o.fontCount, o.backgroundCount, o.foregroundCount, o.formatCount, o.keptValueCount,
+                         o.marginCount, o.keptFlagCount, o.stateCount}) {
         out.patch(at, count);
         at += 4;
     }
@@ -695,7 +693,7 @@ ReadResult read(const QByteArray& bytes, qint32 minimumSize, GridData& grid) {
     qint32 rows = 0, columns = 0, height = 0, width = 0;
     qint32 kindCount = 0, mergeCount = 0, cellCount = 0;
     std::array<qint32, 8> overrideCounts{}; // font, background, text colour, format, E, margin, G, state
-    qint32 ruleACount = 0, ruleBCount = 0;
+    qint32 calculationRuleCount = 0, rangeRuleCount = 0;
     qint32 alternateOn = 0, alternateByRows = 0;
     in.i32(rows);
     in.i32(columns);
@@ -706,8 +704,8 @@ ReadResult read(const QByteArray& bytes, qint32 minimumSize, GridData& grid) {
     in.u32(grid.gridLineColour);
     in.u32(grid.background);
     in.u32(grid.foreground);
-    for (qint32& look : grid.look)
-        in.i32(look);
+    for (int number = 1; number <= 8; ++number)
+        in.i32(*grid.look.field(number));
     in.i32(alternateOn);
     in.i32(alternateByRows);
     in.u32(grid.alternate.oddColour);
@@ -722,9 +720,9 @@ ReadResult read(const QByteArray& bytes, qint32 minimumSize, GridData& grid) {
     if (version >= 2)
         in.i32(overrideCounts[7]);
     if (version >= 3)
-        in.i32(ruleACount);
+        in.i32(calculationRuleCount);
     if (version >= 4)
-        in.i32(ruleBCount);
+        in.i32(rangeRuleCount);
     if (version >= 5) {
         in.fixed(256, grid.print.titleText);
         in.fixed(32, grid.print.titleFontFace);
@@ -736,8 +734,8 @@ ReadResult read(const QByteArray& bytes, qint32 minimumSize, GridData& grid) {
     }
     grid.rowHeight = height;
     grid.columnWidth = width;
-    for (qint32 count :
-         {rows, columns, grid.fixedRows, grid.fixedColumns, kindCount, mergeCount, cellCount, ruleACount, ruleBCount}) {
+    for (qint32 count : {rows, columns, grid.fixedRows, grid.fixedColumns, kindCount, mergeCount, cellCount,
+                         calculationRuleCount, rangeRuleCount}) {
         if (count < 0)
             return fail(damaged());
     }
@@ -860,9 +858,9 @@ ReadResult read(const QByteArray& bytes, qint32 minimumSize, GridData& grid) {
         [](GridData&, CellExtras& x, quint32, qint32 v) { x.background = static_cast<quint32>(v); },
         [](GridData&, CellExtras& x, quint32, qint32 v) { x.foreground = static_cast<quint32>(v); },
         [](GridData&, CellExtras& x, quint32, qint32 v) { x.format = v; },
-        [](GridData&, CellExtras& x, quint32, qint32 v) { x.valueE = v; },
+        [](GridData&, CellExtras& x, quint32, qint32 v) { x.keptValue = v; },
         [](GridData&, CellExtras& x, quint32, qint32 v) { x.margin = v; },
-        [](GridData&, CellExtras& x, quint32, qint32 v) { x.flagG = v != 0; },
+        [](GridData&, CellExtras& x, quint32, qint32 v) { x.keptFlag = v != 0; },
         [](GridData& g, CellExtras& x, quint32 index, qint32 v) {
             x.state = v;
             if (v & Cell::SelectedState)
@@ -890,23 +888,23 @@ ReadResult read(const QByteArray& bytes, qint32 minimumSize, GridData& grid) {
         });
     }
 
-    if (!in.covers(ruleACount, kRuleBytes))
+    if (!in.covers(calculationRuleCount, kRuleBytes))
         return fail(incomplete());
-    grid.rulesA.reserve(ruleACount);
-    for (qint32 k = 0; k < ruleACount; ++k) {
+    grid.calculationRules.reserve(calculationRuleCount);
+    for (qint32 k = 0; k < calculationRuleCount; ++k) {
         CalculationRule rule;
         for (qint32& v : rule.values)
             in.i32(v);
-        grid.rulesA.append(rule);
+        grid.calculationRules.append(rule);
     }
-    if (!in.covers(ruleBCount, kRuleBytes))
+    if (!in.covers(rangeRuleCount, kRuleBytes))
         return fail(incomplete());
-    grid.rulesB.reserve(ruleBCount);
-    for (qint32 k = 0; k < ruleBCount; ++k) {
+    grid.rangeRules.reserve(rangeRuleCount);
+    for (qint32 k = 0; k < rangeRuleCount; ++k) {
         RangeRule rule;
         for (qint32* v : {&rule.column, &rule.firstRow, &rule.lastRow, &rule.resultRow})
             in.i32(*v);
-        grid.rulesB.append(rule);
+        grid.rangeRules.append(rule);
     }
 
     grid.tidy();

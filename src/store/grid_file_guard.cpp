@@ -29,7 +29,7 @@ QString notAFileMessage(const QString& fileName, FileKind kind) {
 }
 
 GridFileLoad loadKeepingDamaged(GridStore& grid, const DataDirectory& data, const QString& fileName,
-                                MessageService& messages) {
+                                MessageService& messages, QString* why, GridFileMemory* memory) {
     const QString path = data.filePath(fileName);
     const FileKind kind = fileKindAt(path);
     if (kind == FileKind::Missing)
@@ -38,9 +38,11 @@ GridFileLoad loadKeepingDamaged(GridStore& grid, const DataDirectory& data, cons
         messages.show(Message{notAFileMessage(fileName, kind), MessageButtons::Ok, MessageIcon::Warning});
         return GridFileLoad::NotAFile;
     }
-    if (grid.loadFromFile(path))
+    QString reason;
+    if (loadGridFile(grid, path, &reason, memory))
         return GridFileLoad::Loaded;
-    const QString reason = grid.errorString();
+    if (why)
+        *why = reason;
     const QString aside = setFileAside(path);
     if (aside.isEmpty())
         return GridFileLoad::Unreadable;

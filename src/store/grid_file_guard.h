@@ -3,6 +3,7 @@
 #include "common/data_directory.h"
 #include "common/messages.h"
 #include "common/plain_file.h"
+#include "store/grid_file_io.h"
 #include "store/grid_store.h"
 
 #include <QString>
@@ -23,9 +24,10 @@ enum class GridFileLoad {
 // never written over: it is moved aside under a new name beside it ("表格设置.无法读取1", then 2,
 // ...) so that nothing of it is lost, and the operator is told once where it went. What is not a
 // regular file (or is a link that leads out of the data directory) is named to the operator and
-// left where it is, unopened.
+// left where it is, unopened. `why` gets the reason a file could not be read; `memory`, when given,
+// is the grid's GridFileMemory.
 GridFileLoad loadKeepingDamaged(GridStore& grid, const DataDirectory& data, const QString& fileName,
-                                MessageService& messages);
+                                MessageService& messages, QString* why = nullptr, GridFileMemory* memory = nullptr);
 
 // The operator's message for a file of the room that is not a regular file.
 QString notAFileMessage(const QString& fileName, FileKind kind);

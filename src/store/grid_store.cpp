@@ -1,14 +1,11 @@
 #include "store/grid_store.h"
 
 #include "common/cp936.h"
-#include "common/plain_file.h"
-#include "common/safe_save.h"
 #include "common/text_rules.h"
 #include "store/grid_data.h"
+#include "store/grid_file.h"
 #include "store/picture.h"
 
-#include <QFile>
-#include <QFileInfo>
 #include <QHash>
 #include <QtEndian>
 
@@ -81,12 +78,42 @@ bool LogFont::sameLook(const LogFont& other) const {
            underline() == other.underline() && strikeOut() == other.strikeOut() && faceName() == other.faceName();
 }
 
+// ---- LookSettings ----------------------------------------------------------------------------------
+
+qint32* LookSettings::field(int number) {
+    switch (number) {
+    case 1:
+        return &look1;
+    case 2:
+        return &look2;
+    case 3:
+        return &look3;
+    case 4:
+        return &look4;
+    case 5:
+        return &editInPlace;
+    case 6:
+        return &look6;
+    case 7:
+        return &selectCells;
+    case 8:
+        return &look8;
+    default:
+        return nullptr;
+    }
+}
+
+qint32 LookSettings::value(int number) const {
+    const qint32* setting = const_cast<LookSettings*>(this)->field(number);
+    return setting ? *setting : 0;
+}
+
 // ---- Cell ------------------------------------------------------------------------------------------
 
 bool Cell::isDefault() const {
     return text.isEmpty() && check == 0 && picture.isEmpty() && imageIndex == -1 && !font &&
-           background == kDefaultColour && foreground == kDefaultColour && format == 0x824 && margin == 9 &&
-           state == 0 && valueE == 0 && !flagG && !master && !covered;
+           background == kDefaultColour && foreground == kDefaultColour && format == kDefaultTextFormat &&
+           margin == kDefaultMargin && state == 0 && keptValue == 0 && !keptFlag && !master && !covered;
 }
 
 // ---- the store ----------------------------------------------------------------------------------------
@@ -158,8 +185,6 @@ bool isZeroText(const QByteArray& text) {
     return text.isEmpty() || text == "0";
 }
 
-constexpr qint64 kLargestPictureFile = 64 * 1024 * 1024;
-
 // How many cells cell() shows at once: the pointer it gives stays good for this many more calls.
 constexpr size_t kShownCells = 16;
 
@@ -190,8 +215,8 @@ void fillCell(Cell& cell, const GridData& d, const HeldCell* held) {
     cell.format = x.format;
     cell.margin = x.margin;
     cell.state = x.state;
-    cell.valueE = x.valueE;
-    cell.flagG = x.flagG;
+    cell.keptValue = x.keptValue;
+    cell.keptFlag = x.keptFlag;
     cell.master = false;
     cell.covered = false;
 }
@@ -205,8 +230,8 @@ void takeExtras(CellExtras& x, const Cell& cell) {
     x.format = cell.format;
     x.margin = cell.margin;
     x.state = cell.state;
-    x.valueE = cell.valueE;
-    x.flagG = cell.flagG;
+    x.keptValue = cell.keptValue;
+    x.keptFlag = cell.keptFlag;
 }
 
 } // namespace
@@ -214,15 +239,9 @@ void takeExtras(CellExtras& x, const Cell& cell) {
 struct GridStore::State {
     GridData data;
     Definition initial; // the definition, following every later change of its settings
-    int gridLineWidth = 1;
-    bool showZero = false;
-    int enterKey = 0;
-    int pageNumberPosition = 0;
-    int datePosition = 0;
+    ControlSettings control;
     LogFont font;
     QList<QByteArray> choiceItems;
-    int focusRow = -1;
-    int focusColumn = -1;
     std::optional<Stripes> stripes; // the colours the last alternate-line colouring gave
     // No data cell has had a background of its own since the colouring was last applied: applying
     // it again changes no cell.
@@ -231,16 +250,6 @@ struct GridStore::State {
     QString error;
     int loadedVersion = 0;
     quint64 revision = 0;
-    // The file the grid last loaded or saved, while setRemembersFile is on: its path, its bytes and
-    // version, and the revision at which the grid held exactly what it holds.
-    struct File {
-        QString path;
-        QByteArray bytes;
-        int version = 0;
-        quint64 revision = 0;
-    };
-    bool remembersFile = false;
-    std::optional<File> file;
     // What cell() has shown, the oldest overwritten first.
     mutable std::array<Cell, kShownCells> shown;
     mutable size_t nextShown = 0;
@@ -249,7 +258,7 @@ struct GridStore::State {
     bool pending = false;
     int top = 0, left = 0, bottom = 0, right = 0;
 
-    qint32 minimumSize() const { return gridLineWidth + 6; }
+    qint32 minimumSize() const { return control.gridLineWidth + 6; }
     bool inGrid(int row, int column) const {
         return row >= 0 && column >= 0 && row < data.rowCount() && column < data.columnCount();
     }
@@ -298,7 +307,7 @@ GridStore::GridStore(const Definition& definition, QObject* parent)
     , m_state(std::make_unique<State>()) {
     State& s = *m_state;
     s.initial = definition;
-    s.gridLineWidth = definition.gridLineWidth;
+    s.control.gridLineWidth = definition.gridLineWidth;
     s.font = definition.font;
     GridData& d = s.data;
     d.fixedRows = std::max(0, definition.fixedRows);
@@ -461,7 +470,7 @@ bool GridStore::setCell(int row, int column, CellKind kind, const QVariant& valu
             const ColumnKind* entry = s.kindEntry(column);
             const int decimals = std::clamp(entry ? entry->y : 0, 0, 9);
             if (number == 0.0)
-                text = s.showZero ? formatReal(0.0, std::chars_format::fixed, decimals) : QByteArray();
+                text = s.control.showZero ? formatReal(0.0, std::chars_format::fixed, decimals) : QByteArray();
             else
                 text = formatReal(number, std::chars_format::fixed, decimals);
         }
@@ -481,19 +490,9 @@ bool GridStore::setCell(int row, int column, CellKind kind, const QVariant& valu
     case CellKind::Picture: {
         if (code != ImageColumn)
             return false;
-        QByteArray data;
-        if (value.typeId() == QMetaType::QByteArray) {
-            data = value.toByteArray();
-        } else if (value.typeId() == QMetaType::QString) {
-            // The path of a picture file.
-            const QFileInfo info(value.toString());
-            QFile file(info.filePath());
-            if (!info.isFile() || info.size() > kLargestPictureFile || !file.open(QIODevice::ReadOnly))
-                return false;
-            data = file.readAll();
-        } else {
-            return false;
-        }
+        if (value.typeId() != QMetaType::QByteArray)
+            return false; // a picture file's path is store/grid_file_io.h's: setPictureFromFile
+        const QByteArray data = value.toByteArray();
         const QByteArray& shown = s.extrasAt(row, column).picture;
         if (!data.isEmpty() && data.constData() == shown.constData() && data.size() == shown.size())
             return true; // the very bytes the cell shows: a refresh of the register changes no row
@@ -597,7 +596,7 @@ Cell GridStore::cellAt(int row, int column) const {
     return cell;
 }
 
-bool GridStore::editCell(int row, int column, const std::function<void(Cell&)>& edit) {
+bool GridStore::overrideCell(int row, int column, const std::function<void(Cell&)>& edit) {
     State& s = *m_state;
     if (!s.inGrid(row, column))
         return false;
@@ -668,7 +667,7 @@ void GridStore::putRows(int position, int count, QByteArrayView heading) {
     d.rows.insert(d.rows.begin() + at, static_cast<size_t>(count), row); // 16 bytes a row move; no cell is visited
     if (!heading.isEmpty() && !d.setText(d.cells[d.obtain(at, 0)], heading))
         d.prune(at, 0);
-    // The focus keeps its row and column numbers: it does not move with the rows.
+    // A cursor beside the grid keeps its row and column numbers: it does not move with the rows.
     s.clearSelection();
     if (noColumn)
         endResetModel();
@@ -685,7 +684,6 @@ bool GridStore::deleteRow(int row) {
         return false;
     flushChanges();
     ++s.revision;
-    const int lastRow = d.rowCount() - 1;
     beginRemoveRows(QModelIndex(), row, row);
     d.dropCells(row);
     d.unusedCells += d.rows[static_cast<size_t>(row)].room;
@@ -696,20 +694,11 @@ bool GridStore::deleteRow(int row) {
     }
     d.tidy();
     endRemoveRows();
-    for (RangeRule& rule : d.rulesB) {
+    for (RangeRule& rule : d.rangeRules) {
         if (rule.firstRow <= row && row <= rule.lastRow) {
             --rule.lastRow;
             --rule.resultRow;
         }
-    }
-    // The focus stays on its row number, so the row that took the deleted one's place has it; from
-    // the last row it goes one up, and not into the fixed rows.
-    if (s.focusRow >= 0) {
-        const int focus = s.focusRow == lastRow ? s.focusRow - 1 : s.focusRow;
-        if (focus < d.fixedRows)
-            setFocusCell(-1, -1);
-        else
-            setFocusCell(focus, s.focusColumn);
     }
     if (d.alternate.enabled)
         applyAlternateColouring();
@@ -739,64 +728,52 @@ void trimMerges(QList<MergedRange>& merges, int rows, int columns) {
 
 } // namespace
 
-bool GridStore::setRowCount(int rows) {
+bool GridStore::resize(int count, const std::function<void(GridData& d, qint32 minimumSize)>& change) {
     State& s = *m_state;
     GridData& d = s.data;
-    if (rows <= 0)
+    if (count <= 0)
         return false;
     flushChanges();
     ++s.revision;
+    const int fixedRows = d.fixedRows;
+    const int fixedColumns = d.fixedColumns;
     beginResetModel();
-    for (qint32 r = rows; r < d.rowCount(); ++r) {
-        d.dropCells(r);
-        d.unusedCells += d.rows[static_cast<size_t>(r)].room;
-    }
-    d.rows.resize(static_cast<size_t>(rows));
-    if (d.fixedRows > rows) {
-        d.fixedRows = rows;
+    change(d, s.minimumSize());
+    if (d.fixedRows != fixedRows || d.fixedColumns != fixedColumns)
         s.stripesClean = false;
-    }
-    trimMerges(d.merges, rows, d.columnCount());
-    const qint32 height = std::max(d.rowHeight, s.minimumSize());
-    for (GridRow& row : d.rows)
-        row.height = height;
+    s.reindexKinds();
+    trimMerges(d.merges, d.rowCount(), d.columnCount());
     d.tidy();
     endResetModel();
-    if (s.focusRow >= rows)
-        setFocusCell(-1, -1);
     Q_EMIT geometryChanged();
     if (d.alternate.enabled)
         applyAlternateColouring();
     return true;
 }
 
+bool GridStore::setRowCount(int rows) {
+    return resize(rows, [rows](GridData& d, qint32 minimumSize) {
+        for (qint32 r = rows; r < d.rowCount(); ++r) {
+            d.dropCells(r);
+            d.unusedCells += d.rows[static_cast<size_t>(r)].room;
+        }
+        d.rows.resize(static_cast<size_t>(rows));
+        d.fixedRows = std::min(d.fixedRows, rows);
+        const qint32 height = std::max(d.rowHeight, minimumSize);
+        for (GridRow& row : d.rows)
+            row.height = height;
+    });
+}
+
 bool GridStore::setColumnCount(int columns) {
-    State& s = *m_state;
-    GridData& d = s.data;
-    if (columns <= 0)
-        return false;
-    flushChanges();
-    ++s.revision;
-    beginResetModel();
-    d.columnWidths.assign(static_cast<size_t>(columns), std::max(d.columnWidth, s.minimumSize()));
-    for (qint32 r = 0; r < d.rowCount(); ++r)
-        d.dropCells(r, columns);
-    if (d.fixedColumns > columns) {
-        d.fixedColumns = columns;
-        s.stripesClean = false;
-    }
-    // A column that comes back later comes back as plain text.
-    d.kinds.removeIf([columns](const ColumnKind& kind) { return kind.column >= columns; });
-    s.reindexKinds();
-    trimMerges(d.merges, d.rowCount(), columns);
-    d.tidy();
-    endResetModel();
-    if (s.focusColumn >= columns)
-        setFocusCell(-1, -1);
-    Q_EMIT geometryChanged();
-    if (d.alternate.enabled)
-        applyAlternateColouring();
-    return true;
+    return resize(columns, [columns](GridData& d, qint32 minimumSize) {
+        d.columnWidths.assign(static_cast<size_t>(columns), std::max(d.columnWidth, minimumSize));
+        for (qint32 r = 0; r < d.rowCount(); ++r)
+            d.dropCells(r, columns);
+        d.fixedColumns = std::min(d.fixedColumns, columns);
+        // A column that comes back later comes back as plain text.
+        d.kinds.removeIf([columns](const ColumnKind& kind) { return kind.column >= columns; });
+    });
 }
 
 int GridStore::fixedRowCount() const {
@@ -938,93 +915,37 @@ const QList<MergedRange>& GridStore::mergedRanges() const {
 }
 
 const QList<CalculationRule>& GridStore::calculationRules() const {
-    return m_state->data.rulesA;
+    return m_state->data.calculationRules;
 }
 
 const QList<RangeRule>& GridStore::rangeRules() const {
-    return m_state->data.rulesB;
+    return m_state->data.rangeRules;
 }
 
-// ---- focus, selection and keys ---------------------------------------------------------------------------
-
-int GridStore::focusRow() const {
-    return m_state->focusRow;
-}
-
-int GridStore::focusColumn() const {
-    return m_state->focusColumn;
-}
-
-void GridStore::setFocusCell(int row, int column) {
-    State& s = *m_state;
-    if (!s.inGrid(row, column))
-        row = column = -1;
-    if (row == s.focusRow && column == s.focusColumn)
-        return;
-    s.focusRow = row;
-    s.focusColumn = column;
-    Q_EMIT focusChanged(row, column);
-}
+// ---- selection ---------------------------------------------------------------------------------------------
 
 void GridStore::clearSelection() {
     if (m_state->clearSelection())
         allDataChanged();
 }
 
-int GridStore::enterKeySetting() const {
-    return m_state->enterKey;
-}
-
-void GridStore::setEnterKeySetting(int setting) {
-    if (setting >= 0 && setting <= 3)
-        m_state->enterKey = setting;
-}
-
-bool GridStore::pressEnter() {
-    const State& s = *m_state;
-    const int rows = s.data.rowCount();
-    const int columns = s.data.columnCount();
-    const int r = s.focusRow;
-    const int c = s.focusColumn;
-    switch (s.enterKey) {
-    case 1: // one cell right, from the last column to the first data column of the next row
-        if (r < 0)
-            return true;
-        if (c + 1 < columns)
-            setFocusCell(r, c + 1);
-        else if (r + 1 < rows)
-            setFocusCell(r + 1, std::min(s.data.fixedColumns, columns - 1));
-        return true;
-    case 2: // one cell down, from the last row to the first data row of the next column
-        if (r < 0)
-            return true;
-        if (r + 1 < rows)
-            setFocusCell(r + 1, c);
-        else if (c + 1 < columns)
-            setFocusCell(std::min(s.data.fixedRows, rows - 1), c + 1);
-        return true;
-    case 3:
-        return false;
-    default:
-        return true;
-    }
-}
-
 // ---- look -------------------------------------------------------------------------------------------------
 
 qint32 GridStore::lookSetting(int number) const {
-    return number >= 1 && number <= 8 ? m_state->data.look[static_cast<size_t>(number - 1)] : 0;
+    return m_state->data.look.value(number);
 }
 
 void GridStore::setLookSetting(int number, qint32 value) {
-    if (number < 1 || number > 8)
+    LookSettings& look = m_state->data.look;
+    qint32* setting = look.field(number);
+    if (!setting)
         return;
     ++m_state->revision;
-    m_state->data.look[static_cast<size_t>(number - 1)] = value;
-    m_state->initial.look[static_cast<size_t>(number - 1)] = value;
-    if (number == 7)
+    *setting = value;
+    *m_state->initial.look.field(number) = value;
+    if (setting == &look.selectCells)
         m_state->clearSelection();
-    if (number == 5 || number == 7)
+    if (setting == &look.editInPlace || setting == &look.selectCells)
         allDataChanged(); // what may be edited or selected changed
 }
 
@@ -1058,43 +979,20 @@ void GridStore::setDefaultForeground(quint32 colour) {
     allDataChanged();
 }
 
-int GridStore::gridLineWidth() const {
-    return m_state->gridLineWidth;
+const LookSettings& GridStore::look() const {
+    return m_state->data.look;
 }
 
-void GridStore::setGridLineWidth(int width) {
-    if (width < 0)
-        return;
+const ControlSettings& GridStore::controlSettings() const {
+    return m_state->control;
+}
+
+void GridStore::setControlSettings(const ControlSettings& settings) {
     ++m_state->revision;
-    m_state->gridLineWidth = width;
+    const int width = settings.gridLineWidth < 0 ? m_state->control.gridLineWidth : settings.gridLineWidth;
+    m_state->control = settings;
+    m_state->control.gridLineWidth = width;
     m_state->initial.gridLineWidth = width;
-}
-
-bool GridStore::showZero() const {
-    return m_state->showZero;
-}
-
-void GridStore::setShowZero(bool show) {
-    ++m_state->revision;
-    m_state->showZero = show;
-}
-
-int GridStore::pageNumberPosition() const {
-    return m_state->pageNumberPosition;
-}
-
-void GridStore::setPageNumberPosition(int position) {
-    ++m_state->revision;
-    m_state->pageNumberPosition = position;
-}
-
-int GridStore::datePosition() const {
-    return m_state->datePosition;
-}
-
-void GridStore::setDatePosition(int position) {
-    ++m_state->revision;
-    m_state->datePosition = position;
 }
 
 const AlternateColouring& GridStore::alternateColouring() const {
@@ -1116,11 +1014,6 @@ const PrintSettings& GridStore::printSettings() const {
     return m_state->data.print;
 }
 
-void GridStore::setPrintSettings(const PrintSettings& settings) {
-    ++m_state->revision;
-    m_state->data.print = settings;
-}
-
 const LogFont& GridStore::font() const {
     return m_state->font;
 }
@@ -1134,7 +1027,7 @@ void GridStore::resetGrid() {
     d.clearCells();
     d.kinds.clear();
     d.merges.clear();
-    d.rulesA.clear();
+    d.calculationRules.clear();
     s.stripes.reset();
     s.stripesClean = false;
     s.reindexKinds();
@@ -1147,7 +1040,7 @@ void GridStore::resetGrid() {
     d.columnWidth = s.initial.columnWidth;
     d.look = s.initial.look;
     endResetModel();
-    setFocusCell(-1, -1);
+    Q_EMIT replaced();
     Q_EMIT geometryChanged(); // the default sizes are the definition's again
 }
 
@@ -1186,62 +1079,22 @@ void GridStore::allDataChanged() {
         Q_EMIT dataChanged(index(0, 0), index(d.rowCount() - 1, d.columnCount() - 1));
 }
 
-// ---- files -------------------------------------------------------------------------------------------------
+// ---- the grid file's bytes ---------------------------------------------------------------------------------
 
-QByteArray GridStore::toBytes() {
-    State& s = *m_state;
-    // After a save no cell is focused or selected.
-    clearSelection();
-    setFocusCell(-1, -1);
+QByteArray GridStore::toBytes() const {
+    const State& s = *m_state;
     return gridfile::write(s.data, s.font, s.stripes);
 }
 
-QString GridStore::fileBoundsRefusal() const {
+QByteArray GridStore::fileBytes(QString& beyond) const {
     const State& s = *m_state;
+    return gridfile::writeWithinBounds(s.data, s.font, s.stripes, beyond);
+}
+
+QString GridStore::fileBoundsRefusal() const {
     QString beyond;
-    gridfile::writeWithinBounds(s.data, s.font, s.stripes, beyond);
+    fileBytes(beyond);
     return beyond;
-}
-
-bool GridStore::fileBytes(QByteArray& bytes) {
-    // After a save no cell is focused or selected, whether the file could be written or not.
-    clearSelection();
-    setFocusCell(-1, -1);
-    // A grid the store could not read back is not written: a save that seemed to work would leave
-    // a file that the next start puts aside.
-    State& s = *m_state;
-    bytes = gridfile::writeWithinBounds(s.data, s.font, s.stripes, s.error);
-    return s.error.isEmpty();
-}
-
-bool GridStore::saveToDevice(QIODevice& device) {
-    QByteArray bytes;
-    if (!fileBytes(bytes))
-        return false;
-    if (device.write(bytes) != bytes.size()) {
-        m_state->error = device.errorString();
-        return false;
-    }
-    return true;
-}
-
-bool GridStore::saveToFile(const QString& path, const FileWriter& writer) {
-    State& s = *m_state;
-    // Whatever the file holds after a failed save (the old bytes, or the new ones when only the
-    // last flush failed), it is not taken to be the grid's.
-    s.file.reset();
-    QByteArray bytes;
-    if (!fileBytes(bytes))
-        return false;
-    QString why;
-    if (!saveWholeFile(path, bytes, &why, writer)) {
-        s.error = why;
-        return false;
-    }
-    s.error.clear();
-    if (s.remembersFile)
-        s.file = State::File{path, std::move(bytes), gridfile::kWrittenVersion, s.revision};
-    return true;
 }
 
 void GridStore::forEachHeldCell(const std::function<void(int row, int column, const Cell& cell)>& visit) const {
@@ -1257,75 +1110,10 @@ void GridStore::forEachHeldCell(const std::function<void(int row, int column, co
     }
 }
 
-bool GridStore::readFile(const QString& path, QByteArray& bytes) {
-    // A grid file is a regular file within a grid file's bounds, whatever size it claims: a device
-    // or a FIFO in its place is refused before a byte is read, and never blocks the read.
-    QString why;
-    switch (readPlainFile(path, gridfile::kLargestFile, bytes, &why)) {
-    case PlainRead::Read:
-        return true;
-    case PlainRead::Missing:
-        m_state->error = QStringLiteral("找不到文件");
-        return false;
-    case PlainRead::TooLarge:
-        m_state->error = gridfile::fileTooLarge();
-        return false;
-    case PlainRead::Refused:
-        m_state->error = why;
-        return false;
-    case PlainRead::Failed:
-        break;
-    }
-    m_state->error = QStringLiteral("无法读取文件");
-    return false;
-}
-
-namespace {
-
-// True when the file holds exactly these bytes. It is read in pieces and compared as it comes, so
-// that nothing of the file's size is allocated and touched for it.
-bool fileHolds(const QString& path, const QByteArray& bytes) {
-    QFile file;
-    if (openPlainFile(path, QIODevice::ReadOnly, file) != PlainRead::Read || file.size() != bytes.size())
-        return false;
-    constexpr qint64 kPiece = 64 * 1024;
-    const auto piece = std::make_unique<char[]>(kPiece);
-    qint64 at = 0;
-    while (at < bytes.size()) {
-        const qint64 got = file.read(piece.get(), std::min(kPiece, bytes.size() - at));
-        if (got <= 0 || std::memcmp(piece.get(), bytes.constData() + at, static_cast<size_t>(got)) != 0)
-            return false;
-        at += got;
-    }
-    char past = 0;
-    return file.read(&past, 1) == 0; // and nothing more: the file did not grow meanwhile
-}
-
-} // namespace
-
-bool GridStore::loadFromFile(const QString& path) {
-    State& s = *m_state;
-    if (s.file && s.file->revision == s.revision && s.file->path == path && fileHolds(path, s.file->bytes)) {
-        // The grid holds what the file gives, and has not changed since: as after a load.
-        s.loadedVersion = s.file->version;
-        s.error.clear();
-        setFocusCell(-1, -1);
-        return true;
-    }
-    QByteArray bytes;
-    if (!readFile(path, bytes))
-        return false;
-    if (!loadOwnBytes(bytes))
-        return false;
-    if (s.remembersFile)
-        s.file = State::File{path, std::move(bytes), s.loadedVersion, s.revision};
-    return true;
-}
-
-void GridStore::setRemembersFile(bool remember) {
-    m_state->remembersFile = remember;
-    if (!remember)
-        m_state->file.reset();
+void GridStore::reloaded(int version) {
+    m_state->loadedVersion = version;
+    m_state->error.clear();
+    Q_EMIT replaced();
 }
 
 bool GridStore::loadFromBytes(const QByteArray& bytes) {
@@ -1357,7 +1145,7 @@ bool GridStore::loadOwnBytes(QByteArray bytes) {
     s.loadedVersion = result.version;
     s.error.clear();
     endResetModel();
-    setFocusCell(-1, -1);
+    Q_EMIT replaced();
     Q_EMIT geometryChanged();
     return true;
 }
@@ -1426,11 +1214,12 @@ Qt::ItemFlags GridStore::flags(const QModelIndex& index) const {
     if (!index.isValid() || !s.inGrid(index.row(), index.column()))
         return Qt::NoItemFlags;
     Qt::ItemFlags flags = Qt::ItemIsEnabled;
-    if (s.data.look[6] != 0)
+    if (s.data.look.selectCells != 0)
         flags |= Qt::ItemIsSelectable;
     const int code = s.codeOf(index.column());
     const CellExtras& x = s.extrasAt(index.row(), index.column());
-    if (s.data.look[4] != 0 && !(x.state & Cell::ReadOnlyState) && code != CheckBoxColumn && code != ImageColumn)
+    if (s.data.look.editInPlace != 0 && !(x.state & Cell::ReadOnlyState) && code != CheckBoxColumn &&
+        code != ImageColumn)
         flags |= Qt::ItemIsEditable;
     if (code == CheckBoxColumn && s.data.isDataCell(index.row(), index.column()))
         flags |= Qt::ItemIsUserCheckable;

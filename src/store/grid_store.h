@@ -1,7 +1,5 @@
 #pragma once
 
-#include "common/safe_save.h"
-
 #include <QAbstractTableModel>
 #include <QByteArray>
 #include <QByteArrayView>
@@ -14,8 +12,6 @@
 #include <memory>
 #include <optional>
 #include <vector>
-
-class QIODevice;
 
 namespace cuemora {
 
@@ -51,11 +47,15 @@ struct MergedRange {
     qint32 lastRow = 0, lastColumn = 0;
 };
 
-struct CalculationRule { // rules A: kept and written back, never evaluated
+// A calculation rule ("rules A" of the old control): the 16 bytes of one record of the list after
+// the override lists (version 3 on). Kept and written back, never evaluated.
+struct CalculationRule {
     std::array<qint32, 4> values{};
 };
 
-struct RangeRule { // rules B
+// A range rule ("rules B"): one 16-byte record of the last list of the file (version 4 on). Only a
+// row deletion changes it: the rows it spans close up.
+struct RangeRule {
     qint32 column = 0, firstRow = 0, lastRow = 0, resultRow = 0;
 };
 
@@ -75,26 +75,62 @@ struct LogFont {
     bool sameLook(const LogFont& other) const;
 };
 
+// The print settings of the settings block (versions 5 and 6 only; offsets from the block's start).
 struct PrintSettings {
-    QByteArray titleText;     // at most 256 bytes
-    QByteArray titleFontFace; // at most 32 bytes
-    qint32 titleFontHeight = 0;
-    qint32 titleBold = 0;
-    qint32 titleAlignment = 2;
-    std::array<qint32, 7> pageLayout{};
+    QByteArray titleText;               // bytes 136-391, NUL-padded
+    QByteArray titleFontFace;           // bytes 392-423, NUL-padded
+    qint32 titleFontHeight = 0;         // bytes 424-427
+    qint32 titleBold = 0;               // bytes 428-431: non-zero is bold (weight 700)
+    qint32 titleAlignment = 2;          // bytes 432-435: 1 left, 2 centre, 3 right
+    std::array<qint32, 7> pageLayout{}; // bytes 436-463: margins and offsets, kept as they are
 };
 
+// Alternate-line colouring, bytes 68-83 of the settings block.
 struct AlternateColouring {
-    bool enabled = false;
-    bool byRows = true;
-    quint32 oddColour = 0xFFFFFF;
-    quint32 evenColour = 0xFFFFFF;
+    bool enabled = false;          // bytes 68-71
+    bool byRows = true;            // bytes 72-75: 1 by rows, 0 by columns
+    quint32 oddColour = 0xFFFFFF;  // bytes 76-79
+    quint32 evenColour = 0xFFFFFF; // bytes 80-83
+};
+
+// Look settings 1 to 8 of the old grid control, bytes 36-67 of the settings block, four bytes each
+// in that order. Two have a meaning here; the others are kept and written back as they came.
+struct LookSettings {
+    qint32 look1 = 0;       // bytes 36-39
+    qint32 look2 = 0;       // bytes 40-43
+    qint32 look3 = 0;       // bytes 44-47
+    qint32 look4 = 0;       // bytes 48-51
+    qint32 editInPlace = 0; // look setting 5, bytes 52-55: non-zero lets the operator edit cells in place
+    qint32 look6 = 0;       // bytes 56-59
+    qint32 selectCells = 0; // look setting 7, bytes 60-63: non-zero lets cells, rows and columns be selected
+    qint32 look8 = 0;       // bytes 64-67
+
+    // The setting of a number from 1 to 8, as the old control numbered them: its field (nullptr
+    // for any other number), or its value (0 for any other number).
+    qint32* field(int number);
+    qint32 value(int number) const;
+};
+
+// The old grid control's settings that no grid file keeps: the program sets them as the old one
+// did, and the store follows them.
+struct ControlSettings {
+    int gridLineWidth = 1;      // pixels; the minimum row height and column width are this + 6
+    bool showZero = false;      // a zero in a number or money column shows as "0.00", not empty
+    int pageNumberPosition = 0; // on printed pages: 1 left, 2 centre, 3 right
+    int datePosition = 0;       // likewise
 };
 
 // Colours are COLORREF values, 0x00BBGGRR; this one stands for the grid's own default colour.
 constexpr quint32 kDefaultColour = 0xFF000000u;
 
-// One cell of a grid as a whole value: what cellAt() and cell() show and editCell() changes. The
+// A cell's text format is a set of DrawText flags; its default, which no file writes, is left
+// aligned (0), vertically centred (DT_VCENTER 0x4), on a single line (DT_SINGLELINE 0x20), without
+// prefix processing (DT_NOPREFIX 0x800).
+constexpr qint32 kDefaultTextFormat = 0x4 | 0x20 | 0x800; // 0x824
+// Pixels between a cell's border and its text or image, unless the file gives the cell its own.
+constexpr qint32 kDefaultMargin = 9;
+
+// One cell of a grid as a whole value: what cellAt() and cell() show and overrideCell() changes. The
 // text is the CP936 bytes that the file holds, so that a file loads and saves back byte for byte
 // whatever it holds. The grid itself holds its cells in a compact form (a cell costs 20 bytes beside
 // its text, and its text stays where it lay in the file it was loaded from) and makes one of these
@@ -107,11 +143,15 @@ struct Cell {
     std::optional<LogFont> font; // none: the grid's font
     quint32 background = kDefaultColour;
     quint32 foreground = kDefaultColour;
-    qint32 format = 0x824; // DrawText flags: left, vertically centred, single line, no prefix
-    qint32 margin = 9;
-    qint32 state = 0; // bit 2: selected, bit 8: read-only
-    qint32 valueE = 0;
-    bool flagG = false;
+    // Each of these is written, when it differs from its default, as a 12-byte record (row, column,
+    // value) of its own list of the file; the font as a 68-byte record of the font list.
+    qint32 format = kDefaultTextFormat; // the text-format list
+    qint32 margin = kDefaultMargin;     // the margin list
+    qint32 state = 0;                   // the state-flag list (version 2 on): 2 selected, 8 read-only
+    // "Value E" and "flag G" of the old control: their lists come between the text formats and the
+    // margins, and after the margins. The program never sets them; a file's are kept.
+    qint32 keptValue = 0;
+    bool keptFlag = false; // written as 1
     // The merge marks. The grid keeps them in its merged ranges, not in every cell, so that a range
     // over a vast area costs nothing: GridStore::cellAt fills them in, GridStore::cell leaves them
     // false.
@@ -124,6 +164,7 @@ struct Cell {
     bool isDefault() const;
 };
 
+struct GridData; // what the grid holds, as a grid file does (grid_data.h)
 struct HeldCell; // how the grid holds a cell (grid_data.h)
 
 // A grid of rows and columns of cells: every list the program shows and keeps (the register of the
@@ -150,7 +191,7 @@ public:
         quint32 background = 0xFFFFFF;
         quint32 foreground = 0x000000;
         int gridLineWidth = 1;
-        std::array<qint32, 8> look{};                                                  // look settings 1 to 8
+        LookSettings look{};
         LogFont font = LogFont::make(QByteArrayLiteral("\xcb\xce\xcc\xe5"), -12, 400); // SimSun, 9 pt
 
         // A list of the program's own: the header row alone, over `columnCount` columns of a width.
@@ -185,9 +226,9 @@ public:
     // is longer than a cell of a grid file may be (64 KB). In a data cell of a number or money
     // column the text must be empty, "0" or a non-zero number and is written with the column's
     // decimals. Kind 5: a truth value becomes the check state of a check-box column. Kind 6:
-    // picture data (BMP or icon/cursor bytes) or the path of a picture file becomes the picture of
-    // an image column, unless it is larger than all the pictures of a grid file may be (32 MB).
-    // True on success.
+    // picture data (BMP or icon/cursor bytes) becomes the picture of an image column, unless it is
+    // larger than all the pictures of a grid file may be (32 MB); the path of a picture file is
+    // setPictureFromFile's (store/grid_file_io.h). True on success.
     bool setCell(int row, int column, CellKind kind, const QVariant& value);
     // Kind 1 with a text, without a QVariant.
     bool setCell(int row, int column, const QString& text);
@@ -222,10 +263,12 @@ public:
     // The cell as it shows: with its merge marks, and with the line colour of the alternate-line
     // colouring as its background. An empty cell outside the grid.
     Cell cellAt(int row, int column) const;
-    // Changes a cell's attributes (font, colours, format, margin, state flags...) directly, without
-    // the rules of setCell; false outside the grid. Its merge marks are the grid's merged ranges'
-    // and are not changed here.
-    bool editCell(int row, int column, const std::function<void(Cell&)>& edit);
+    // Gives a cell what a grid file may hold for it beyond setCell's reach: the attributes of the
+    // file's override lists (font, colours, text format, margin, state flags, the kept value and
+    // flag), or a text past setCell's rules, as a load would; false outside the grid. The program
+    // itself never calls it: the tests of the file rules build their cells with it. Its merge marks
+    // are the grid's merged ranges' and are not changed here.
+    bool overrideCell(int row, int column, const std::function<void(Cell&)>& edit);
 
     // Goes down the texts of one column from row `first` to the last row: `next(row, text)` returns
     // the row's new text, or nothing to leave it. The texts are written where they lie, by the rules
@@ -234,7 +277,7 @@ public:
     void rewriteTexts(int column, int first,
                       const std::function<std::optional<QByteArrayView>(int row, QByteArrayView text)>& next);
 
-    // While a Batch lives, the cells that setCell, setCellBytes and editCell change are told to the
+    // While a Batch lives, the cells that setCell, setCellBytes and overrideCell change are told to the
     // views as one dataChanged over the rows and columns they span, when the last Batch ends: a
     // refresh of every row's picture, or the clock's seconds, is one change and not one per row.
     // Rows inserted or deleted meanwhile first tell what was gathered before them.
@@ -300,21 +343,11 @@ public:
     const QList<CalculationRule>& calculationRules() const;
     const QList<RangeRule>& rangeRules() const;
 
-    // --- focus, selection and keys ---------------------------------------------------------------
+    // --- selection ----------------------------------------------------------------------------------
 
-    int focusRow() const; // -1 when no cell has the focus
-    int focusColumn() const;
-    // Moves the focus to a cell of the grid; (-1, -1), or a cell outside the grid, clears it.
-    void setFocusCell(int row, int column);
+    // Clears the selected bit (2) of every cell's state flags. Rows inserted and look setting 7 do
+    // it too. A save leaves the bit where it is and writes no cell as selected.
     void clearSelection();
-
-    // The Enter-key setting: 1 moves the focus one cell right (from the last column to the first
-    // data column of the next row), 2 one cell down (from the last row to the first data row of the
-    // next column), 3 passes the key on, 0 does nothing.
-    int enterKeySetting() const;
-    void setEnterKeySetting(int setting);
-    // Runs the Enter key on the focus; true when the grid used the key (settings 0, 1 and 2).
-    bool pressEnter();
 
     // --- look ------------------------------------------------------------------------------------
 
@@ -326,64 +359,54 @@ public:
     void setGridLineColour(quint32 colour);
     void setDefaultBackground(quint32 colour);
     void setDefaultForeground(quint32 colour);
-    int gridLineWidth() const;
-    void setGridLineWidth(int width);
-    bool showZero() const;
-    void setShowZero(bool show);
-    int pageNumberPosition() const;
-    void setPageNumberPosition(int position);
-    int datePosition() const;
-    void setDatePosition(int position);
+    const LookSettings& look() const;
+    // The settings no file keeps. A negative grid-line width is refused (the old width stays).
+    const ControlSettings& controlSettings() const;
+    void setControlSettings(const ControlSettings& settings);
     const AlternateColouring& alternateColouring() const;
+    // Sets the alternate-line colouring the file keeps, and applies it to every data cell now.
     void setAlternateColouring(const AlternateColouring& colouring);
     const PrintSettings& printSettings() const;
-    void setPrintSettings(const PrintSettings& settings);
     const LogFont& font() const;
 
     // Empties the grid but keeps its size: every cell empty, column kinds, merged ranges and rules A
     // gone; fixed counts, colours, default sizes and look settings back to the definition's.
     void resetGrid();
 
-    // --- files -----------------------------------------------------------------------------------
+    // --- the grid file's bytes ---------------------------------------------------------------------
+    //
+    // The model hands its data to the codec (store/grid_file.h) and takes what the codec read; the
+    // paths and the disk are store/grid_file_io.h's. Nothing here changes the focus or the selection.
 
-    // Clears the selection and the focus, then writes the grid file (version 6). The old file is
-    // replaced only when every byte is on the disk; a failed save leaves it as it was, and
-    // errorString() says why (the system's reason for a disk that is full or cannot be written). A
-    // grid beyond what a grid file may hold (rows, columns, a cell's text, the pictures) is not
-    // written at all, since it could not be read back. The bytes reach the disk through `writer`.
-    bool saveToFile(const QString& path, const FileWriter& writer = diskWriter());
-    bool saveToDevice(QIODevice& device);
-    // The bytes of the grid file, within its bounds or not.
-    QByteArray toBytes();
-    // Why a save of the grid as it is would be refused (more rows, columns, pictures, text or bytes
-    // than a grid file may hold), or the empty text when it fits. Changes nothing.
+    // The bytes of the grid file (version 6), within its bounds or not.
+    QByteArray toBytes() const;
+    // The same for a save: empty, with the reason in `beyond`, for a grid beyond what a grid file
+    // may hold (rows, columns, a cell's text, the pictures, the whole), since it could not be read
+    // back; `beyond` is emptied otherwise.
+    QByteArray fileBytes(QString& beyond) const;
+    // Why a save of the grid as it is would be refused, or the empty text when it fits. Changes
+    // nothing.
     QString fileBoundsRefusal() const;
 
     // Visits the cells that hold something (a text, a check mark, a picture or an attribute of
     // their own), row by row and in column order: what the grid holds, never rows times columns.
     void forEachHeldCell(const std::function<void(int row, int column, const Cell& cell)>& visit) const;
 
-    // Reads a grid file of version 1 to 6. All or nothing: a file that is missing, unreadable,
-    // refused by the checks, cut short or beyond the bounds of a grid file (more than 1,000,000
-    // rows or columns, 64 KB of text in a cell, 32 MB of pictures or 32 MB in all) leaves the grid
-    // exactly as it was, and errorString() says which.
-    bool loadFromFile(const QString& path);
+    // Reads the bytes of a grid file of version 1 to 6. All or nothing: bytes refused by the checks,
+    // cut short or beyond the bounds of a grid file (more than 1,000,000 rows or columns, 64 KB of
+    // text in a cell, 32 MB of pictures or 32 MB in all) leave the grid exactly as it was, and
+    // errorString() says which.
     bool loadFromBytes(const QByteArray& bytes);
+    // The file the grid last loaded was read again and gives exactly what the grid holds (see
+    // GridFileMemory): as after a load of a file of that version, without building anything.
+    void reloaded(int version);
 
-    // With this on, the grid keeps the bytes of the file it last loaded or saved, and loadFromFile
-    // of that same file, while the grid has not changed since (revision()), reads the file and
-    // compares but builds nothing: the grid already holds what the file gives. The file must hold
-    // the very same bytes; its size and time of change are not taken on trust, since a file
-    // rewritten within one tick of the file system's clock keeps both. A failed save forgets the
-    // file. Costs the file's bytes in memory where the grid did not keep them already.
-    void setRemembersFile(bool remember);
-
-    // Why the last load or save failed, in words for the operator; empty after a success.
+    // Why the last loadFromBytes failed, in words for the operator; empty after a success.
     QString errorString() const;
     // The version of the file last loaded, 0 when none was.
     int loadedVersion() const;
     // Moves with every change to what the grid holds or would write (cells, rows, columns, sizes,
-    // kinds, look, settings, a load); the focus alone does not move it.
+    // kinds, look, settings, a load).
     quint64 revision() const;
 
     // --- QAbstractTableModel -----------------------------------------------------------------------
@@ -395,15 +418,14 @@ public:
 Q_SIGNALS:
     // A row height or a column width changed (also after a load or a reset).
     void geometryChanged();
-    void focusChanged(int row, int column);
+    // The grid was emptied (resetGrid) or took a file's contents (a load): a place in it, such as a
+    // cursor's, no longer means what it meant.
+    void replaced();
 
 private:
-    // toBytes for a save: false, with the reason in errorString(), for a grid beyond a file's bounds.
-    bool fileBytes(QByteArray& bytes);
     bool loadOwnBytes(QByteArray bytes);
     // insertRow and appendRows: `count` rows before `position` (-1: appended), told as one insertion.
     void putRows(int position, int count, QByteArrayView heading);
-    bool readFile(const QString& path, QByteArray& bytes);
     // Stores a text that setCell's rules let through.
     bool storeText(int row, int column, QByteArrayView text);
     // The same for the cell found at (row, column), nullptr when the grid holds none there.
@@ -413,6 +435,10 @@ private:
     void flushChanges();
     void applyAlternateColouring();
     void allDataChanged();
+    // setRowCount and setColumnCount: `change` cuts or grows the grid to `count` (>= 1) rows or
+    // columns; what follows any such change (fixed counts, merges, kinds, sizes, the views, the
+    // alternate colouring) is done around it.
+    bool resize(int count, const std::function<void(GridData& d, qint32 minimumSize)>& change);
 
     struct State;
     std::unique_ptr<State> m_state;

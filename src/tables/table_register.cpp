@@ -2,6 +2,7 @@
 
 #include "common/cp936.h"
 #include "common/text_rules.h"
+#include "store/grid_file_io.h"
 
 #include <QFile>
 
@@ -177,10 +178,6 @@ void TableRegister::InitRegisterLook() {
     m_grid.setColumnCount(RegisterColumn::Count);
     for (int setting = 5; setting <= 8; ++setting)
         m_grid.setLookSetting(setting, 1); // 5: edit in place, 7: select cells, rows and columns
-    // Print and Enter-key settings the file does not keep; the register is never printed.
-    m_grid.setPageNumberPosition(2);
-    m_grid.setPageNumberPosition(3);
-    m_grid.setEnterKeySetting(1);
     m_grid.setGridLineColour(0xC0C0C0);
     m_grid.setDefaultBackground(0xFFFFFF);
     m_grid.setDefaultForeground(0x000000);
@@ -189,9 +186,12 @@ void TableRegister::InitRegisterLook() {
     m_grid.setEveryColumnWidth(60);
     m_grid.setFixedRowCount(1);
     m_grid.setFixedColumnCount(1);
-    m_grid.setPageNumberPosition(1);
-    m_grid.setDatePosition(1);
-    m_grid.setEnterKeySetting(1);
+    // Print and Enter-key settings the file does not keep; the register is never printed.
+    ControlSettings control = m_grid.controlSettings();
+    control.pageNumberPosition = 1;
+    control.datePosition = 1;
+    m_grid.setControlSettings(control);
+    m_cursor.setEnterKeySetting(1);
 }
 
 void TableRegister::WriteRegisterHeader() {
@@ -225,14 +225,11 @@ void TableRegister::RefreshPictures() {
 }
 
 bool TableRegister::LoadRegister(const DataDirectory& data) {
-    return m_grid.loadFromFile(data.filePath(fileName()));
+    return loadGridFile(m_grid, data.filePath(fileName()));
 }
 
 bool TableRegister::SaveRegister(const DataDirectory& data, QString* error) {
-    const bool saved = m_grid.saveToFile(data.filePath(fileName()), data.writer());
-    if (!saved && error)
-        *error = m_grid.errorString();
-    return saved;
+    return saveGridFile(m_grid, data.filePath(fileName()), error, data.writer());
 }
 
 int TableRegister::tableCount() const {

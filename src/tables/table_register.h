@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/data_directory.h"
+#include "store/grid_cursor.h"
 #include "store/grid_store.h"
 
 #include <QByteArray>
@@ -52,6 +53,8 @@ public:
 
     GridStore& grid() { return m_grid; }
     const GridStore& grid() const { return m_grid; }
+    // The operator's place in the register and its Enter key (setting 1: one cell to the right).
+    GridCursor& cursor() { return m_cursor; }
 
     static QString fileName(); // "表格设置"
 
@@ -110,6 +113,7 @@ private:
     };
 
     Grid m_grid;
+    GridCursor m_cursor{m_grid};
 };
 
 // Why the program may not end now: "还有第N台没有结账，不能退出" for the highest table N in use, or the

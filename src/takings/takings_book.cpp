@@ -29,13 +29,16 @@ TakingsBook::TakingsBook(const DataDirectory& data, const Clock& clock)
     , m_data(data)
     , m_clock(clock) {
     // Every checkout reads the day's file and writes it back whole. While the grid still holds what
-    // it last wrote, and the file still holds those bytes, reading it builds nothing anew.
-    m_grid.setRemembersFile(true);
+    // it last wrote, and the file still holds those bytes, reading it builds nothing anew (m_file).
     WriteTakingsHeader();
 }
 
 QString TakingsBook::fileNameFor(const QString& day) {
     return day + QStringLiteral("收入统计");
+}
+
+GridFileMemory* TakingsBook::fileMemory() {
+    return m_remembersFile ? &m_file : nullptr;
 }
 
 void TakingsBook::WriteTakingsHeader() {
@@ -131,7 +134,7 @@ bool TakingsBook::writeDay(const QString& fileName, const QList<TakingsRow>& row
     all.append(rows);
     // The first takings of the day, or a file of the day that could not be read and was put
     // aside, begin the day anew; one that could be neither read nor moved must not be written over.
-    const GridFileLoad day = loadKeepingDamaged(m_grid, m_data, fileName, messages);
+    const GridFileLoad day = loadKeepingDamaged(m_grid, m_data, fileName, messages, nullptr, fileMemory());
     const bool canWrite = day != GridFileLoad::Unreadable && day != GridFileLoad::NotAFile;
     if (day == GridFileLoad::Missing || day == GridFileLoad::SetAside)
         startEmptyDay();
@@ -145,14 +148,15 @@ bool TakingsBook::writeDay(const QString& fileName, const QList<TakingsRow>& row
             m_grid.setCell(1, 2, row.charge);
         }
     }
-    if (canWrite && m_grid.saveToFile(path, m_data.writer())) {
+    QString why;
+    if (canWrite && saveGridFile(m_grid, path, &why, m_data.writer(), fileMemory())) {
         m_pending.removeIf([&](const PendingDay& pending) { return pending.day == fileName; });
         if (m_daySaved)
             m_daySaved(fileName);
         return true;
     }
     if (error) {
-        *error = canWrite                        ? m_grid.errorString()
+        *error = canWrite                        ? why
                  : day == GridFileLoad::NotAFile ? plainFileRefusal(path)
                                                  : QStringLiteral("原来的文件无法读取，也无法改名");
     }
@@ -173,8 +177,8 @@ void TakingsBook::ShowDayTotals(const QString& query, MessageService& messages) 
             Message{QStringLiteral("收入文件“%1”%2，没有读取。").arg(fileNameFor(query), fileKindRefusal(kind)),
                     MessageButtons::Ok, MessageIcon::Warning});
         startEmptyDay();
-    } else if (!m_grid.loadFromFile(path)) {
-        messages.show(Message{QStringLiteral("收入文件“%1”无法读取：%2").arg(fileNameFor(query), m_grid.errorString()),
+    } else if (QString why; !loadGridFile(m_grid, path, &why, fileMemory())) {
+        messages.show(Message{QStringLiteral("收入文件“%1”无法读取：%2").arg(fileNameFor(query), why),
                               MessageButtons::Ok, MessageIcon::Warning});
         startEmptyDay();
     }

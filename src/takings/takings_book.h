@@ -3,6 +3,7 @@
 #include "common/clock.h"
 #include "common/data_directory.h"
 #include "common/messages.h"
+#include "store/grid_file_io.h"
 #include "store/grid_store.h"
 
 #include <QList>
@@ -29,6 +30,13 @@ public:
 
     GridStore& grid() { return m_grid; }
     const GridStore& grid() const { return m_grid; }
+    // On (the default), a day's file that this book last read or wrote, and that still holds those
+    // bytes, is not built anew when it is read again. Off, every read builds it anew: the
+    // benchmarks' baseline.
+    void setRemembersFile(bool remember) {
+        m_remembersFile = remember;
+        m_file.forget();
+    }
 
     // "2013年5月20日" gives "2013年5月20日收入统计".
     static QString fileNameFor(const QString& day);
@@ -79,8 +87,11 @@ private:
     bool writeDay(const QString& day, const QList<TakingsRow>& rows, MessageService& messages,
                   const BeforeSave& beforeSave, QString* error);
     QList<TakingsRow>* pendingOf(const QString& day);
+    GridFileMemory* fileMemory();
 
     GridStore m_grid;
+    GridFileMemory m_file; // the day's file as this book last read or wrote it
+    bool m_remembersFile = true;
     const DataDirectory& m_data;
     const Clock& m_clock;
     QList<PendingDay> m_pending;

@@ -2,6 +2,7 @@
 
 #include "common/cp936.h"
 #include "common/plain_file.h"
+#include "store/grid_file_io.h"
 #include "takings/takings_book.h"
 
 namespace cuemora {
@@ -37,11 +38,10 @@ DayFileRead readTakingsDay(const DataDirectory& data, const QString& day, GridSt
     // A link to nothing, or out of the directory, is no missing day: it is named with its reason.
     if (fileKindAt(path) == FileKind::Missing)
         return read;
-    if (grid.loadFromFile(path)) {
+    if (loadGridFile(grid, path, &read.reason)) {
         read.state = DayFileState::Read;
     } else {
         read.state = DayFileState::Unreadable;
-        read.reason = grid.errorString();
     }
     return read;
 }

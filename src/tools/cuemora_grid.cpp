@@ -4,6 +4,7 @@
 
 #include "common/cp936.h"
 #include "common/data_directory.h"
+#include "store/grid_file_io.h"
 #include "store/grid_store.h"
 #include "takings/takings_csv.h"
 #include "takings/takings_span.h"
@@ -175,14 +176,15 @@ int main(int argc, char* argv[]) {
 
     const QString& in = args[1];
     GridStore grid;
-    if (!grid.loadFromFile(in))
-        return failed(in, grid.errorString());
+    QString why;
+    if (!loadGridFile(grid, in, &why))
+        return failed(in, why);
     if (command == QLatin1String("csv"))
         return writeOut(toCsv(grid)) ? kDone : failed(QStringLiteral("stdout"), QStringLiteral("无法写出"));
     if (command == QLatin1String("dump"))
         return writeOut(toJson(grid)) ? kDone : failed(QStringLiteral("stdout"), QStringLiteral("无法写出"));
     const QString& out = args[2];
-    if (!grid.saveToFile(out))
-        return failed(out, grid.errorString());
+    if (!saveGridFile(grid, out, &why))
+        return failed(out, why);
     return kDone;
 }

@@ -22,7 +22,7 @@ const QString kToday = QStringLiteral("2013年5月20日收入统计");
 QStringList todaysRows(const Shell& shell) {
     GridStore grid;
     QStringList rows;
-    if (!grid.loadFromFile(shell.dir.filePath(kToday)))
+    if (!loadGridFile(grid, shell.dir.filePath(kToday)))
         return rows;
     for (int r = 1; r < grid.rowCount(); ++r)
         rows.append(grid.cellText(r, 0) + u'|' + grid.cellText(r, 1) + u'|' + grid.cellText(r, 2));

@@ -6,6 +6,7 @@
 #include "app/statistics_window.h"
 #include "checkout/table_glance.h"
 #include "shell_fixture.h"
+#include "store/grid_file_io.h"
 #include "store/grid_store.h"
 
 #include <QFile>
@@ -308,7 +309,7 @@ private Q_SLOTS:
         const QByteArray saved = fileBytes(shell.data.filePath(TableRegister::fileName()));
         QCOMPARE(saved, shell.tables().grid().toBytes());
         GridStore back;
-        QVERIFY(back.loadFromFile(shell.data.filePath(TableRegister::fileName())));
+        QVERIFY(loadGridFile(back, shell.data.filePath(TableRegister::fileName())));
         QCOMPARE(back.columnCount(), 11);
         for (int column = 0; column < 11; ++column)
             QCOMPARE(back.columnWidth(column), widths[column]);

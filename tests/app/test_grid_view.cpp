@@ -1,5 +1,7 @@
 #include "app/grid_view.h"
 #include "shell_fixture.h"
+#include "store/grid_cursor.h"
+#include "store/grid_file_io.h"
 #include "store/grid_store.h"
 #include "tables/table_register.h"
 
@@ -19,7 +21,7 @@ GridStore::Definition goodsDefinition() {
     definition.fixedRows = 1;
     definition.rowHeight = 22;
     definition.columnWidth = 70;
-    definition.look[4] = 1; // look setting 5: edit in place
+    definition.look.editInPlace = 1; // look setting 5
     return definition;
 }
 
@@ -132,7 +134,7 @@ private Q_SLOTS:
         QVERIFY(model->setData(price, u"2.5"_qs));
         QCOMPARE(grid.cellText(2, 2), u"2.5"_qs);
 
-        grid.editCell(1, 1, [](Cell& cell) {
+        grid.overrideCell(1, 1, [](Cell& cell) {
             cell.background = 0x0000FF; // COLORREF red
             cell.foreground = 0xFF0000; // COLORREF blue
             cell.format = 0x826;        // right-aligned
@@ -144,35 +146,36 @@ private Q_SLOTS:
         QCOMPARE(model->index(0, 0).data(Qt::BackgroundRole).value<QBrush>().color(), QColor(Qt::white));
     }
 
-    // The view's current cell is the grid's focus cell, both ways, so that a routine reading
-    // focusRow sees what the operator clicked.
+    // The view's current cell is the grid cursor's cell, both ways, so that a routine reading its
+    // cursor sees what the operator clicked.
     void currentCellIsTheFocusCell() {
         GridStore grid(goodsDefinition());
+        GridCursor cursor(grid);
         fillGoods(grid);
         GridView view;
-        view.setStore(&grid);
+        view.setStore(&grid, &cursor);
         view.setCurrentIndex(view.model()->index(2, 1));
-        QCOMPARE(grid.focusRow(), 3);
-        QCOMPARE(grid.focusColumn(), 1);
-        grid.setFocusCell(1, 3);
+        QCOMPARE(cursor.row(), 3);
+        QCOMPARE(cursor.column(), 1);
+        cursor.setCell(1, 3);
         QCOMPARE(view.currentIndex(), view.model()->index(0, 3));
-        grid.setFocusCell(-1, -1);
+        cursor.setCell(-1, -1);
         QVERIFY(!view.currentIndex().isValid());
 
         // Deleting the focused row: the grid moves its focus by its own rule (the row that takes
         // its place, or the one above the last), and the view follows rather than leads.
         grid.insertRow(u"雪碧"_qs);
         view.setCurrentIndex(view.model()->index(1, 0));
-        QCOMPARE(grid.focusRow(), 2);
+        QCOMPARE(cursor.row(), 2);
         grid.deleteRow(2);
-        QCOMPARE(grid.focusRow(), 2);
+        QCOMPARE(cursor.row(), 2);
         QCOMPARE(grid.cellText(2, 0), u"可乐3"_qs);
         QCOMPARE(view.gridRow(view.currentIndex()), 2);
         view.setCurrentIndex(view.model()->index(2, 0));
-        QCOMPARE(grid.focusRow(), 3);
+        QCOMPARE(cursor.row(), 3);
         grid.deleteRow(3);
-        QCOMPARE(grid.focusRow(), 2);
-        QCOMPARE(view.gridRow(view.currentIndex()), grid.focusRow());
+        QCOMPARE(cursor.row(), 2);
+        QCOMPARE(view.gridRow(view.currentIndex()), cursor.row());
     }
 
     // A load swaps the whole grid in: the view shows the file's rows, header and widths.
@@ -184,13 +187,13 @@ private Q_SLOTS:
             fillGoods(saved);
             saved.insertRow();
             saved.setColumnWidth(0, 111);
-            QVERIFY(saved.saveToFile(path));
+            QVERIFY(saveGridFile(saved, path));
         }
         GridStore grid(goodsDefinition());
         GridView view;
         view.setStore(&grid);
         QCOMPARE(view.model()->rowCount(), 3);
-        QVERIFY(grid.loadFromFile(path));
+        QVERIFY(loadGridFile(grid, path));
         QCOMPARE(view.model()->rowCount(), 4);
         QCOMPARE(view.model()->headerData(0, Qt::Horizontal).toString(), u"商品名称"_qs);
         QCOMPARE(view.columnWidth(0), 111);

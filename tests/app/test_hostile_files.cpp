@@ -8,6 +8,7 @@
 #include "core/hostile_grid_files.h"
 #include "core/small_filesystem.h"
 #include "shell_fixture.h"
+#include "store/grid_file_io.h"
 #include "support/window_controls.h"
 
 #include <QElapsedTimer>
@@ -319,7 +320,7 @@ private Q_SLOTS:
                  qPrintable(shell.messages.lastText()));
         QVERIFY(!mark->isVisible());
         GridStore day;
-        QVERIFY(day.loadFromFile(shell.dir.filePath(kToday)));
+        QVERIFY(loadGridFile(day, shell.dir.filePath(kToday)));
         QVERIFY(day.cellText(1, 0) == QStringLiteral("2号台收费"));
         QVERIFY(dayBytes() != before);
     }
@@ -421,7 +422,7 @@ private Q_SLOTS:
         QVERIFY2(wall < kCheckoutBoundMs, qPrintable(QStringLiteral("%1 ms").arg(wall)));
         QVERIFY(!shell.room->tables().isInUse(2));
         GridStore day;
-        QVERIFY(day.loadFromFile(shell.dir.filePath(kToday)));
+        QVERIFY(loadGridFile(day, shell.dir.filePath(kToday)));
         QCOMPARE(day.cellText(1, 0), QStringLiteral("2号台收费"));
         shell.window.reset();
     }

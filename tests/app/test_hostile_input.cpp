@@ -42,7 +42,7 @@ bool everyGridFileLoads(const Shell& shell) {
         if (!QFile::exists(shell.dir.filePath(name)))
             continue;
         GridStore grid;
-        if (!grid.loadFromFile(shell.dir.filePath(name)))
+        if (!loadGridFile(grid, shell.dir.filePath(name)))
             return false;
     }
     return true;
@@ -145,7 +145,7 @@ void TestHostileInput::typedNumbers() {
     QVERIFY(checkout->isHidden());
     QVERIFY(!shell.tables().isInUse(added));
     GridStore day;
-    QVERIFY(day.loadFromFile(shell.dir.filePath(kToday)));
+    QVERIFY(loadGridFile(day, shell.dir.filePath(kToday)));
     if (fitsCp936(text)) {
         QCOMPARE(day.cellText(1, 2), text);
     } else { // shown to be written down, never recorded as an empty amount

@@ -5,6 +5,7 @@
 #include "common/text_rules.h"
 #include "room/intent_record.h"
 #include "shell_fixture.h"
+#include "store/grid_file_io.h"
 #include "support/window_controls.h"
 
 #include <QPushButton>
@@ -17,7 +18,7 @@ const QString kToday = QStringLiteral("2013年5月20日收入统计");
 
 QStringList dayRows(const Shell& shell) {
     GridStore grid;
-    if (!QFile::exists(shell.dir.filePath(kToday)) || !grid.loadFromFile(shell.dir.filePath(kToday)))
+    if (!QFile::exists(shell.dir.filePath(kToday)) || !loadGridFile(grid, shell.dir.filePath(kToday)))
         return {};
     QStringList rows;
     for (int r = 1; r < grid.rowCount(); ++r)

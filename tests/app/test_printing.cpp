@@ -79,7 +79,7 @@ void putInUse(Shell& shell, int n, const QStringList& cells) {
 QList<QStringList> rowsOfFile(const Shell& shell, const QString& name) {
     GridStore grid;
     QList<QStringList> rows;
-    if (!grid.loadFromFile(shell.dir.filePath(name)))
+    if (!loadGridFile(grid, shell.dir.filePath(name)))
         return rows;
     for (int r = 1; r < grid.rowCount(); ++r)
         rows.append({grid.cellText(r, 0), grid.cellText(r, 1), grid.cellText(r, 2)});

@@ -68,11 +68,8 @@ QString dumpedCell(const QJsonObject& dump, int r, int c) {
 QJsonObject fileMatchesScreen(Shell& shell) {
     const QString screen = shell.dir.filePath(QStringLiteral("screen.grd"));
     GridStore& grid = shell.tables().grid();
-    const int focusRow = grid.focusRow();
-    const int focusColumn = grid.focusColumn();
     if (!saveWholeFile(screen, grid.toBytes()))
         return {};
-    grid.setFocusCell(focusRow, focusColumn);
     const QJsonObject file = dumped(shell.data.filePath(TableRegister::fileName()));
     const QJsonObject shown = dumped(screen);
     QFile::remove(screen);

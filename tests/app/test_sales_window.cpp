@@ -231,7 +231,7 @@ private Q_SLOTS:
         QCOMPARE(list.rowCount(), 4);
 
         shell.clickEntry(3, 2);
-        QCOMPARE(list.focusRow(), 3);
+        QCOMPARE(shell.room->saleList().cursor().row(), 3);
         shell.ui->删除按钮->click();
         QCOMPARE(gridRows(list), (QStringList{u"雪碧|3|1|3"_qs, u"可乐|2.5|1|2.5"_qs}));
         QCOMPARE(shell.ui->saleTotalEdit->text(), u"5.5"_qs);
@@ -298,7 +298,7 @@ private Q_SLOTS:
         shell.ui->完成按钮->click();
 
         GridStore file;
-        QVERIFY(file.loadFromFile(shell.todaysFile()));
+        QVERIFY(loadGridFile(file, shell.todaysFile()));
         QCOMPARE(gridRows(file), (QStringList{u"可乐|1|2.5"_qs, u"啤酒|1|5"_qs, u"雪碧|1|3"_qs, u"3号台收费|2|40"_qs}));
         QVERIFY(sales.isHidden());
         QCOMPARE(pageTexts(shell.ui), kEmptyPage);
@@ -501,7 +501,7 @@ private Q_SLOTS:
         shell.ui->保存数据按钮->click(); // the first save makes the file
         QCOMPARE(listItems(shell.ui->GoodsListBox), (QStringList{u"可乐"_qs, u"可乐"_qs}));
         GridStore file;
-        QVERIFY(file.loadFromFile(shell.dir.filePath(GoodsStock::fileName())));
+        QVERIFY(loadGridFile(file, shell.dir.filePath(GoodsStock::fileName())));
         QCOMPARE(gridRows(file), gridRows(shell.room->goods().grid()));
         QVERIFY(shell.messages.shown().isEmpty());
     }
@@ -556,9 +556,9 @@ private Q_SLOTS:
         saveGoods(shell.dir.path(), kThreeGoods);
         {
             GridStore file;
-            QVERIFY(file.loadFromFile(shell.dir.filePath(GoodsStock::fileName())));
+            QVERIFY(loadGridFile(file, shell.dir.filePath(GoodsStock::fileName())));
             QVERIFY(file.setCell(3, 2, u"雪碧"_qs)); // 雪碧's price
-            QVERIFY(file.saveToFile(shell.dir.filePath(GoodsStock::fileName())));
+            QVERIFY(saveGridFile(file, shell.dir.filePath(GoodsStock::fileName())));
         }
         shell.open();
         QCOMPARE(listItems(shell.ui->GoodsListBox), (QStringList{u"可乐"_qs, u"啤酒"_qs, u"雪碧"_qs}));
@@ -604,7 +604,7 @@ private Q_SLOTS:
         QCOMPARE(shell.ui->searchEdit->text(), u"雪"_qs);
         QCOMPARE(shell.room->saleList().grid().rowCount(), 3); // a save leaves the sale in progress alone
         GridStore file;
-        QVERIFY(file.loadFromFile(shell.dir.filePath(GoodsStock::fileName())));
+        QVERIFY(loadGridFile(file, shell.dir.filePath(GoodsStock::fileName())));
         QCOMPARE(gridRows(file), (QStringList{u"茶|5|8|D4"_qs, u"雪碧|1|3|C3"_qs}));
         QVERIFY(shell.messages.shown().isEmpty());
         sales.hide();

@@ -26,7 +26,7 @@ const QStringList kHeader{"名称", "明细表", "收费"};
 QList<QStringList> rowsOfFile(const Shell& shell, const QString& name) {
     GridStore grid;
     QList<QStringList> rows;
-    if (!grid.loadFromFile(shell.dir.filePath(name)))
+    if (!loadGridFile(grid, shell.dir.filePath(name)))
         return rows;
     for (int r = 0; r < grid.rowCount(); ++r)
         rows.append({grid.cellText(r, 0), grid.cellText(r, 1), grid.cellText(r, 2)});

@@ -22,7 +22,7 @@ const QString kToday = QStringLiteral("2013年5月20日收入统计");
 QList<QStringList> rowsOfFile(const QString& path) {
     GridStore grid;
     QList<QStringList> rows;
-    if (!grid.loadFromFile(path))
+    if (!loadGridFile(grid, path))
         return rows;
     for (int r = 0; r < grid.rowCount(); ++r) {
         QStringList texts;
@@ -533,7 +533,7 @@ void TestCheckout::dayReadAgainWhenItMayHaveChanged() {
         // Another program's day of the same length, written within the same tick of the clock.
         const QDateTime written = QFileInfo(path).lastModified();
         GridStore other;
-        QVERIFY(other.loadFromFile(path));
+        QVERIFY(loadGridFile(other, path));
         QVERIFY(other.setCell(1, 0, QStringLiteral("雪碧")));
         const QByteArray bytes = other.toBytes();
         QFile file(path);

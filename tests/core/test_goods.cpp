@@ -297,10 +297,10 @@ void TestGoods::saleList() {
     QCOMPARE(column(sale.grid(), 0), (QStringList{"啤酒", "瓜子", "瓜子"}));
     // Without a focus nothing goes; the header row never does.
     QCOMPARE(sale.RemoveFromSaleList(), QStringLiteral("5"));
-    sale.grid().setFocusCell(0, 0);
+    sale.cursor().setCell(0, 0);
     QCOMPARE(sale.RemoveFromSaleList(), QStringLiteral("5"));
     QCOMPARE(sale.grid().cellText(0, 3), QStringLiteral("总价"));
-    sale.grid().setFocusCell(2, 1);
+    sale.cursor().setCell(2, 1);
     QCOMPARE(sale.RemoveFromSaleList(), QStringLiteral("2.5"));
     QCOMPARE(column(sale.grid(), 0), (QStringList{"啤酒", "瓜子"}));
     sale.clearList();
@@ -349,7 +349,7 @@ void TestGoods::cashCheckoutLastEntryOnTop() {
     // The list reads 啤酒, 瓜子, 可乐; each entry goes in under the header, so 可乐 ends on top.
     QVERIFY(CashCheckout(sale, takings, room.messages));
     GridStore day;
-    QVERIFY(day.loadFromFile(room.data.filePath(QStringLiteral("2013年5月20日收入统计"))));
+    QVERIFY(loadGridFile(day, room.data.filePath(QStringLiteral("2013年5月20日收入统计"))));
     QCOMPARE(column(day, 0), (QStringList{"可乐", "瓜子", "啤酒"}));
     QCOMPARE(column(day, 1), (QStringList{"1", "1", "1"}));
     QCOMPARE(column(day, 2), (QStringList{"3", "2.5", "5"}));

@@ -1,12 +1,14 @@
-#include "support/failing_writer.h"
-#include "support/manual_clock.h"
-#include "support/scripted_messages.h"
 #include "common/cp936.h"
 #include "common/safe_save.h"
 #include "grid_file_builder.h"
 #include "picture_builder.h"
+#include "store/grid_cursor.h"
 #include "store/grid_file_guard.h"
+#include "store/grid_file_io.h"
 #include "store/grid_store.h"
+#include "support/failing_writer.h"
+#include "support/manual_clock.h"
+#include "support/scripted_messages.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -146,11 +148,11 @@ private Q_SLOTS:
         GridStore empty(d);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("表格设置"));
-        QVERIFY(empty.saveToFile(path));
+        QVERIFY(saveGridFile(empty, path));
         QCOMPARE(fileBytes(path).size(), 488);
         GridStore grid;
         grid.setCell(0, 0, QStringLiteral("台名称"));
-        QVERIFY(!grid.loadFromFile(path));
+        QVERIFY(!loadGridFile(grid, path));
         QCOMPARE(grid.errorString(), QStringLiteral("文件太短"));
         QCOMPARE(grid.cellText(0, 0), QStringLiteral("台名称"));
         QCOMPARE(grid.columnCount(), 1);
@@ -179,7 +181,7 @@ private Q_SLOTS:
         QCOMPARE(QByteArray(grid.cell(2, 1)->font->bytes.data(), 60), fullFile().fonts[1].logFont);
         QCOMPARE(grid.cell(2, 1)->foreground, 0x0000FFu);
         QCOMPARE(grid.cell(2, 3)->state, Cell::ReadOnlyState);
-        QCOMPARE(grid.cell(1, 3)->flagG, true);
+        QCOMPARE(grid.cell(1, 3)->keptFlag, true);
         QCOMPARE(grid.calculationRules().size(), 1);
         QCOMPARE(grid.rangeRules()[0].resultRow, 4);
         QCOMPARE(grid.printSettings().titleText, gbk("收入统计"));
@@ -197,21 +199,21 @@ private Q_SLOTS:
             return f;
         }();
         const LogFont bold = LogFont::make(grid.font().faceName(), -12, 700);
-        grid.editCell(1, 0, [&](Cell& c) {
+        grid.overrideCell(1, 0, [&](Cell& c) {
             c.font = sameLook;
             c.background = 0xFFFFFF; // the grid's own background
             c.foreground = kDefaultColour;
         });
-        grid.editCell(1, 1, [&](Cell& c) {
+        grid.overrideCell(1, 1, [&](Cell& c) {
             c.font = bold;
             c.background = 0x123456;
             c.margin = 2;
             c.state = Cell::ReadOnlyState | Cell::SelectedState; // a save clears the selection
         });
-        grid.editCell(1, 2, [&](Cell& c) {
+        grid.overrideCell(1, 2, [&](Cell& c) {
             c.imageIndex = 3; // not kept in the file
-            c.valueE = -1;
-            c.flagG = true;
+            c.keptValue = -1;
+            c.keptFlag = true;
             c.format = 0x25;
         });
         GridFile f;
@@ -393,7 +395,8 @@ private Q_SLOTS:
         QVERIFY(file.open(QIODevice::WriteOnly));
         QCOMPARE(file.write(bytes), bytes.size());
         file.close();
-        QCOMPARE(GridStore().loadFromFile(path), refusal.isEmpty());
+        GridStore fresh;
+        QCOMPARE(loadGridFile(fresh, path), refusal.isEmpty());
     }
 
     // The store never writes a file it would refuse: a grid grown past a bound is not saved, and the
@@ -403,37 +406,38 @@ private Q_SLOTS:
         const QString path = dir.filePath(QStringLiteral("2013年5月20日收入统计"));
         GridStore grid({.rows = 3, .columns = 3});
         grid.setCell(1, 0, QStringLiteral("3号台收费"));
-        QVERIFY(grid.saveToFile(path));
+        QVERIFY(saveGridFile(grid, path));
         const QByteArray old = fileBytes(path);
 
         QVERIFY(!grid.setCell(1, 1, QString(65537, QLatin1Char('x'))));
         QVERIFY(grid.setCell(1, 1, QString(65536, QLatin1Char('x'))));
-        QVERIFY(grid.editCell(1, 2, [](Cell& c) { c.text = QByteArray(65537, 'y'); })); // past setCell's rules
-        QVERIFY(!grid.saveToFile(path));
-        QCOMPARE(grid.errorString(), QStringLiteral("单元格的文字太长：65537 字节，最多 65536 字节"));
+        QVERIFY(grid.overrideCell(1, 2, [](Cell& c) { c.text = QByteArray(65537, 'y'); })); // past setCell's rules
+        QString why;
+        QVERIFY(!saveGridFile(grid, path, &why));
+        QCOMPARE(why, QStringLiteral("单元格的文字太长：65537 字节，最多 65536 字节"));
         QCOMPARE(fileBytes(path), old);
         QBuffer buffer;
         QVERIFY(buffer.open(QIODevice::WriteOnly));
-        QVERIFY(!grid.saveToDevice(buffer));
+        QVERIFY(!writeGridFile(grid, buffer));
         QCOMPARE(buffer.size(), 0);
-        grid.editCell(1, 2, [](Cell& c) { c.text.clear(); });
+        grid.overrideCell(1, 2, [](Cell& c) { c.text.clear(); });
 
         QVERIFY(grid.setColumnKind(0, 6));
         const QByteArray big = testpicture::plainIndexedBmp(2048, 2048, 1);
         QVERIFY(grid.setPicture(1, 0, big));
         QVERIFY(grid.setPicture(2, 0, big));
-        QVERIFY(grid.saveToFile(path)); // 25 MB of pictures
+        QVERIFY(saveGridFile(grid, path)); // 25 MB of pictures
         const QByteArray withPictures = fileBytes(path);
         QVERIFY(grid.insertRow());
         QVERIFY(grid.setPicture(3, 0, big));
-        QVERIFY(!grid.saveToFile(path));
-        QCOMPARE(grid.errorString(), QStringLiteral("图片太大：一个文件的图片最多 32 MB"));
+        QVERIFY(!saveGridFile(grid, path, &why));
+        QCOMPARE(why, QStringLiteral("图片太大：一个文件的图片最多 32 MB"));
         QCOMPARE(fileBytes(path), withPictures);
         QVERIFY(!grid.setPicture(3, 0, testpicture::plainIndexedBmp(4096, 3000, 1))); // 36 MB alone
 
         QVERIFY(grid.setRowCount(1000001));
-        QVERIFY(!grid.saveToFile(path));
-        QCOMPARE(grid.errorString(), QStringLiteral("行数太多：1000001 行，最多 1000000 行"));
+        QVERIFY(!saveGridFile(grid, path, &why));
+        QCOMPARE(why, QStringLiteral("行数太多：1000001 行，最多 1000000 行"));
         QCOMPARE(fileBytes(path), withPictures);
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
     }
@@ -444,18 +448,19 @@ private Q_SLOTS:
         f.cells.append({3, 2, QByteArray("1.5")});
         const QByteArray full = f.bytes();
         GridStore grid({.rows = 3, .columns = 2});
+        GridCursor cursor(grid);
         grid.setCell(2, 1, QStringLiteral("在用"));
-        grid.setFocusCell(2, 1);
+        cursor.setCell(2, 1);
         const QByteArray before = grid.toBytes();
-        grid.setFocusCell(2, 1);
+        cursor.setCell(2, 1);
         for (qsizetype n = 540; n < full.size(); ++n) {
             QVERIFY2(!grid.loadFromBytes(full.left(n)), qPrintable(QString::number(n)));
-            QCOMPARE(grid.focusRow(), 2);
+            QCOMPARE(cursor.row(), 2);
         }
         QCOMPARE(grid.errorString(), QStringLiteral("文件不完整"));
         QCOMPARE(grid.toBytes(), before);
         QVERIFY(grid.loadFromBytes(full));
-        QCOMPARE(grid.focusRow(), -1);
+        QCOMPARE(cursor.row(), -1);
         QVERIFY(grid.errorString().isEmpty());
     }
 
@@ -612,11 +617,22 @@ private Q_SLOTS:
     void unreadableFiles() {
         QTemporaryDir dir;
         GridStore grid;
-        QVERIFY(!grid.loadFromFile(dir.filePath(QStringLiteral("商品库存"))));
-        QCOMPARE(grid.errorString(), QStringLiteral("找不到文件"));
+        QString why;
+        QVERIFY(!loadGridFile(grid, dir.filePath(QStringLiteral("商品库存")), &why));
+        QCOMPARE(why, QStringLiteral("找不到文件"));
         // A folder is named as what it is, and never opened.
-        QVERIFY(!grid.loadFromFile(dir.path()));
-        QCOMPARE(grid.errorString(), QStringLiteral("是一个文件夹，不是普通文件"));
+        QVERIFY(!loadGridFile(grid, dir.path(), &why));
+        QCOMPARE(why, QStringLiteral("是一个文件夹，不是普通文件"));
+        // The system's reason follows what failed, as for a save.
+        QFile locked(dir.filePath(QStringLiteral("锁住")));
+        QVERIFY(locked.open(QIODevice::WriteOnly) && locked.write(GridFile().bytes()) > 0);
+        locked.close();
+        QVERIFY(locked.setPermissions(QFileDevice::WriteOwner));
+        if (!QFile(locked.fileName()).open(QIODevice::ReadOnly)) { // root reads any file
+            QVERIFY(!loadGridFile(grid, locked.fileName(), &why));
+            QVERIFY2(why.startsWith(QStringLiteral("无法读取文件：")) && why.size() > 7, qPrintable(why));
+        }
+        QVERIFY(grid.cell(0, 0)->isDefault()); // nothing of any of them was taken
     }
 
     // A damaged file is put aside beside itself under the first free number, in any directory: one
@@ -658,31 +674,32 @@ private Q_SLOTS:
         GridStore grid({.rows = 40, .columns = 3});
         for (int r = 1; r < 40; ++r)
             grid.setCell(r, 0, QStringLiteral("红茶"));
-        QVERIFY(grid.saveToFile(path));
+        QVERIFY(saveGridFile(grid, path));
         const QByteArray old = fileBytes(path);
         grid.insertRow(QStringLiteral("绿茶"), 1);
         FailingWriter disk;
         disk.failAfter(100);
-        QVERIFY(!grid.saveToFile(path, disk));
-        QCOMPARE(grid.errorString(), QStringLiteral("磁盘空间不够：设备已满")); // the reason, passed on
+        QString why;
+        QVERIFY(!saveGridFile(grid, path, &why, disk));
+        QCOMPARE(why, QStringLiteral("磁盘空间不够：设备已满")); // the reason, passed on
         QCOMPARE(fileBytes(path), old);
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
 
         QBuffer buffer;
         QVERIFY(buffer.open(QIODevice::WriteOnly));
         FailingDevice full(&buffer, 600);
-        QVERIFY(!grid.saveToDevice(full));
-        QVERIFY(!grid.errorString().isEmpty());
+        QVERIFY(!writeGridFile(grid, full, &why));
+        QVERIFY(!why.isEmpty());
         QBuffer whole;
         QVERIFY(whole.open(QIODevice::WriteOnly));
-        QVERIFY(grid.saveToDevice(whole));
-        QVERIFY(grid.errorString().isEmpty());
+        QVERIFY(writeGridFile(grid, whole, &why));
+        QVERIFY(why.isEmpty());
         QCOMPARE(whole.data(), grid.toBytes());
-        QVERIFY(!grid.saveToFile(dir.filePath(QStringLiteral("没有的目录/表格设置"))));
+        QVERIFY(!saveGridFile(grid, dir.filePath(QStringLiteral("没有的目录/表格设置"))));
     }
 
-    // The cells a file brings selected are no longer selected once it is saved, and keep the rest
-    // of their state.
+    // The cells a file brings selected are written as no longer selected, with the rest of their
+    // state; the save itself leaves the grid's cells as they were.
     void selectionFromAFileIsCleared() {
         testgrid::GridFile f;
         f.rows = 4;
@@ -697,21 +714,41 @@ private Q_SLOTS:
         testgrid::GridFile expected = f;
         expected.lists[testgrid::State] = {{2, 1, Cell::ReadOnlyState}};
         QCOMPARE(grid.toBytes(), expected.bytes());
-        QCOMPARE(grid.cell(1, 1)->state, 0);
-        QCOMPARE(grid.cell(2, 1)->state, Cell::ReadOnlyState);
-        QVERIFY(grid.cell(3, 0)->isDefault());
+        QCOMPARE(grid.cell(1, 1)->state, Cell::SelectedState);
+        QCOMPARE(grid.cell(2, 1)->state, Cell::SelectedState | Cell::ReadOnlyState);
+        QCOMPARE(grid.cell(3, 0)->state, Cell::SelectedState);
+        // Read back, the file's cells are what a save of a grid without a selection gives.
+        GridStore back;
+        QVERIFY(back.loadFromBytes(grid.toBytes()));
+        QCOMPARE(back.cell(1, 1)->state, 0);
+        QCOMPARE(back.cell(2, 1)->state, Cell::ReadOnlyState);
+        QVERIFY(back.cell(3, 0)->isDefault());
     }
 
-    // After a save no cell is focused or selected.
-    void saveClearsFocusAndSelection() {
+    // A save writes no cell as focused or selected, and leaves the operator's place and the
+    // selection as they were: the grid does not change for being written.
+    void saveLeavesFocusAndSelection() {
         GridStore grid({.rows = 3, .columns = 2});
-        grid.setFocusCell(1, 1);
-        grid.editCell(2, 1, [](Cell& c) { c.state = Cell::SelectedState | Cell::ReadOnlyState; });
-        QSignalSpy focus(&grid, &GridStore::focusChanged);
-        grid.toBytes();
-        QCOMPARE(grid.focusRow(), -1);
-        QCOMPARE(grid.cell(2, 1)->state, Cell::ReadOnlyState);
-        QCOMPARE(focus.size(), 1);
+        GridCursor cursor(grid);
+        cursor.setCell(1, 1);
+        grid.overrideCell(2, 1, [](Cell& c) { c.state = Cell::SelectedState | Cell::ReadOnlyState; });
+        grid.overrideCell(1, 0, [](Cell& c) { c.state = Cell::SelectedState; });
+        QSignalSpy focus(&cursor, &GridCursor::moved);
+        const quint64 revision = grid.revision();
+        const QByteArray bytes = grid.toBytes();
+        QCOMPARE(cursor.row(), 1);
+        QCOMPARE(grid.cell(2, 1)->state, Cell::SelectedState | Cell::ReadOnlyState);
+        QCOMPARE(focus.size(), 0);
+        QCOMPARE(grid.revision(), revision);
+        // The file is the one of a grid whose selection was cleared.
+        GridStore cleared({.rows = 3, .columns = 2});
+        cleared.overrideCell(2, 1, [](Cell& c) { c.state = Cell::ReadOnlyState; });
+        QCOMPARE(bytes, cleared.toBytes());
+        QTemporaryDir dir;
+        QVERIFY(saveGridFile(grid, dir.filePath(QStringLiteral("表格"))));
+        QCOMPARE(cursor.row(), 1);
+        QCOMPARE(cursor.column(), 1);
+        QCOMPARE(grid.cell(1, 0)->state, Cell::SelectedState);
     }
 };
 

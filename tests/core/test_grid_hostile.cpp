@@ -1,14 +1,14 @@
 // Hostile grid files against the two roads every file of the room takes: loading, and the
 // checkout's load, insert and save. Each either loads and costs what its cells cost, or is refused
 // like a damaged file; none runs for seconds, asks for gigabytes or makes a save grow.
-#include "support/manual_clock.h"
-#include "support/scripted_messages.h"
-#include "takings/takings_book.h"
 #include "common/clock.h"
 #include "common/data_directory.h"
 #include "common/messages.h"
 #include "hostile_grid_files.h"
 #include "store/grid_store.h"
+#include "support/manual_clock.h"
+#include "support/scripted_messages.h"
+#include "takings/takings_book.h"
 
 #include <QElapsedTimer>
 #include <QFile>

@@ -1,6 +1,8 @@
 #include "common/cp936.h"
 #include "common/text_rules.h"
 #include "grid_file_builder.h"
+#include "store/grid_cursor.h"
+#include "store/grid_file_io.h"
 #include "store/grid_store.h"
 #include "support/failing_writer.h"
 
@@ -192,8 +194,8 @@ private Q_SLOTS:
         QFETCH(QString, text);
         GridStore grid;
         loadNumberColumn(grid, code, decimals);
-        grid.setShowZero(showZero);
-        grid.editCell(1, 1, [](Cell& c) {
+        grid.setControlSettings({.showZero = showZero});
+        grid.overrideCell(1, 1, [](Cell& c) {
             c.text = "old";
             c.format = 0x25;
         });
@@ -279,20 +281,21 @@ private Q_SLOTS:
         d.fixedRows = fixedRows;
         d.rowHeight = 30;
         GridStore grid(d);
+        GridCursor cursor(grid);
         QStringList expected;
         for (int r = 0; r < rows; ++r) {
             grid.setCell(r, 0, QString::number(r));
             expected << QString::number(r);
         }
         expected.insert(at, QStringLiteral("新"));
-        grid.setFocusCell(1, 1);
-        grid.editCell(2, 1, [](Cell& c) { c.state = Cell::SelectedState; });
+        cursor.setCell(1, 1);
+        grid.overrideCell(2, 1, [](Cell& c) { c.state = Cell::SelectedState; });
         QSignalSpy inserted(&grid, &QAbstractItemModel::rowsInserted);
         QVERIFY(grid.insertRow(QStringLiteral("新"), position));
         QCOMPARE(columnTexts(grid), expected);
         QCOMPARE(grid.rowHeight(at), 30);
-        QCOMPARE(grid.focusRow(), 1);
-        QCOMPARE(grid.focusColumn(), 1);
+        QCOMPARE(cursor.row(), 1);
+        QCOMPARE(cursor.column(), 1);
         QCOMPARE(inserted.size(), 1);
         QCOMPARE(inserted[0][1].toInt(), at);
         for (int r = 0; r < grid.rowCount(); ++r)
@@ -325,7 +328,7 @@ private Q_SLOTS:
                 grid->setCell(r, 0, QString::number(r));
             if (striped)
                 grid->setAlternateColouring({true, true, 0x00FFFF, 0xFFFFFF});
-            grid->editCell(0, 0, [](Cell& c) { c.state = Cell::SelectedState; });
+            grid->overrideCell(0, 0, [](Cell& c) { c.state = Cell::SelectedState; });
         }
         QSignalSpy inserted(&once, &QAbstractItemModel::rowsInserted);
         QVERIFY(once.appendRows(4));
@@ -394,29 +397,31 @@ private Q_SLOTS:
         d.columns = 2;
         d.fixedRows = fixedRows;
         GridStore grid(d);
+        GridCursor cursor(grid);
         QStringList expected;
         for (int r = 0; r < rows; ++r) {
             grid.setCell(r, 0, QString::number(r));
             expected << QString::number(r);
         }
         expected.removeAt(deleted);
-        grid.setFocusCell(focus, focus < 0 ? -1 : 1);
+        cursor.setCell(focus, focus < 0 ? -1 : 1);
         QSignalSpy removed(&grid, &QAbstractItemModel::rowsRemoved);
         QVERIFY(grid.deleteRow(deleted));
         QCOMPARE(columnTexts(grid), expected);
-        QCOMPARE(grid.focusRow(), focusAfter);
-        QCOMPARE(grid.focusColumn(), focusAfter < 0 ? -1 : 1);
+        QCOMPARE(cursor.row(), focusAfter);
+        QCOMPARE(cursor.column(), focusAfter < 0 ? -1 : 1);
         QCOMPARE(grid.fixedRowCount(), fixedAfter);
         QCOMPARE(removed.size(), 1);
     }
 
     void deleteRowOutsideTheGrid() {
         GridStore grid(kindsDefinition());
-        grid.setFocusCell(2, 0);
+        GridCursor cursor(grid);
+        cursor.setCell(2, 0);
         QVERIFY(!grid.deleteRow(3));
         QVERIFY(!grid.deleteRow(-1));
         QCOMPARE(grid.rowCount(), 3);
-        QCOMPARE(grid.focusRow(), 2);
+        QCOMPARE(cursor.row(), 2);
     }
 
     // Setting the row or column count: rows (columns) past it go with what they held, every row
@@ -428,9 +433,10 @@ private Q_SLOTS:
         d.fixedRows = 2;
         d.rowHeight = 30;
         GridStore grid(d);
+        GridCursor cursor(grid);
         grid.setCell(3, 2, QStringLiteral("丢"));
         QVERIFY(grid.setColumnKind(2, 5));
-        grid.setFocusCell(3, 1);
+        cursor.setCell(3, 1);
         QSignalSpy resets(&grid, &QAbstractItemModel::modelReset);
         QSignalSpy geometry(&grid, &GridStore::geometryChanged);
         QVERIFY(!grid.setRowCount(0));
@@ -439,7 +445,7 @@ private Q_SLOTS:
         QVERIFY(grid.setRowCount(1));
         QCOMPARE(grid.rowCount(), 1);
         QCOMPARE(grid.fixedRowCount(), 1);
-        QCOMPARE(grid.focusRow(), -1);
+        QCOMPARE(cursor.row(), -1);
         QVERIFY(grid.setRowCount(4));
         QVERIFY(grid.cell(3, 2)->isDefault());
         grid.setCell(1, 2, QStringLiteral("也丢"));
@@ -475,7 +481,7 @@ private Q_SLOTS:
         grid.setColumnWidth(2, 50);
         QCOMPARE(grid.columnWidth(1), 2);
         QCOMPARE(geometry.size(), 3);
-        grid.setGridLineWidth(10);
+        grid.setControlSettings({.gridLineWidth = 10});
         QVERIFY(grid.setRowCount(3));
         QCOMPARE(grid.rowHeight(2), 16);
         QCOMPARE(grid.rowHeight(9), 0);
@@ -512,14 +518,15 @@ private Q_SLOTS:
         d.columns = 3;
         d.fixedColumns = 1;
         GridStore grid(d);
-        grid.setEnterKeySetting(setting);
-        grid.setEnterKeySetting(7); // not a setting: ignored
-        QCOMPARE(grid.enterKeySetting(), setting);
-        grid.setFocusCell(row, column);
-        QSignalSpy focus(&grid, &GridStore::focusChanged);
-        QCOMPARE(grid.pressEnter(), used);
-        QCOMPARE(grid.focusRow(), rowAfter);
-        QCOMPARE(grid.focusColumn(), columnAfter);
+        GridCursor cursor(grid);
+        cursor.setEnterKeySetting(setting);
+        cursor.setEnterKeySetting(7); // not a setting: ignored
+        QCOMPARE(cursor.enterKeySetting(), setting);
+        cursor.setCell(row, column);
+        QSignalSpy focus(&cursor, &GridCursor::moved);
+        QCOMPARE(cursor.pressEnter(), used);
+        QCOMPARE(cursor.row(), rowAfter);
+        QCOMPARE(cursor.column(), columnAfter);
         QCOMPARE(focus.size(), rowAfter == row && columnAfter == column ? 0 : 1);
     }
 
@@ -532,7 +539,7 @@ private Q_SLOTS:
         d.columns = 3;
         d.fixedColumns = 1;
         GridStore grid(d);
-        grid.editCell(2, 2, [](Cell& c) { c.background = 0x0000FF; });
+        grid.overrideCell(2, 2, [](Cell& c) { c.background = 0x0000FF; });
         for (int r = 0; r < 4; ++r)
             grid.setCell(r, 1, QStringLiteral("行%1").arg(r));
         grid.setCell(3, 0, QStringLiteral("固定列"));
@@ -575,7 +582,7 @@ private Q_SLOTS:
         grid.setCell(0, Check, QStringLiteral("是否使用"));
         grid.setCell(1, Plain, QStringLiteral("红茶"));
         grid.setChecked(1, Check, true);
-        grid.editCell(1, Plain, [](Cell& c) {
+        grid.overrideCell(1, Plain, [](Cell& c) {
             c.foreground = 0x0000FF;
             c.format = 0x25;
         });
@@ -609,7 +616,7 @@ private Q_SLOTS:
         QCOMPARE(flags(1, Check), Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
         QCOMPARE(flags(1, Image), Qt::ItemIsEnabled | Qt::ItemIsSelectable);
         QCOMPARE(flags(0, Check), Qt::ItemIsEnabled | Qt::ItemIsSelectable);
-        grid.editCell(2, Plain, [](Cell& c) { c.state = Cell::ReadOnlyState; });
+        grid.overrideCell(2, Plain, [](Cell& c) { c.state = Cell::ReadOnlyState; });
         QCOMPARE(flags(2, Plain), Qt::ItemIsEnabled | Qt::ItemIsSelectable);
 
         QVERIFY(grid.setData(grid.index(1, Number), QStringLiteral("８"), Qt::EditRole));
@@ -797,7 +804,7 @@ private Q_SLOTS:
                 margins.erase(margins.begin() + r);
             } else if (what <= 3) {
                 const int margin = int(random.bounded(3)) == 0 ? 9 : int(random.bounded(20));
-                QVERIFY(grid.editCell(r, c, [margin](Cell& cell) { cell.margin = margin; }));
+                QVERIFY(grid.overrideCell(r, c, [margin](Cell& cell) { cell.margin = margin; }));
                 margins[r][c] = margin;
             } else {
                 const QByteArray text = what == 4 ? QByteArray() : QByteArray(int(random.bounded(40)), char('a' + c));
@@ -849,9 +856,10 @@ private Q_SLOTS:
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("2013年5月20日收入统计"));
         GridStore grid(kindsDefinition(40)); // a file of 40 rows is long enough to be read
-        grid.setRemembersFile(change != int(FileChange::NotRemembered));
+        GridFileMemory memory;
+        GridFileMemory* remembered = change != int(FileChange::NotRemembered) ? &memory : nullptr;
         QVERIFY(grid.setCell(1, Plain, QStringLiteral("甲甲")));
-        QVERIFY(grid.saveToFile(path));
+        QVERIFY(saveGridFile(grid, path, nullptr, diskWriter(), remembered));
         const QDateTime savedAt = QFileInfo(path).lastModified();
         // The same grid with another text of the same length: a file of the same size.
         GridStore other(kindsDefinition(40));
@@ -883,7 +891,7 @@ private Q_SLOTS:
         case FileChange::FailedSave: {
             FailingWriter full;
             full.failAfter(100);
-            QVERIFY(!grid.saveToFile(path, full));
+            QVERIFY(!saveGridFile(grid, path, nullptr, full, remembered));
             break;
         }
         case FileChange::OtherPath:
@@ -896,15 +904,17 @@ private Q_SLOTS:
         }
         QCOMPARE(QFileInfo(path).lastModified(), savedAt);
         const quint64 before = grid.revision();
-        QVERIFY2(grid.loadFromFile(loaded), qPrintable(grid.errorString()));
+        QString why;
+        QVERIFY2(loadGridFile(grid, loaded, &why, remembered), qPrintable(why));
         QCOMPARE(grid.revision() != before, builtAnew);
         QCOMPARE(grid.cellText(1, Plain), shown);
         QCOMPARE(grid.loadedVersion(), 6);
         QVERIFY(grid.errorString().isEmpty());
+        QVERIFY(why.isEmpty());
         // Loaded or not, the grid is now the file's again: the next load builds nothing.
         if (change != int(FileChange::NotRemembered)) {
             const quint64 after = grid.revision();
-            QVERIFY(grid.loadFromFile(loaded));
+            QVERIFY(loadGridFile(grid, loaded, nullptr, remembered));
             QCOMPARE(grid.revision(), after);
         }
     }
@@ -912,27 +922,28 @@ private Q_SLOTS:
     // The selection is a state bit of cells: clearSelection and look setting 7 clear it.
     void selection() {
         GridStore grid(kindsDefinition());
-        grid.editCell(1, 1, [](Cell& c) { c.state = Cell::SelectedState; });
-        grid.editCell(2, 1, [](Cell& c) { c.state = Cell::SelectedState | Cell::ReadOnlyState; });
+        grid.overrideCell(1, 1, [](Cell& c) { c.state = Cell::SelectedState; });
+        grid.overrideCell(2, 1, [](Cell& c) { c.state = Cell::SelectedState | Cell::ReadOnlyState; });
         grid.clearSelection();
         QVERIFY(grid.cell(1, 1)->isDefault());
         QCOMPARE(grid.cell(2, 1)->state, Cell::ReadOnlyState);
-        grid.editCell(1, 1, [](Cell& c) { c.state = Cell::SelectedState; });
+        grid.overrideCell(1, 1, [](Cell& c) { c.state = Cell::SelectedState; });
         grid.setLookSetting(7, 0);
         QCOMPARE(grid.cell(1, 1)->state, 0);
-        QVERIFY(!grid.editCell(3, 0, [](Cell& c) { c.state = 1; }));
+        QVERIFY(!grid.overrideCell(3, 0, [](Cell& c) { c.state = 1; }));
     }
 
     void focus() {
         GridStore grid(kindsDefinition());
-        QSignalSpy focus(&grid, &GridStore::focusChanged);
-        grid.setFocusCell(2, 3);
-        QCOMPARE(grid.focusRow(), 2);
-        QCOMPARE(grid.focusColumn(), 3);
-        grid.setFocusCell(2, 3);
-        grid.setFocusCell(3, 0); // outside the grid: no focus
-        QCOMPARE(grid.focusRow(), -1);
-        QCOMPARE(grid.focusColumn(), -1);
+        GridCursor cursor(grid);
+        QSignalSpy focus(&cursor, &GridCursor::moved);
+        cursor.setCell(2, 3);
+        QCOMPARE(cursor.row(), 2);
+        QCOMPARE(cursor.column(), 3);
+        cursor.setCell(2, 3);
+        cursor.setCell(3, 0); // outside the grid: no focus
+        QCOMPARE(cursor.row(), -1);
+        QCOMPARE(cursor.column(), -1);
         QCOMPARE(focus.size(), 2);
         QCOMPARE(focus[1][0].toInt(), -1);
     }
@@ -941,21 +952,22 @@ private Q_SLOTS:
     // set as properties since.
     void resetGrid() {
         GridStore::Definition d = kindsDefinition();
-        d.look[0] = 3;
+        d.look.look1 = 3;
         GridStore grid(d);
+        GridCursor cursor(grid);
         giveKinds(grid);
         grid.setFixedColumnCount(1);
         grid.setDefaultForeground(0x00FF00);
         grid.setCell(1, Plain, QStringLiteral("红茶"));
         grid.setChecked(1, Check, true);
-        grid.setFocusCell(1, 1);
+        cursor.setCell(1, 1);
         grid.resetGrid();
         QCOMPARE(grid.rowCount(), 3);
         QCOMPARE(grid.columnCount(), int(ColumnCount));
         QCOMPARE(grid.fixedColumnCount(), 1);
         QCOMPARE(grid.defaultForeground(), 0x00FF00u);
         QCOMPARE(grid.lookSetting(1), 3);
-        QCOMPARE(grid.focusRow(), -1);
+        QCOMPARE(cursor.row(), -1);
         QVERIFY(grid.columnKinds().isEmpty());
         QVERIFY(grid.cell(1, Check)->isDefault());
         QVERIFY(grid.cell(1, Plain)->isDefault());

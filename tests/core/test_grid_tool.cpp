@@ -4,6 +4,7 @@
 #include "hostile_grid_files.h"
 #include "picture_builder.h"
 #include "small_filesystem.h"
+#include "store/grid_file_io.h"
 #include "store/grid_store.h"
 
 #include <QDir>
@@ -131,10 +132,10 @@ private Q_SLOTS:
         grid.setCell(0, 0, QStringLiteral("商品名称"));
         grid.setCell(1, 0, QStringLiteral("红茶"));
         grid.setChecked(2, 3, true);
-        grid.editCell(1, 1, [](Cell& c) { c.background = 0x00FFFF; });
+        grid.overrideCell(1, 1, [](Cell& c) { c.background = 0x00FFFF; });
         const QString in = path("商品库存");
         const QString out = path("商品库存-副本");
-        QVERIFY(grid.saveToFile(in));
+        QVERIFY(saveGridFile(grid, in));
         const Run run = runTool({QStringLiteral("copy"), in, out});
         QCOMPARE(run.exitCode, 0);
         QCOMPARE(readFile(out), readFile(in));

@@ -6,6 +6,7 @@
 #include "common/safe_save.h"
 #include "room/instance_lock.h"
 #include "room/intent_record.h"
+#include "store/grid_file_io.h"
 #include "support/register_file.h"
 #include "support/room_fixture.h"
 
@@ -35,7 +36,7 @@ QStringList dayRows(const DataDirectory& data, const QString& day = kToday) {
     GridStore grid;
     if (!QFile::exists(data.filePath(day)))
         return {};
-    if (!grid.loadFromFile(data.filePath(day)))
+    if (!loadGridFile(grid, data.filePath(day)))
         return {QStringLiteral("unreadable")};
     QStringList rows;
     for (int r = 1; r < grid.rowCount(); ++r)

@@ -1,4 +1,5 @@
 #include "picture_builder.h"
+#include "store/grid_file_io.h"
 #include "store/grid_store.h"
 #include "store/picture.h"
 
@@ -264,10 +265,11 @@ private Q_SLOTS:
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(bmpFile(3, 3, 24, [](int, int) { return kRed; }));
         file.close();
-        QVERIFY(grid.setCell(1, 0, CellKind::Picture, path));
+        QVERIFY(setPictureFromFile(grid, 1, 0, path));
         QCOMPARE(Bmp24{grid.getCell(1, 0).toByteArray()}.at(2, 2), kRed);
-        QVERIFY(!grid.setCell(1, 0, CellKind::Picture, dir.filePath(QStringLiteral("没有"))));
-        QVERIFY(!grid.setCell(1, 0, CellKind::Picture, dir.path())); // a directory
+        QVERIFY(!setPictureFromFile(grid, 1, 0, dir.filePath(QStringLiteral("没有"))));
+        QVERIFY(!grid.setCell(1, 0, CellKind::Picture, path)); // a path is no picture data
+        QVERIFY(!setPictureFromFile(grid, 1, 0, dir.path()));  // a directory
         // The header cell of an image column is an image cell too, but reads as its caption.
         QVERIFY(grid.setCell(0, 0, QStringLiteral("图片")));
         QCOMPARE(grid.getCell(0, 0).toString(), QStringLiteral("图片"));

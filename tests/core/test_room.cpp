@@ -410,10 +410,10 @@ private Q_SLOTS:
         TestRoom room(TestRoom::NotOpened);
         writeRegister(room.data, 4);
         QVERIFY(room->open());
-        room.tables.grid().setFocusCell(3, col::Price);
+        room.tables.cursor().setCell(3, col::Price);
         QVERIFY(room->OpenTableByNumber(u"1"_qs).started);
-        QCOMPARE(room.tables.grid().focusRow(), 3);
-        QCOMPARE(room.tables.grid().focusColumn(), int(col::Price));
+        QCOMPARE(room.tables.cursor().row(), 3);
+        QCOMPARE(room.tables.cursor().column(), int(col::Price));
     }
 
     // The temporary file of a save cut short is removed at start: only its exact shape (the data

@@ -1,18 +1,19 @@
 #include "accounts/account_book.h"
-#include "takings/takings_book.h"
 #include "common/clock.h"
 #include "common/data_directory.h"
 #include "common/messages.h"
 #include "common/safe_save.h"
 #include "goods/goods_stock.h"
-#include "small_filesystem.h"
-#include "store/grid_store.h"
-#include "tables/table_register.h"
-#include "tables/table_setup.h"
 #include "room/room.h"
+#include "small_filesystem.h"
+#include "store/grid_file_io.h"
+#include "store/grid_store.h"
 #include "support/failing_writer.h"
 #include "support/manual_clock.h"
 #include "support/scripted_messages.h"
+#include "tables/table_register.h"
+#include "tables/table_setup.h"
+#include "takings/takings_book.h"
 
 #include <QDir>
 #include <QFile>
@@ -101,9 +102,7 @@ Save gridSave() {
     auto grid = std::make_shared<GridStore>(GridStore::Definition::list(3, 100));
     return [grid](Desk& desk, QString& why) {
         grid->insertRow(QStringLiteral("红茶"), 1);
-        const bool saved = grid->saveToFile(desk.data.filePath(QStringLiteral("表格")));
-        why = grid->errorString();
-        return saved;
+        return saveGridFile(*grid, desk.data.filePath(QStringLiteral("表格")), &why);
     };
 }
 

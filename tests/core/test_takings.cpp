@@ -11,6 +11,7 @@
 #include "takings/takings_span.h"
 
 #include <QDir>
+#include <QFile>
 
 using namespace cuemora;
 

@@ -129,7 +129,7 @@ QStringList takingsRows(const DataDirectory& data, const QString& day) {
     if (day.isEmpty() || !QFile::exists(path))
         return {};
     GridStore grid;
-    if (!grid.loadFromFile(path))
+    if (!loadGridFile(grid, path))
         fail(QStringLiteral("the takings file %1 is damaged: %2").arg(day, grid.errorString()));
     QStringList rows;
     for (int r = 1; r < grid.rowCount(); ++r)
