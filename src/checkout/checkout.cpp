@@ -2,6 +2,7 @@
 
 #include "common/amounts.h"
 #include "common/text_rules.h"
+#include "tables/table_choice.h"
 #include "tables/table_opening.h"
 
 namespace cuemora {
@@ -62,18 +63,10 @@ QString chargeRefusal(const TableRegister& tables, int n) {
 }
 
 CheckoutStart StartCheckout(const TableRegister& tables, TableType type, int chosen, MessageService& messages) {
-    if (type == TableType::None) {
-        messages.inform(QStringLiteral("请选择类型"));
+    if (!ChoicesMade(type, {{chosen >= 1, QStringLiteral("请选择要结账的台号")}}, messages))
         return {};
-    }
-    if (chosen < 1) {
-        messages.inform(QStringLiteral("请选择要结账的台号"));
-        return {};
-    }
-    if (!tables.isTable(chosen)) {
-        messages.inform(QStringLiteral("这张台已经不在台的列表里了，请重新选择使用中的台"));
+    if (!StillInRegister(tables, chosen, QStringLiteral("使用中的台"), messages))
         return {0, true};
-    }
     if (!tables.isInUse(chosen)) {
         messages.inform(QStringLiteral("“%1”已经没有在使用，不能结账，请重新选择使用中的台").arg(tables.name(chosen)));
         return {0, true};

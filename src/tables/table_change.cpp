@@ -1,5 +1,7 @@
 #include "tables/table_change.h"
 
+#include "tables/table_choice.h"
+
 namespace cuemora {
 
 namespace {
@@ -23,18 +25,11 @@ QString staleReason(const TableRegister& tables, int from, int to) {
 } // namespace
 
 ChangeOutcome ChangeTable(TableRegister& tables, TableType type, int from, int to, MessageService& messages) {
-    if (type == TableType::None) {
-        messages.inform(QStringLiteral("请选择类型"));
+    if (!ChoicesMade(
+            type,
+            {{from >= 0, QStringLiteral("请选择现在用的台号")}, {to >= 0, QStringLiteral("请选择现在要换的台号")}},
+            messages))
         return {};
-    }
-    if (from < 0) {
-        messages.inform(QStringLiteral("请选择现在用的台号"));
-        return {};
-    }
-    if (to < 0) {
-        messages.inform(QStringLiteral("请选择现在要换的台号"));
-        return {};
-    }
     const QString reason = staleReason(tables, from, to);
     if (!reason.isEmpty()) {
         messages.inform(reason + QStringLiteral("，没有换台。请重新选择。"));

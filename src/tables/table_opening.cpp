@@ -1,6 +1,7 @@
 #include "tables/table_opening.h"
 
 #include "common/text_rules.h"
+#include "tables/table_choice.h"
 
 #include <algorithm>
 #include <charconv>
@@ -18,19 +19,10 @@ void StartTable(TableRegister& tables, int r, StatusPicture picture, const Clock
 
 OpenOutcome OpenFreeTable(TableRegister& tables, TableType type, int chosen, const Clock& clock,
                           MessageService& messages) {
-    if (type == TableType::None) {
-        messages.inform(QStringLiteral("请选择类型"));
+    if (!ChoicesMade(type, {{chosen >= 0, QStringLiteral("请选择空闲的台")}}, messages))
         return {};
-    }
-    if (chosen < 0) {
-        messages.inform(QStringLiteral("请选择空闲的台"));
-        return {};
-    }
-    // The list is a snapshot of the moment it dropped down.
-    if (!tables.isTable(chosen)) {
-        messages.inform(QStringLiteral("这张台已经不在台的列表里了，请重新选择空闲的台"));
+    if (!StillInRegister(tables, chosen, QStringLiteral("空闲的台"), messages))
         return {false, true, false};
-    }
     if (tables.isInUse(chosen)) {
         messages.inform(QStringLiteral("“%1”已经开台了，请重新选择空闲的台").arg(tables.name(chosen)));
         return {false, true, false};
