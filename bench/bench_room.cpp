@@ -25,6 +25,7 @@
 #include "app/main_window.h"
 #include "app/sales_window.h"
 #include "app/table_list_box.h"
+#include "app/user_settings.h"
 #include "common/safe_save.h"
 #include "room/operations_log.h"
 #include "room/room.h"
@@ -668,7 +669,7 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     // The main window reads the user's settings (the board or the grid): the bench's are its own.
     QTemporaryDir settings;
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settings.path());
+    setUserSettingsFile(settings.filePath(QStringLiteral("cuemora.ini")));
     QApplication app(argc, argv);
     // The operations log's lines stay out of the figures' output (the log bench turns them on).
     QLoggingCategory::setFilterRules(QStringLiteral("cuemora.desk.info=false"));

@@ -3,6 +3,7 @@
 
 #include "app/checkout_window.h"
 #include "app/table_board.h"
+#include "app/user_settings.h"
 #include "checkout/checkout.h"
 #include "ui_main_window.h"
 
@@ -13,11 +14,8 @@ namespace cuemora {
 
 namespace {
 
-// How the windows look is the user's, not the room's: it is kept beside the user's other settings,
+// How the windows look is the user's, not the room's: it is kept with the user's other settings,
 // never in the data directory.
-QSettings viewSettings() {
-    return QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Cuemora"), QStringLiteral("cuemora"));
-}
 
 const QString kBoardKey = QStringLiteral("view/board");
 
@@ -38,12 +36,11 @@ void MainWindow::ConnectBoard() {
     m_boardButton->setCheckable(true);
     m_boardButton->setToolTip(QStringLiteral("每张台一块牌：台号、台名称、状态、使用时长和当前应付"));
     m_ui->tabWidget->setCornerWidget(m_boardButton, Qt::TopRightCorner);
-    const bool board = viewSettings().value(kBoardKey, false).toBool();
+    const bool board = userSettings()->value(kBoardKey, false).toBool();
     ShowBoard(board);
     connect(m_boardButton, &QPushButton::toggled, this, [this](bool on) {
         ShowBoard(on);
-        QSettings settings = viewSettings();
-        settings.setValue(kBoardKey, on);
+        userSettings()->setValue(kBoardKey, on);
     });
 }
 

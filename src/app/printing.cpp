@@ -1,5 +1,6 @@
 #include "app/printing.h"
 
+#include "app/user_settings.h"
 #include "common/safe_save.h"
 
 #include <QBuffer>
@@ -211,10 +212,6 @@ Printing::Printing(MessageService& messages)
 
 Printing::~Printing() = default;
 
-void Printing::useSettingsFile(const QString& path) {
-    m_settingsFile = path;
-}
-
 void Printing::setPreviewRunner(PreviewRunner runner) {
     m_runPreview = std::move(runner);
 }
@@ -224,10 +221,7 @@ void Printing::setSaveDialog(SaveDialog dialog) {
 }
 
 std::unique_ptr<QSettings> Printing::settings() const {
-    if (!m_settingsFile.isEmpty())
-        return std::make_unique<QSettings>(m_settingsFile, QSettings::IniFormat);
-    return std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("cuemora"),
-                                       QStringLiteral("cuemora"));
+    return userSettings(); // the printers, papers and the room's name are the user's
 }
 
 QString Printing::roomName() const {

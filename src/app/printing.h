@@ -46,8 +46,6 @@ public:
     explicit Printing(MessageService& messages);
     ~Printing();
 
-    // The settings file: by default the user's configuration of Cuemora; a test gives its own.
-    void useSettingsFile(const QString& path);
     void setPreviewRunner(PreviewRunner runner);
     void setSaveDialog(SaveDialog dialog);
 
@@ -76,7 +74,6 @@ private:
     void setPrinterName(PrintKind kind, const QString& name);
 
     MessageService& m_messages;
-    QString m_settingsFile;
     PreviewRunner m_runPreview;
     SaveDialog m_saveDialog;
 };

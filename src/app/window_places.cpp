@@ -1,8 +1,9 @@
 #include "app/window_places.h"
 
+#include "app/user_settings.h"
+
 #include <QEvent>
 #include <QScreen>
-#include <QStandardPaths>
 #include <QWidget>
 
 #include <algorithm>
@@ -11,11 +12,6 @@
 namespace cuemora {
 
 namespace {
-
-QString& settingsFileOverride() {
-    static QString path;
-    return path;
-}
 
 qint64 overlap(const QRect& a, const QRect& b) {
     const QRect both = a.intersected(b);
@@ -31,16 +27,6 @@ QPoint keptOnScreen(QPoint at, const QSize& size, const QRect& screen) {
 }
 
 } // namespace
-
-QString windowSettingsFile() {
-    if (!settingsFileOverride().isEmpty())
-        return settingsFileOverride();
-    return QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) + QStringLiteral("/windows.ini");
-}
-
-void setWindowSettingsFile(const QString& path) {
-    settingsFileOverride() = path;
-}
 
 QPoint placeBeside(const QRect& mainFrame, const QRect& keepClear, const QSize& size, const QRect& screen) {
     // The places worth trying: against each edge of the main window, of the register and of the
@@ -73,7 +59,7 @@ WindowPlaces::WindowPlaces(QWidget* main, QWidget* keepClear)
     : QObject(main)
     , m_main(main)
     , m_keepClear(keepClear)
-    , m_settings(std::make_unique<QSettings>(windowSettingsFile(), QSettings::IniFormat)) {}
+    , m_settings(userSettings()) {}
 
 WindowPlaces::~WindowPlaces() = default;
 

@@ -15,12 +15,6 @@ class QWidget;
 
 namespace cuemora {
 
-// The file where the windows' places and sizes are kept between starts: "windows.ini" in the
-// user's settings directory for Cuemora, never among the room's files in the data directory.
-// Tests and the screenshots tool set a file of their own.
-QString windowSettingsFile();
-void setWindowSettingsFile(const QString& path);
-
 // Where a window of `size` (its frame included) opens on `screen`: beside the main window's frame
 // where the screen has room, so that it hides nothing of the main window; otherwise where it
 // covers as little as it can of `keepClear` (the register), then of the rest of the main window,

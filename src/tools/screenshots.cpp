@@ -7,6 +7,7 @@
 #include "app/sales_window.h"
 #include "app/startup.h"
 #include "app/statistics_window.h"
+#include "app/user_settings.h"
 #include "app/window_places.h"
 #include "common/text_rules.h"
 #include "goods/goods_stock.h"
@@ -162,8 +163,9 @@ Printing::PreviewRunner grabPreview(const QString& directory, const QString& nam
 
 int main(int argc, char** argv) {
     // The pictures start from the program's first look, whatever the user chose: settings of their own.
+    // The windows stand where they first open, too.
     QTemporaryDir settings;
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settings.path());
+    setUserSettingsFile(settings.filePath(QStringLiteral("cuemora.ini")));
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     loadQtChineseTranslations(app);
@@ -171,8 +173,6 @@ int main(int argc, char** argv) {
     QDir().mkpath(out);
 
     QTemporaryDir dir;
-    QTemporaryDir places; // the pictures show the windows where they first open, whatever the user's settings say
-    setWindowSettingsFile(places.filePath(QStringLiteral("windows.ini")));
     QuietMessages messages;
     FixedClock clock;
     const DataDirectory data(dir.path());

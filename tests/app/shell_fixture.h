@@ -7,6 +7,7 @@
 #include "app/main_window.h"
 #include "app/printing.h"
 #include "app/startup.h"
+#include "app/user_settings.h"
 #include "app/window_places.h"
 #include "room/room.h"
 #include "support/failing_writer.h"
@@ -18,8 +19,8 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
-#include <QStandardPaths>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
@@ -56,14 +57,13 @@ struct Shell {
     // The same, with the main window not yet shown.
     cuemora::MainWindow& build() {
         stop();
-        cuemora::setWindowSettingsFile(settingsDir.filePath(QStringLiteral("windows.ini")));
+        cuemora::setUserSettingsFile(settingsDir.filePath(QStringLiteral("cuemora.ini")));
         room = std::make_unique<cuemora::Room>(data, *roomClock, messages);
         if (!room->open())
             qFatal("the room did not open: %s", qPrintable(messages.lastText()));
         window = std::make_unique<cuemora::MainWindow>(*room, [this] { return trayAvailable; });
         // A preview or a save dialog would wait for a hand that never comes: unless a test prints
         // itself, every preview is closed unprinted and every save cancelled.
-        window->printing().useSettingsFile(settingsDir.filePath(QStringLiteral("cuemora.ini")));
         window->printing().setPreviewRunner([](QPrintPreviewDialog&, QPrinter&) { return int(QDialog::Rejected); });
         window->printing().setSaveDialog(
             [](QWidget*, const QString&, const QString&, const QString&) { return QString(); });

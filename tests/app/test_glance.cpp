@@ -147,7 +147,7 @@ class TestGlance : public QObject {
 
 private Q_SLOTS:
     void cleanup() {
-        QSettings(QSettings::IniFormat, QSettings::UserScope, u"Cuemora"_qs, u"cuemora"_qs).clear();
+        cuemora::userSettings()->clear();
         QCOMPARE(visibleWindows(), QStringList());
     }
 

@@ -302,7 +302,6 @@ private Q_SLOTS:
         QCOMPARE(pdfText(pdf).value(0), QStringLiteral("台球之家"));
         QVERIFY(qAbs(pdfPageSize(pdf).width() - 80 * kPointsPerMm) < 1.0);
         Printing again(shell.messages);
-        again.useSettingsFile(shell.settingsDir.filePath(QStringLiteral("cuemora.ini")));
         QCOMPARE(again.roomName(), QStringLiteral("台球之家"));
         QCOMPARE(again.paper(PrintKind::Receipt), PaperWidth::Roll80mm);
         QCOMPARE(again.paper(PrintKind::DayClose), PaperWidth::A4);

@@ -1,11 +1,15 @@
 #include "app/checkout_window.h"
 #include "app/main_window.h"
 #include "app/sales_window.h"
+#include "app/user_settings.h"
 #include "app/window_places.h"
 #include "shell_fixture.h"
 
+#include <QDir>
 #include <QFile>
 #include <QScreen>
+#include <QSettings>
+#include <QTemporaryDir>
 
 using namespace cuemora;
 
@@ -122,6 +126,46 @@ private Q_SLOTS:
         again.salesWindow()->hide();
         QVERIFY(!QFile::exists(shell.dir.filePath(QStringLiteral("windows.ini")))); // not among the room's files
         shell.window.reset();
+    }
+
+    // The user's settings have one file. What earlier versions kept in other files comes into it
+    // once and those files go; what the one file holds already stays as it is.
+    void oldSettingsMoveIntoOneFile() {
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("cuemora")) &&
+                QDir(dir.path()).mkpath(QStringLiteral("Cuemora")));
+        const QString home = dir.filePath(QStringLiteral("cuemora/cuemora.ini"));
+        const QString board = dir.filePath(QStringLiteral("Cuemora/cuemora.ini"));
+        const QString places = dir.filePath(QStringLiteral("cuemora/windows.ini"));
+        QSettings(board, QSettings::IniFormat).setValue(QStringLiteral("view/board"), true);
+        {
+            QSettings old(places, QSettings::IniFormat);
+            old.setValue(QStringLiteral("MainWindow/geometry"), QByteArray("abc"));
+            old.setValue(QStringLiteral("receipt/roomName"), QStringLiteral("旧名"));
+        }
+        QSettings(home, QSettings::IniFormat).setValue(QStringLiteral("receipt/roomName"), QStringLiteral("台球之家"));
+        QVERIFY(cuemora::moveOldUserSettings(home, {board, places, dir.filePath(QStringLiteral("没有.ini"))}));
+        {
+            const QSettings one(home, QSettings::IniFormat);
+            QCOMPARE(one.value(QStringLiteral("view/board")).toBool(), true);
+            QCOMPARE(one.value(QStringLiteral("MainWindow/geometry")).toByteArray(), QByteArray("abc"));
+            QCOMPARE(one.value(QStringLiteral("receipt/roomName")).toString(), QStringLiteral("台球之家"));
+        }
+        QVERIFY(!QFile::exists(board));
+        QVERIFY(!QFile::exists(places));
+        QVERIFY(cuemora::moveOldUserSettings(home, {board, places})); // moved once: nothing more
+        QVERIFY(cuemora::moveOldUserSettings(home, {home}));          // the file itself stays
+        QVERIFY(QFile::exists(home));
+    }
+
+    // A test's own file is the one seam: the windows, the board and the printing all read it.
+    void oneSeamForEverySetting() {
+        Shell shell;
+        shell.start();
+        QCOMPARE(cuemora::userSettingsFile(), shell.settingsDir.filePath(QStringLiteral("cuemora.ini")));
+        shell.window->printing().setRoomName(QStringLiteral("一号店"));
+        QCOMPARE(QSettings(cuemora::userSettingsFile(), QSettings::IniFormat).value(QStringLiteral("receipt/roomName")),
+                 QVariant(QStringLiteral("一号店")));
     }
 };
 
