@@ -14,10 +14,11 @@ namespace cuemora {
 
 class Printing;
 
-// The charge of one table, the payment and the change. Created hidden with the main window and
-// only shown and hidden afterwards; it is not modal, so the main window stays usable while it is
-// open. The session it was filled for (the table, its start, its goods and prices at the fill) is
-// kept as values, so that "结账" can tell whether the table moved on in the meantime.
+// The charge of one table, the payment and the change. Made hidden the first time the main window
+// needs it (MainWindow::checkoutWindow) and only shown and hidden afterwards; it is not modal, so
+// the main window stays usable while it is open. The session it was filled for (the table, its
+// start, its goods and prices at the fill) is kept as values, so that "结账" can tell whether the
+// table moved on in the meantime.
 class CheckoutWindow : public QWidget {
     Q_OBJECT
 

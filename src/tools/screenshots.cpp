@@ -12,14 +12,13 @@
 #include "common/text_rules.h"
 #include "goods/goods_stock.h"
 #include "takings/takings_book.h"
-#include "ui_account_window.h"
-#include "ui_checkout_window.h"
-#include "ui_main_window.h"
-#include "ui_sales_window.h"
-#include "ui_statistics_window.h"
 
+#include <QComboBox>
 #include <QDateEdit>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTabBar>
+#include <QTabWidget>
 
 #include <QApplication>
 #include <QDir>
@@ -27,7 +26,6 @@
 #include <QPixmap>
 #include <QPrintPreviewDialog>
 #include <QScreen>
-#include <QSettings>
 #include <QTemporaryDir>
 #include <QThread>
 
