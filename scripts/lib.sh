@@ -8,12 +8,13 @@ CUEMORA_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 CUEMORA_BUILD_PACKAGES=(build-essential cmake ninja-build pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev)
 # What a real window needs at run time: the platform plugins, Qt's Chinese texts for the buttons of
 # message boxes, a font with Chinese glyphs (its monospaced face prints the receipts), and the
-# print support (with its CUPS plugin).
-CUEMORA_RUN_PACKAGES=(qt6-translations-l10n qt6-qpa-plugins fonts-wqy-microhei libqt6printsupport6)
+# print support (with its CUPS plugin), and the SQLite driver of Qt SQL that holds the room's database.
+CUEMORA_RUN_PACKAGES=(qt6-translations-l10n qt6-qpa-plugins fonts-wqy-microhei libqt6printsupport6 libqt6sql6-sqlite)
 # What the tests need beyond those: the checkers of the AppStream file and the menu entry,
 # `file`, which cpack's dependency search of the .deb calls (its dpkg-shlibdeps and the test's
-# readelf come with build-essential), and pdftotext, which reads back the printed receipts.
-CUEMORA_TEST_PACKAGES=(appstream desktop-file-utils file poppler-utils)
+# readelf come with build-essential), pdftotext, which reads back the printed receipts, and the
+# PostgreSQL server with Qt's driver for it, on which the tests of the room's database run as well.
+CUEMORA_TEST_PACKAGES=(appstream desktop-file-utils file poppler-utils libqt6sql6-psql postgresql-15)
 # Only the fuzzing of .ci/run: clang and its sanitizer and libFuzzer runtime (about 256 MiB).
 CUEMORA_FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 # Only the instruction counts of bench/callgrind_counts.sh.

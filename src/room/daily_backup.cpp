@@ -6,6 +6,7 @@
 #include "common/text_rules.h"
 #include "goods/goods_stock.h"
 #include "store/grid_file.h"
+#include "ledger/ledger_database.h"
 #include "tables/table_register.h"
 #include "takings/takings_book.h"
 
@@ -86,6 +87,11 @@ bool DailyBackup::backUp(QString* error) {
         }
         if (!saveWholeFile(folder + QLatin1Char('/') + name, bytes, &why, m_data.writer()))
             failures.append(QStringLiteral("“%1”：%2").arg(name, why));
+    }
+    if (m_database && m_database->isOpen() && m_database->engine() == LedgerLocation::Engine::SQLite) {
+        QString why;
+        if (!m_database->backUpTo(folder + QLatin1Char('/') + LedgerDatabase::fileName(), &why))
+            failures.append(QStringLiteral("“%1”：%2").arg(LedgerDatabase::fileName(), why));
     }
     removeOldest();
     if (!failures.isEmpty() && error)

@@ -9,11 +9,14 @@
 
 namespace cuemora {
 
+class LedgerDatabase;
+
 // A copy of the room's files in "备份/YYYY-MM-DD/" beside them, one folder a day: made at the first
 // start of the day and again before each save of the goods and each change of the account, so that
 // a day's register, goods, account and takings can be had back as they stood. Each copy goes
 // through the same whole-file save as the files themselves. The newest kDaysKept day folders stay;
-// older ones go, and nothing else in "备份" is ever touched.
+// older ones go, and nothing else in "备份" is ever touched. The room's database, when it is open,
+// is copied with them: a consistent snapshot taken while it stays in use (LedgerDatabase::backUpTo).
 class DailyBackup {
 public:
     static constexpr int kDaysKept = 60;
@@ -29,6 +32,9 @@ public:
     QString todayFolder() const;
     bool hasToday() const;
 
+    // The room's database, copied with the files from now on (nullptr: none).
+    void setDatabase(LedgerDatabase* database) { m_database = database; }
+
     // Copies every file of fileNames() that exists into today's folder, then removes the oldest
     // day folders beyond kDaysKept. False, with the reason, when a file could not be copied.
     bool backUp(QString* error);
@@ -38,6 +44,7 @@ private:
 
     const DataDirectory& m_data;
     const Clock& m_clock;
+    LedgerDatabase* m_database = nullptr;
 };
 
 } // namespace cuemora

@@ -95,10 +95,14 @@ bool Room::open() {
     m_log.record(QStringLiteral("启动"), {shownDirectory(m_data)});
     // Only now that this program holds the directory: another one's save is never taken for stray.
     removeStraySaves(m_data);
+    // A directory that cannot be written cannot hold the database either: that was told already.
+    if (writable)
+        openLedger();
     // The day's first start keeps the files as the last evening left them, before anything here
     // loads, sets aside or writes one. A directory that cannot be written has been told already.
     if (writable && !m_backup.hasToday())
         backUp();
+    migrateLedger();
 
     // A missing file leaves the empty register; an unreadable one is set aside, so that the next
     // save does not write over the tables it may still hold.
@@ -125,6 +129,9 @@ bool Room::open() {
         kind != FileKind::Missing && kind != FileKind::Regular)
         m_messages.show(
             Message{notAFileMessage(AccountBook::fileName(), kind), MessageButtons::Ok, MessageIcon::Warning});
+    // What became of the database is told after the room's own files: those hold the tables.
+    if (!m_ledgerNotice.isEmpty())
+        m_messages.show(Message{m_ledgerNotice, MessageButtons::Ok, MessageIcon::Warning});
     recoverTablesInUse();
     return true;
 }
@@ -720,6 +727,30 @@ QString Room::exitRefusal() const {
         return QStringLiteral("还有%1笔收入没有存到磁盘，现在退出会丢掉它们。请腾出磁盘空间后在主窗口上按“重试”。")
             .arg(pending);
     return {};
+}
+
+void Room::openLedger() {
+    m_backup.setDatabase(&m_ledger);
+    // SQLite would open a FIFO or a device as readily as a file: what is no file of ours is named
+    // and left alone, as for the room's other files.
+    if (const FileKind kind = fileKindAt(m_data.filePath(LedgerDatabase::fileName()));
+        kind != FileKind::Missing && kind != FileKind::Regular) {
+        m_ledgerNotice = notAFileMessage(LedgerDatabase::fileName(), kind);
+        return;
+    }
+    const LedgerDatabase::OpenResult result =
+        m_ledger.open(LedgerLocation::sqliteFile(m_data.filePath(LedgerDatabase::fileName())));
+    if (result != LedgerDatabase::OpenResult::Opened)
+        m_ledgerNotice = m_ledger.notice();
+}
+
+void Room::migrateLedger() {
+    if (!m_ledger.isOpen() || m_ledger.migrate())
+        return;
+    const QString why = m_ledger.errorString();
+    m_ledger.close();
+    m_ledgerNotice = QStringLiteral("数据库“%1”无法升级（%2）。这次运行记不下付款方式，也用不了会员卡。")
+                         .arg(LedgerDatabase::fileName(), why);
 }
 
 void Room::backUp() {

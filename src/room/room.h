@@ -7,6 +7,9 @@
 #include "common/messages.h"
 #include "goods/goods_stock.h"
 #include "goods/sale_list.h"
+#include "ledger/ledger_database.h"
+#include "ledger/member_book.h"
+#include "ledger/payment_book.h"
 #include "room/daily_backup.h"
 #include "room/instance_lock.h"
 #include "room/intent_record.h"
@@ -72,6 +75,13 @@ public:
     const GoodsStock& goods() const { return m_goods; }
     SaleList& saleList() { return m_sale; }
     const SaleList& saleList() const { return m_sale; }
+    // The room's database ("cuemora.db" beside the files): how bills were paid, members and their
+    // stored value. Not open when it could not be (the operator was told at start): then a checkout
+    // takes cash as it always did, and the other methods and the member page say why they cannot.
+    LedgerDatabase& ledger() { return m_ledger; }
+    bool ledgerOpen() const { return m_ledger.isOpen(); }
+    MemberBook& members() { return m_members; }
+    PaymentBook& payments() { return m_payments; }
 
     // --- The clock -------------------------------------------------------------------------------
 
@@ -190,6 +200,11 @@ private:
     // Copies the data files into today's backup folder. A failure is told once, until a backup
     // succeeds again, and never stops what the operator is doing.
     void backUp();
+    // Opens the room's database before the day's first backup; a file set aside, a newer database or
+    // one that cannot be opened is told to the operator, and the program goes on without it.
+    void openLedger();
+    // Brings the database's schema up to date after the backup has kept it as it was.
+    void migrateLedger();
 
     DataDirectory m_data;
     const Clock& m_clock;
@@ -205,6 +220,11 @@ private:
     AccountBook m_accounts;
     DailyBackup m_backup;
     IntentRecord m_intents;
+    LedgerDatabase m_ledger;
+    MemberBook m_members{m_ledger};
+    PaymentBook m_payments{m_ledger, m_members};
+    // What start-up found of the database, told once the room's files are loaded.
+    QString m_ledgerNotice;
 
     bool m_clockRunning = false;
     qint64 m_lastCountedMs = 0; // steady clock: the moment of the last second counted

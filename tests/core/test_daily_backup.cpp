@@ -1,5 +1,7 @@
 #include "accounts/account_book.h"
 #include "goods/goods_stock.h"
+#include "ledger/ledger_database.h"
+#include "ledger/payment_book.h"
 #include "room/daily_backup.h"
 #include "room/room.h"
 #include "support/failing_writer.h"
@@ -77,7 +79,8 @@ private Q_SLOTS:
         desk.start();
         QCOMPARE(desk.messages.shown().size(), 0);
         QStringList inFolder = QDir(desk.data.filePath(u"备份/2013-05-20"_qs)).entryList(QDir::Files | QDir::Hidden);
-        QStringList expected = copied;
+        // The room's database is copied beside the files (its copy is checked in databaseCopiedWhole).
+        QStringList expected = copied + QStringList{LedgerDatabase::fileName()};
         inFolder.sort();
         expected.sort();
         QCOMPARE(inFolder, expected); // the goods file does not exist yet, the 17th is too old
@@ -114,6 +117,38 @@ private Q_SLOTS:
         QVERIFY(desk.room->ChangeAccount(u"new"_qs, u"1"_qs).changed);
         QCOMPARE(fileBytes(desk.backup(u"2013-05-20"_qs, AccountBook::fileName())), account);
         QVERIFY(fileBytes(desk.data.filePath(AccountBook::fileName())) != account);
+    }
+
+    // The database is copied whole while the room keeps it open: the copy opens on its own and holds
+    // every payment committed before the backup, and the original goes on being used.
+    void databaseCopiedWhole() {
+        Desk desk;
+        desk.start();
+        QVERIFY(desk.room->ledgerOpen());
+        Payment payment;
+        payment.kind = u"table"_qs;
+        payment.tableNumber = 1;
+        payment.startedAt = desk.clock.now().addSecs(-600);
+        payment.sessionKey = tableSessionKey(1, payment.startedAt);
+        payment.paidAt = desk.clock.now();
+        payment.total = 2000;
+        payment.parts = {PaymentPart{PayMethod::WeChat, 2000}};
+        QCOMPARE(desk.room->payments().Record(payment), PaymentBook::Result::Recorded);
+        desk.clock.set(QDateTime(QDate(2013, 5, 21), QTime(9, 0)));
+        desk.start();
+        QVERIFY(desk.room->ledgerOpen());
+        QCOMPARE(desk.messages.shown().size(), 0);
+        LedgerDatabase copy;
+        QCOMPARE(copy.open(LedgerLocation::sqliteFile(desk.backup(u"2013-05-21"_qs, LedgerDatabase::fileName()))),
+                 LedgerDatabase::OpenResult::Opened);
+        QCOMPARE(copy.value(u"SELECT total_fen FROM payments"_qs).toLongLong(), 2000);
+        // The copy of the day before holds the database as it was then: empty.
+        LedgerDatabase before;
+        QCOMPARE(before.open(LedgerLocation::sqliteFile(desk.backup(u"2013-05-20"_qs, LedgerDatabase::fileName()))),
+                 LedgerDatabase::OpenResult::Opened);
+        QVERIFY(!before.value(u"SELECT COUNT(*) FROM payments"_qs).isValid() ||
+                before.value(u"SELECT COUNT(*) FROM payments"_qs).toLongLong() == 0);
+        QCOMPARE(desk.room->payments().Record(payment), PaymentBook::Result::AlreadyRecorded);
     }
 
     // The 60 newest day folders stay; anything in the backup folder not named by a day is left.

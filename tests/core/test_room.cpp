@@ -83,7 +83,11 @@ private Q_SLOTS:
             Room first(data, clock, firstMessages);
             QVERIFY(first.open());
             const QStringList files = filesOf(dir.path());
-            QCOMPARE(files, (QStringList{InstanceLock::fileName(), AccountBook::fileName()}));
+            // The room's database with its WAL and shared index beside the account and the lock.
+            QStringList expected{InstanceLock::fileName(), AccountBook::fileName(), LedgerDatabase::fileName(),
+                                 LedgerDatabase::fileName() + u"-shm"_qs, LedgerDatabase::fileName() + u"-wal"_qs};
+            expected.sort();
+            QCOMPARE(files, expected);
             QFile lockFile(data.filePath(InstanceLock::fileName()));
             QVERIFY(lockFile.open(QIODevice::ReadWrite));
             const QByteArray lock = lockFile.readAll();
@@ -477,13 +481,16 @@ private Q_SLOTS:
         Room room(data, clock, messages);
         QVERIFY(room.open());
         const QStringList told = messages.shownTexts();
-        QCOMPARE(told.size(), 4);
+        QCOMPARE(told.size(), 5);
         // The operations log's first line and the day's backup find no room for their names either.
         QVERIFY2(told[0].startsWith(u"操作记录没有写进文件"_qs), qPrintable(told[0]));
         QVERIFY2(told[1].contains(u"备份/2013-05-20"_qs), qPrintable(told[1]));
         QVERIFY2(told[2].contains(u"“表格设置”无法读取"_qs) && told[2].contains(u"重新启动程序"_qs),
                  qPrintable(told[2]));
         QVERIFY2(told[3].contains(u"“商品库存”无法读取"_qs), qPrintable(told[3]));
+        // Nor does the room's database, whose path is too long to open: the room runs on without it.
+        QVERIFY2(told[4].contains(u"数据库“cuemora.db”无法打开"_qs), qPrintable(told[4]));
+        QVERIFY(!room.ledgerOpen());
 
         QVERIFY(room.Login(u"tulip"_qs, u"947"_qs));
         QCOMPARE(room.AddTables({u"2"_qs, billiardType(), u"大厅"_qs, u"20"_qs, u"10"_qs}), 2);
@@ -491,9 +498,9 @@ private Q_SLOTS:
         QVERIFY(room.goods().AddGoods(u"可乐"_qs, u"1"_qs, u"3"_qs, u"A"_qs, messages));
         QVERIFY(!room.SaveGoods());
         QVERIFY2(messages.lastText().startsWith(u"商品没有保存"_qs), qPrintable(messages.lastText()));
-        QCOMPARE(messages.shown().size(), 5); // the register was not written, and says nothing more
+        QCOMPARE(messages.shown().size(), 6); // the register was not written, and says nothing more
         room.EndSale();                       // a reload after a sale does not try the file again
-        QCOMPARE(messages.shown().size(), 5);
+        QCOMPARE(messages.shown().size(), 6);
         for (const QString& name : {TableRegister::fileName(), GoodsStock::fileName()}) {
             QFile file(data.filePath(name));
             QVERIFY(file.open(QIODevice::ReadOnly));

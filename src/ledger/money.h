@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+namespace cuemora {
+
+// Money as the database keeps it: whole fen (1 元 = 100 fen) in 64 bits, so that adding payments
+// never loses or gains a cent the way adding the screen's decimal texts as doubles could.
+using Fen = qint64;
+
+// The fen a text of the screen stands for, by the program's rule of text to number, rounded half
+// away from zero to the nearest fen ("12.345" gives 1235, "-0.005" gives -1, "abc" gives 0).
+// Amounts beyond ±10^15 yuan are held there: no room takes them, and the fen must stay exact.
+Fen fenFromText(const QString& text);
+
+// "12.5" for 1250, "12" for 1200, "-0.05" for -5: the amount as the screen writes amounts (no
+// trailing zeros, no thousands separator).
+QString fenToText(Fen amount);
+
+// "12.50": always two decimals, as a receipt or a statement lines amounts up.
+QString fenToFixedText(Fen amount);
+
+// The whole split into parts in proportion to the weights, each rounded down to the fen and the fen
+// left over given one by one to the parts with the largest remainders (the first of equal ones
+// first): the parts always add up to the whole exactly. Weights of 0 (or none) give all to the
+// first part. Negative weights count as 0.
+QList<Fen> splitInProportion(Fen whole, const QList<Fen>& weights);
+
+// `amount` × `rate` / 10 (a rate of 8.5 is 85%), rounded half away from zero to the fen: the
+// member's rate on a price.
+Fen applyRate(Fen amount, double rate);
+
+} // namespace cuemora

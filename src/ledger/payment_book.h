@@ -1,0 +1,100 @@
+#pragma once
+
+#include "ledger/ledger_database.h"
+#include "ledger/member_book.h"
+#include "ledger/money.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace cuemora {
+
+// The ways a bill can be paid at the desk. No payment gateway: for a scan the operator confirms that
+// it went through, and the record says which method took how much.
+enum class PayMethod { Cash, WeChat, Alipay, BankCard, MemberCard, Voucher, Credit };
+
+// Every method, in the order the checkout offers them.
+QList<PayMethod> payMethods();
+// "cash", "wechat", "alipay", "bankcard", "member", "voucher", "credit": as the database keeps them.
+QString payMethodCode(PayMethod method);
+std::optional<PayMethod> payMethodFromCode(const QString& code);
+// 现金, 微信, 支付宝, 银行卡, 会员卡, 代金券, 挂账.
+QString payMethodName(PayMethod method);
+
+// The part of a bill one method pays.
+struct PaymentPart {
+    PayMethod method = PayMethod::Cash;
+    Fen amount = 0;        // what it pays of the bill
+    Fen tendered = 0;      // cash: what the guest handed over (0: not counted)
+    Fen change = 0;        // cash: what went back
+    QString voucherCode{}; // 代金券: its code
+    Fen voucherFace = 0;   // 代金券: its face value (a voucher worth more than the bill gives no change)
+    QString signer{};      // 挂账: who signed for it
+};
+
+// How one checkout or cash sale was paid.
+struct Payment {
+    QString sessionKey{};   // tableSessionKey() or saleSessionKey()
+    QString kind{};         // "table" or "sale"
+    int tableNumber = 0;    // the table, for a checkout
+    QDateTime startedAt;    // the table's start, for a checkout
+    QDateTime paidAt;       //
+    Fen total = 0;          // the bill
+    qint64 memberId = 0;    // the member whose card paid a part, or 0
+    QString operatorName{}; //
+    QList<PaymentPart> parts;
+};
+
+// The key of table n's session that began at `started`: a table is checked out once a session, so
+// this names the checkout whatever moment it is retried.
+QString tableSessionKey(int table, const QDateTime& started);
+// The key of a cash sale that began at `started`, `serial` telling apart sales begun in one second.
+QString saleSessionKey(const QDateTime& started, int serial);
+
+// What a day (or a span of days) took, by method.
+struct MethodTotals {
+    QList<QPair<PayMethod, Fen>> byMethod; // every method that took something, in payMethods() order
+    Fen cashTaken = 0;                     // cash that paid bills: what the drawer must hold more than at the start
+    Fen topUps = 0;                        // member top-ups (principal): money received that is no takings
+    Fen refunds = 0;                       // principal paid back to members
+    int payments = 0;                      // payments recorded
+    Fen amountOf(PayMethod method) const;
+};
+
+// The payments of the room's database.
+class PaymentBook {
+public:
+    enum class Result {
+        Recorded,        // the payment and its parts (and a member's debit) are in the database
+        AlreadyRecorded, // this session's payment was recorded before: nothing was done again
+        Refused,         // refusal() says why; nothing was recorded
+    };
+
+    PaymentBook(LedgerDatabase& database, MemberBook& members);
+
+    // Why a payment of these parts cannot be taken, in the operator's words; empty when it can:
+    // the parts add up to the bill exactly, none is negative, cash covers its part when counted, a
+    // voucher has its code, a 挂账 its name, a member card a member.
+    static QString partsRefusal(const Payment& payment);
+
+    // Records the payment in one transaction: the payment, its parts and, for a member card, the
+    // debit of the member's balance with its ledger row. A session already recorded is never recorded
+    // or debited again.
+    Result Record(const Payment& payment);
+    const QString& refusal() const { return m_refusal; }
+
+    std::optional<Payment> find(const QString& sessionKey);
+    // The totals of the payments and top-ups of the days from `first` to `last`, both included.
+    MethodTotals Totals(const QDate& first, const QDate& last);
+
+private:
+    LedgerDatabase& m_db;
+    MemberBook& m_members;
+    QString m_refusal;
+};
+
+} // namespace cuemora

@@ -1,0 +1,576 @@
+// The room's database on SQLite, and with CUEMORA_LEDGER_ENGINE=postgresql on a PostgreSQL server
+// that the test starts itself: the same statements must hold on both.
+#include "ledger/ledger_database.h"
+#include "ledger/ledger_schema.h"
+#include "ledger/member_book.h"
+#include "ledger/money.h"
+#include "ledger/payment_book.h"
+#include "room/room.h"
+#include "support/manual_clock.h"
+#include "support/postgres_server.h"
+#include "support/scripted_messages.h"
+
+#include <QFile>
+#include <QRandomGenerator>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+using namespace cuemora;
+
+namespace {
+
+QByteArray fileBytes(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+const QDateTime kNoon(QDate(2013, 5, 20), QTime(12, 0, 0));
+
+PaymentPart part(PayMethod method, Fen amount) {
+    PaymentPart p;
+    p.method = method;
+    p.amount = amount;
+    return p;
+}
+
+Payment tablePayment(int table, Fen total, QList<PaymentPart> parts, qint64 memberId = 0) {
+    Payment p;
+    p.kind = QStringLiteral("table");
+    p.tableNumber = table;
+    p.startedAt = kNoon.addSecs(-3600 * table);
+    p.sessionKey = tableSessionKey(table, p.startedAt);
+    p.paidAt = kNoon;
+    p.total = total;
+    p.memberId = memberId;
+    p.operatorName = QStringLiteral("admin");
+    p.parts = std::move(parts);
+    return p;
+}
+
+} // namespace
+
+class TestLedger : public QObject {
+    Q_OBJECT
+
+    bool m_postgres = false;
+    std::unique_ptr<PostgresServer> m_server;
+    std::unique_ptr<QTemporaryDir> m_dir;
+
+    LedgerLocation location() const {
+        if (!m_postgres)
+            return LedgerLocation::sqliteFile(m_dir->filePath(LedgerDatabase::fileName()));
+        LedgerLocation l;
+        l.engine = LedgerLocation::Engine::PostgreSQL;
+        l.path = m_server->socketFolder();
+        l.databaseName = QStringLiteral("postgres");
+        l.userName = QStringLiteral("postgres");
+        return l;
+    }
+
+    // A database opened and brought up to date, for the tests of the books.
+    std::unique_ptr<LedgerDatabase> openDatabase() {
+        auto db = std::make_unique<LedgerDatabase>();
+        if (db->open(location()) != LedgerDatabase::OpenResult::Opened || !db->migrate())
+            qWarning() << "open:" << db->notice() << db->errorString();
+        return db;
+    }
+
+    qint64 count(LedgerDatabase& db, const QString& table) {
+        return db.value(QStringLiteral("SELECT COUNT(*) FROM ") + table).toLongLong();
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        m_postgres = qEnvironmentVariable("CUEMORA_LEDGER_ENGINE") == QLatin1String("postgresql");
+        if (m_postgres) {
+            m_server = std::make_unique<PostgresServer>();
+            QString why;
+            // A machine without a server that starts fails here: these tests never pass unrun.
+            QVERIFY2(m_server->start(&why), qPrintable(why));
+        }
+    }
+
+    void init() {
+        m_dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_dir->isValid());
+        if (m_postgres) {
+            // Each test begins with an empty database, emptied past the layer, which would refuse a
+            // database with steps it does not know.
+            {
+                QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("cleaning"));
+                db.setHostName(m_server->socketFolder());
+                db.setDatabaseName(QStringLiteral("postgres"));
+                db.setUserName(QStringLiteral("postgres"));
+                QVERIFY2(db.open(), qPrintable(db.lastError().text()));
+                QSqlQuery q(db);
+                QVERIFY2(q.exec(QStringLiteral("DROP SCHEMA public CASCADE")), qPrintable(q.lastError().text()));
+                QVERIFY2(q.exec(QStringLiteral("CREATE SCHEMA public")), qPrintable(q.lastError().text()));
+            }
+            QSqlDatabase::removeDatabase(QStringLiteral("cleaning"));
+        }
+    }
+
+    void migratesAnEmptyDatabase() {
+        LedgerDatabase db;
+        QCOMPARE(db.open(location()), LedgerDatabase::OpenResult::Opened);
+        QVERIFY(db.notice().isEmpty());
+        QVERIFY2(db.migrate(), qPrintable(db.errorString()));
+        QStringList names;
+        for (const SchemaStep& step : ledgerSchema())
+            names.append(step.name);
+        QCOMPARE(db.appliedSteps(), names);
+        // A second start finds nothing to do.
+        QVERIFY(db.migrate());
+        QCOMPARE(db.appliedSteps(), names);
+        QCOMPARE(count(db, QStringLiteral("payments")), 0);
+        QCOMPARE(count(db, QStringLiteral("member_ledger")), 0);
+    }
+
+    void migratesAnOlderDatabaseKeepingItsRows() {
+        const QList<SchemaStep> all = ledgerSchema();
+        QVERIFY(all.size() >= 2);
+        {
+            LedgerDatabase db;
+            QCOMPARE(db.open(location(), all.mid(0, 1)), LedgerDatabase::OpenResult::Opened);
+            QVERIFY(db.migrate());
+            QVERIFY(db.run(QStringLiteral("INSERT INTO payments (session_key, kind, paid_at, total_fen)"
+                                          " VALUES ('table:1:x', 'table', '2013-05-20T12:00:00', 1250)")));
+        }
+        // A later program with a step of its own: the step is added, the payment stays.
+        QList<SchemaStep> later = all;
+        later.append({QStringLiteral("test.1"),
+                      {QStringLiteral("CREATE TABLE test_rules (id {id}, name TEXT NOT NULL)"),
+                       QStringLiteral("INSERT INTO test_rules (name) VALUES ('a')")}});
+        LedgerDatabase db;
+        QCOMPARE(db.open(location(), later), LedgerDatabase::OpenResult::Opened);
+        QVERIFY2(db.migrate(), qPrintable(db.errorString()));
+        QCOMPARE(db.appliedSteps().size(), later.size());
+        QCOMPARE(
+            db.value(QStringLiteral("SELECT total_fen FROM payments WHERE session_key = 'table:1:x'")).toLongLong(),
+            1250);
+        QCOMPARE(count(db, QStringLiteral("test_rules")), 1);
+        QCOMPARE(count(db, QStringLiteral("member_ledger")), 0);
+    }
+
+    void aFailingStepLeavesNothingOfItself() {
+        QList<SchemaStep> steps = ledgerSchema();
+        steps.append({QStringLiteral("test.1"),
+                      {QStringLiteral("CREATE TABLE half_made (id {id})"), QStringLiteral("THIS IS NOT SQL")}});
+        LedgerDatabase db;
+        QCOMPARE(db.open(location(), steps), LedgerDatabase::OpenResult::Opened);
+        QVERIFY(!db.migrate());
+        QVERIFY(db.errorString().contains(QStringLiteral("test.1")));
+        QCOMPARE(db.appliedSteps().size(), ledgerSchema().size());
+        QVERIFY(!db.value(QStringLiteral("SELECT COUNT(*) FROM half_made")).isValid());
+    }
+
+    void refusesADatabaseOfANewerProgramUnchanged() {
+        QList<SchemaStep> newer = ledgerSchema();
+        newer.append({QStringLiteral("future.1"), {QStringLiteral("CREATE TABLE future (id {id})")}});
+        {
+            LedgerDatabase db;
+            QCOMPARE(db.open(location(), newer), LedgerDatabase::OpenResult::Opened);
+            QVERIFY(db.migrate());
+        }
+        const QByteArray before = m_postgres ? QByteArray() : fileBytes(location().path);
+        LedgerDatabase db;
+        QCOMPARE(db.open(location()), LedgerDatabase::OpenResult::Refused);
+        QVERIFY(!db.isOpen());
+        QVERIFY2(db.notice().contains(QStringLiteral("更新版本")), qPrintable(db.notice()));
+        QVERIFY(db.notice().contains(QStringLiteral("future.1")));
+        QVERIFY(!db.migrate());
+        if (!m_postgres) {
+            QCOMPARE(fileBytes(location().path), before);
+            QVERIFY(!QFile::exists(location().path + QStringLiteral("-wal")));
+        }
+    }
+
+    void setsADamagedFileAside() {
+        if (m_postgres)
+            QSKIP("a server's database is the server's to mend");
+        const QByteArray garbage = QByteArray("not a database at all, but a file that lost its pages ").repeated(200);
+        {
+            QFile file(location().path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(garbage);
+        }
+        LedgerDatabase db;
+        QCOMPARE(db.open(location()), LedgerDatabase::OpenResult::SetAside);
+        QVERIFY2(db.notice().contains(QStringLiteral("cuemora.db.无法读取1")), qPrintable(db.notice()));
+        QCOMPARE(fileBytes(m_dir->filePath(QStringLiteral("cuemora.db.无法读取1"))), garbage);
+        QVERIFY(db.migrate());
+        QCOMPARE(count(db, QStringLiteral("payments")), 0);
+    }
+
+    // The room at start: a damaged database is set aside and the operator told; a newer program's
+    // database is left alone, the operator told, and the room opens without it.
+    void roomTellsWhatItFoundAtStart() {
+        if (m_postgres)
+            QSKIP("the room's own file");
+        const QString path = m_dir->filePath(LedgerDatabase::fileName());
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(QByteArray(8192, '\x5a'));
+        }
+        DataDirectory data(m_dir->path());
+        ManualClock clock;
+        ScriptedMessages messages;
+        {
+            Room room(data, clock, messages);
+            QVERIFY(room.open());
+            QVERIFY(room.ledgerOpen());
+            QVERIFY2(messages.lastText().contains(QStringLiteral("已改名为“cuemora.db.无法读取1”保留")),
+                     qPrintable(messages.lastText()));
+            QVERIFY(QFile::exists(m_dir->filePath(QStringLiteral("cuemora.db.无法读取1"))));
+        }
+        {
+            LedgerDatabase db;
+            QList<SchemaStep> newer = ledgerSchema();
+            newer.append({QStringLiteral("future.1"), {QStringLiteral("CREATE TABLE future (id {id})")}});
+            QCOMPARE(db.open(LedgerLocation::sqliteFile(path), newer), LedgerDatabase::OpenResult::Opened);
+            QVERIFY(db.migrate());
+        }
+        messages.clear();
+        Room room(data, clock, messages);
+        QVERIFY(room.open());
+        QVERIFY(!room.ledgerOpen());
+        QCOMPARE(messages.shown().size(), 1);
+        QVERIFY(messages.lastText().contains(QStringLiteral("更新版本")));
+    }
+
+    void keepsCommitsOnTheDisk() {
+        if (m_postgres)
+            QSKIP("the server's own settings");
+        auto db = openDatabase();
+        QCOMPARE(db->value(QStringLiteral("PRAGMA journal_mode")).toString(), QStringLiteral("wal"));
+        QCOMPARE(db->value(QStringLiteral("PRAGMA synchronous")).toInt(), 2); // FULL
+        QCOMPARE(db->value(QStringLiteral("PRAGMA foreign_keys")).toInt(), 1);
+    }
+
+    void backsUpAWholeConsistentCopy() {
+        if (m_postgres)
+            QSKIP("a server is backed up by its own tools");
+        auto db = openDatabase();
+        MemberBook members(*db);
+        PaymentBook payments(*db, members);
+        QCOMPARE(payments.Record(tablePayment(1, 1250, {part(PayMethod::Cash, 1250)})), PaymentBook::Result::Recorded);
+        const QString copy = m_dir->filePath(QStringLiteral("copy.db"));
+        // A backup made again replaces the last one.
+        for (int i = 0; i < 2; ++i) {
+            QString error;
+            QVERIFY2(db->backUpTo(copy, &error), qPrintable(error));
+        }
+        QCOMPARE(payments.Record(tablePayment(2, 800, {part(PayMethod::WeChat, 800)})), PaymentBook::Result::Recorded);
+        LedgerDatabase restored;
+        QCOMPARE(restored.open(LedgerLocation::sqliteFile(copy)), LedgerDatabase::OpenResult::Opened);
+        QCOMPARE(restored.appliedSteps().size(), ledgerSchema().size());
+        QCOMPARE(count(restored, QStringLiteral("payments")), 1);
+        QVERIFY(!QFile::exists(copy + QStringLiteral(".新")));
+    }
+
+    void recordsAPaymentOncePerSession() {
+        auto db = openDatabase();
+        MemberBook members(*db);
+        PaymentBook payments(*db, members);
+        PaymentPart cash = part(PayMethod::Cash, 5000);
+        cash.tendered = 5000;
+        const Payment split = tablePayment(3, 12345, {cash, part(PayMethod::WeChat, 7345)});
+        QCOMPARE(payments.Record(split), PaymentBook::Result::Recorded);
+        QCOMPARE(payments.Record(split), PaymentBook::Result::AlreadyRecorded);
+        QCOMPARE(count(*db, QStringLiteral("payments")), 1);
+        QCOMPARE(count(*db, QStringLiteral("payment_parts")), 2);
+        const std::optional<Payment> found = payments.find(split.sessionKey);
+        QVERIFY(found);
+        QCOMPARE(found->total, 12345);
+        QCOMPARE(found->tableNumber, 3);
+        QCOMPARE(found->startedAt, split.startedAt);
+        QCOMPARE(found->parts.size(), 2);
+        QCOMPARE(found->parts[1].method, PayMethod::WeChat);
+        QCOMPARE(found->parts[1].amount, 7345);
+        const MethodTotals totals = payments.Totals(kNoon.date(), kNoon.date());
+        QCOMPARE(totals.cashTaken, 5000);
+        QCOMPARE(totals.amountOf(PayMethod::WeChat), 7345);
+        QCOMPARE(totals.payments, 1);
+        QCOMPARE(payments.Totals(kNoon.date().addDays(1), kNoon.date().addDays(1)).payments, 0);
+    }
+
+    void refusesPartsThatDoNotMakeTheBill_data() {
+        QTest::addColumn<Payment>("payment");
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("short") << tablePayment(1, 1000, {part(PayMethod::Cash, 500), part(PayMethod::WeChat, 400)})
+                               << QStringLiteral("各种付款加起来是 9.00 元，应收 10.00 元");
+        QTest::newRow("over") << tablePayment(1, 1000, {part(PayMethod::Alipay, 1001)})
+                              << QStringLiteral("各种付款加起来是 10.01 元，应收 10.00 元");
+        QTest::newRow("none") << tablePayment(1, 1000, {}) << QStringLiteral("请选择付款方式");
+        QTest::newRow("negative") << tablePayment(1, 0, {part(PayMethod::Cash, 100), part(PayMethod::BankCard, -100)})
+                                  << QStringLiteral("银行卡的金额不能小于0");
+        PaymentPart shortCash = part(PayMethod::Cash, 1000);
+        shortCash.tendered = 900;
+        QTest::newRow("cash short") << tablePayment(1, 1000, {shortCash})
+                                    << QStringLiteral("现金收了 9.00 元，不够付 10.00 元");
+        PaymentPart badChange = part(PayMethod::Cash, 1000);
+        badChange.tendered = 5000;
+        badChange.change = 3000;
+        QTest::newRow("change") << tablePayment(1, 1000, {badChange}) << QStringLiteral("找零不对：应找 40.00 元");
+        PaymentPart voucher = part(PayMethod::Voucher, 1000);
+        voucher.voucherFace = 1000;
+        QTest::newRow("voucher code") << tablePayment(1, 1000, {voucher}) << QStringLiteral("请输入代金券的券号");
+        voucher.voucherCode = QStringLiteral("MT-001");
+        voucher.voucherFace = 500;
+        QTest::newRow("voucher face") << tablePayment(1, 1000, {voucher})
+                                      << QStringLiteral("代金券面值 5.00 元，不能抵 10.00 元");
+        QTest::newRow("credit name") << tablePayment(1, 1000, {part(PayMethod::Credit, 1000)})
+                                     << QStringLiteral("挂账要写上签字人的名字");
+        QTest::newRow("member") << tablePayment(1, 1000, {part(PayMethod::MemberCard, 1000)})
+                                << QStringLiteral("请先找到付款的会员");
+    }
+
+    void refusesPartsThatDoNotMakeTheBill() {
+        QFETCH(Payment, payment);
+        QFETCH(QString, refusal);
+        auto db = openDatabase();
+        MemberBook members(*db);
+        PaymentBook payments(*db, members);
+        QCOMPARE(payments.Record(payment), PaymentBook::Result::Refused);
+        QCOMPARE(payments.refusal(), refusal);
+        QCOMPARE(count(*db, QStringLiteral("payments")), 0);
+        QCOMPARE(count(*db, QStringLiteral("payment_parts")), 0);
+    }
+
+    void keepsBonusApartAndRefundsPrincipalOnly() {
+        auto db = openDatabase();
+        MemberBook members(*db);
+        const std::optional<qint64> gold = members.AddLevel(QStringLiteral("金卡"), 8.0, 9.5);
+        QVERIFY(gold);
+        const std::optional<qint64> id = members.AddMember(
+            {QStringLiteral("A001"), QStringLiteral("张三"), QStringLiteral("13800000000"), *gold, {}}, kNoon);
+        QVERIFY2(id, qPrintable(members.refusal()));
+        // 充1000送200.
+        QVERIFY(members.TopUp(*id, 100000, 20000, kNoon, QStringLiteral("admin")));
+        QCOMPARE(members.member(*id)->principal, 100000);
+        QCOMPARE(members.member(*id)->bonus, 20000);
+        // A spend takes from both in proportion: 600 of 1200 is 500 principal and 100 bonus.
+        PaymentBook payments(*db, members);
+        QCOMPARE(payments.Record(tablePayment(4, 60000, {part(PayMethod::MemberCard, 60000)}, *id)),
+                 PaymentBook::Result::Recorded);
+        QCOMPARE(members.member(*id)->principal, 50000);
+        QCOMPARE(members.member(*id)->bonus, 10000);
+        // More than the principal is never refunded; the bonus never.
+        QVERIFY(!members.Refund(*id, 50001, kNoon, QStringLiteral("admin")));
+        QCOMPARE(members.refusal(), QStringLiteral("最多只能退本金 500.00 元（赠送的 100.00 元不退）"));
+        // Half the principal back takes half the bonus with it.
+        QVERIFY(members.Refund(*id, 25000, kNoon, QStringLiteral("admin")));
+        QCOMPARE(members.member(*id)->principal, 25000);
+        QCOMPARE(members.member(*id)->bonus, 5000);
+        QVERIFY(members.Refund(*id, 25000, kNoon, QStringLiteral("admin")));
+        QCOMPARE(members.member(*id)->balance(), 0);
+
+        const QList<MemberLedgerRow> rows = members.Statement(*id);
+        QCOMPARE(rows.size(), 4);
+        QCOMPARE(rows[0].kind, MemberBook::kTopUp);
+        QCOMPARE(rows[1].kind, MemberBook::kSpend);
+        QCOMPARE(rows[1].principal, -50000);
+        QCOMPARE(rows[1].bonus, -10000);
+        QCOMPARE(rows[1].reference, tableSessionKey(4, kNoon.addSecs(-4 * 3600)));
+        QCOMPARE(rows[3].principalAfter, 0);
+        QCOMPARE(rows[3].bonusAfter, 0);
+        const MethodTotals totals = payments.Totals(kNoon.date(), kNoon.date());
+        QCOMPARE(totals.topUps, 100000);
+        QCOMPARE(totals.refunds, 50000);
+        QCOMPARE(totals.amountOf(PayMethod::MemberCard), 60000);
+        QCOMPARE(totals.cashTaken, 0);
+    }
+
+    void neverGoesBelowZero() {
+        auto db = openDatabase();
+        MemberBook members(*db);
+        PaymentBook payments(*db, members);
+        const qint64 id = *members.AddMember({QStringLiteral("B1"), QStringLiteral("李四"), {}, 0, {}}, kNoon);
+        QVERIFY(members.TopUp(*&id, 1000, 1, kNoon, {}));
+        // 10.02 from 10.01: refused, and neither the payment nor its cash part is kept.
+        QCOMPARE(payments.Record(
+                     tablePayment(5, 2002, {part(PayMethod::Cash, 1000), part(PayMethod::MemberCard, 1002)}, id)),
+                 PaymentBook::Result::Refused);
+        QCOMPARE(payments.refusal(), QStringLiteral("会员“李四”的余额只有 10.01 元"));
+        QCOMPARE(count(*db, QStringLiteral("payments")), 0);
+        QCOMPARE(count(*db, QStringLiteral("payment_parts")), 0);
+        QCOMPARE(members.Statement(id).size(), 1);
+        // The whole balance, to the fen.
+        QCOMPARE(payments.Record(tablePayment(5, 1001, {part(PayMethod::MemberCard, 1001)}, id)),
+                 PaymentBook::Result::Recorded);
+        QCOMPARE(members.member(id)->principal, 0);
+        QCOMPARE(members.member(id)->bonus, 0);
+        // The database itself refuses a negative balance, whoever writes it.
+        QVERIFY(!db->run(QStringLiteral("UPDATE members SET principal_fen = -1 WHERE id = ?"), {id}));
+        QVERIFY(!db->run(QStringLiteral("UPDATE members SET bonus_fen = -1 WHERE id = ?"), {id}));
+        // A stopped member neither pays nor tops up.
+        QVERIFY(members.StopMember(id));
+        QVERIFY(!members.TopUp(id, 100, 0, kNoon, {}));
+        QVERIFY(members.refusal().contains(QStringLiteral("停用")));
+    }
+
+    void debitsAMemberOncePerSession() {
+        auto db = openDatabase();
+        MemberBook members(*db);
+        PaymentBook payments(*db, members);
+        const qint64 id = *members.AddMember({QStringLiteral("C1"), QStringLiteral("王五"), {}, 0, {}}, kNoon);
+        QVERIFY(members.TopUp(id, 50000, 0, kNoon, {}));
+        const Payment p = tablePayment(6, 3000, {part(PayMethod::MemberCard, 3000)}, id);
+        for (int i = 0; i < 3; ++i)
+            payments.Record(p);
+        QCOMPARE(members.member(id)->balance(), 47000);
+        QCOMPARE(members.Statement(id).size(), 2);
+    }
+
+    void findsMembers() {
+        auto db = openDatabase();
+        MemberBook members(*db);
+        const qint64 a =
+            *members.AddMember({QStringLiteral("1001"), QStringLiteral("张三"), QStringLiteral("139"), 0, {}}, kNoon);
+        const qint64 b = *members.AddMember(
+            {QStringLiteral("1002"), QStringLiteral("张_三丰"), QStringLiteral("1001"), 0, {}}, kNoon);
+        QVERIFY(!members.AddMember({QStringLiteral(" 1001 "), QStringLiteral("重复"), {}, 0, {}}, kNoon));
+        QCOMPARE(members.refusal(), QStringLiteral("卡号“1001”已经有会员了"));
+        // The card first, then the phone that reads the same.
+        QList<Member> found = members.Find(QStringLiteral("1001"));
+        QCOMPARE(found.size(), 2);
+        QCOMPARE(found[0].id, a);
+        QCOMPARE(found[1].id, b);
+        QCOMPARE(members.Find(QStringLiteral("张")).size(), 2);
+        // "_" is itself in a name, not any one character.
+        found = members.Find(QStringLiteral("张_"));
+        QCOMPARE(found.size(), 1);
+        QCOMPARE(found[0].id, b);
+        QCOMPARE(members.Find(QStringLiteral("%")).size(), 0);
+        QVERIFY(
+            members.ChangeMember(a, {QStringLiteral("1003"), QStringLiteral("张三"), QStringLiteral("139"), 0, {}}));
+        QVERIFY(!members.ChangeMember(b, {QStringLiteral("1003"), QStringLiteral("x"), {}, 0, {}}));
+        QCOMPARE(members.Find(QStringLiteral("1003")).size(), 1);
+    }
+
+    void keepsEveryFenOverManyRandomPayments() {
+        QRandomGenerator random(20130520);
+        // The arithmetic: 10,000 bills split in proportion, and the screen's texts read as fen.
+        for (int i = 0; i < 10000; ++i) {
+            const Fen whole = random.bounded(1, 10'000'000);
+            QList<Fen> weights;
+            for (int k = random.bounded(1, 6); k > 0; --k)
+                weights.append(random.bounded(0, 1'000'000));
+            const QList<Fen> parts = splitInProportion(whole, weights);
+            Fen sum = 0;
+            for (Fen f : parts) {
+                QVERIFY(f >= 0);
+                sum += f;
+            }
+            QCOMPARE(sum, whole);
+            QCOMPARE(fenFromText(fenToText(whole)), whole);
+            QCOMPARE(fenFromText(fenToFixedText(-whole)), -whole);
+        }
+        // The database: random splits over every method, and a member paying part of many of them.
+        auto db = openDatabase();
+        MemberBook members(*db);
+        PaymentBook payments(*db, members);
+        const qint64 id = *members.AddMember({QStringLiteral("D1"), QStringLiteral("赵六"), {}, 0, {}}, kNoon);
+        QVERIFY(members.TopUp(id, 99'999'999, 33'333'333, kNoon, {}));
+        Fen billed = 0;
+        Fen byMember = 0;
+        const int count = 400;
+        QVERIFY(db->inTransaction([&] { return true; }));
+        for (int i = 0; i < count; ++i) {
+            Payment p = tablePayment(i + 1, random.bounded(1, 5'000'00), {}, id);
+            p.paidAt = kNoon.addSecs(i);
+            const QList<Fen> shares =
+                splitInProportion(p.total, {random.bounded(0, 100), random.bounded(0, 100), random.bounded(0, 100)});
+            p.parts = {part(PayMethod::Cash, shares[0]), part(PayMethod::MemberCard, shares[1]),
+                       part(PayMethod::Alipay, shares[2])};
+            if (shares[1] == 0)
+                p.parts.removeAt(1);
+            QCOMPARE(payments.Record(p), PaymentBook::Result::Recorded);
+            billed += p.total;
+            byMember += shares[1];
+        }
+        QCOMPARE(db->value(QStringLiteral("SELECT SUM(total_fen) FROM payments")).toLongLong(), billed);
+        QCOMPARE(db->value(QStringLiteral("SELECT SUM(amount_fen) FROM payment_parts")).toLongLong(), billed);
+        const MethodTotals totals = payments.Totals(kNoon.date(), kNoon.date());
+        QCOMPARE(totals.amountOf(PayMethod::Cash) + totals.amountOf(PayMethod::MemberCard) +
+                     totals.amountOf(PayMethod::Alipay),
+                 billed);
+        QCOMPARE(totals.amountOf(PayMethod::MemberCard), byMember);
+        QCOMPARE(members.member(id)->balance(), 99'999'999 + 33'333'333 - byMember);
+        // The ledger's rows tell the balance: their changes add up to what is left.
+        const QList<MemberLedgerRow> rows = members.Statement(id);
+        Fen principal = 0;
+        Fen bonus = 0;
+        for (const MemberLedgerRow& r : rows) {
+            principal += r.principal;
+            bonus += r.bonus;
+            QCOMPARE(r.principalAfter, principal);
+            QCOMPARE(r.bonusAfter, bonus);
+        }
+        QCOMPARE(principal, members.member(id)->principal);
+    }
+
+    void readsScreenAmountsAsFen_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<qint64>("fen");
+        QTest::newRow("whole") << QStringLiteral("12") << qint64(1200);
+        QTest::newRow("tenths") << QStringLiteral("12.5") << qint64(1250);
+        QTest::newRow("half fen up") << QStringLiteral("2.675") << qint64(268);
+        QTest::newRow("half fen down") << QStringLiteral("-2.675") << qint64(-268);
+        QTest::newRow("13 digits") << QStringLiteral("0.2777777777778") << qint64(28);
+        QTest::newRow("full width") << QStringLiteral("１２.３") << qint64(1230);
+        QTest::newRow("trailing text") << QStringLiteral("15元") << qint64(1500);
+        QTest::newRow("nothing") << QString() << qint64(0);
+        QTest::newRow("not a number") << QStringLiteral("abc") << qint64(0);
+        QTest::newRow("huge") << QStringLiteral("1e300") << qint64(100'000'000'000'000'000);
+    }
+
+    void readsScreenAmountsAsFen() {
+        QFETCH(QString, text);
+        QFETCH(qint64, fen);
+        QCOMPARE(fenFromText(text), fen);
+    }
+
+    void writesFenAsTheScreenDoes_data() {
+        QTest::addColumn<qint64>("fen");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("fixed");
+        QTest::newRow("whole") << qint64(1200) << QStringLiteral("12") << QStringLiteral("12.00");
+        QTest::newRow("tenths") << qint64(1250) << QStringLiteral("12.5") << QStringLiteral("12.50");
+        QTest::newRow("fen") << qint64(1205) << QStringLiteral("12.05") << QStringLiteral("12.05");
+        QTest::newRow("negative") << qint64(-5) << QStringLiteral("-0.05") << QStringLiteral("-0.05");
+        QTest::newRow("zero") << qint64(0) << QStringLiteral("0") << QStringLiteral("0.00");
+        QTest::newRow("smallest") << std::numeric_limits<qint64>::min() << QStringLiteral("-92233720368547758.08")
+                                  << QStringLiteral("-92233720368547758.08");
+    }
+
+    void writesFenAsTheScreenDoes() {
+        QFETCH(qint64, fen);
+        QFETCH(QString, text);
+        QFETCH(QString, fixed);
+        QCOMPARE(fenToText(fen), text);
+        QCOMPARE(fenToFixedText(fen), fixed);
+    }
+
+    void exportsAStatement() {
+        auto db = openDatabase();
+        MemberBook members(*db);
+        const qint64 id = *members.AddMember({QStringLiteral("E1"), QStringLiteral("钱七,=1+1"), {}, 0, {}}, kNoon);
+        QVERIFY(members.TopUp(id, 10000, 2000, kNoon, QStringLiteral("admin"), QStringLiteral("充值单1")));
+        const QByteArray csv = statementCsv(*members.member(id), members.Statement(id));
+        QVERIFY(csv.startsWith("\xEF\xBB\xBF"));
+        const QStringList lines = QString::fromUtf8(csv.mid(3)).split(QStringLiteral("\r\n"));
+        QCOMPARE(lines.size(), 4); // the member, the captions, the row, and the end of the last line
+        QCOMPARE(lines[0], QStringLiteral("会员,\"钱七,=1+1\",卡号,E1"));
+        QCOMPARE(lines[2], QStringLiteral("2013-05-20T12:00:00,充值,100.00,20.00,100.00,20.00,120.00,充值单1,admin,"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestLedger)
+#include "test_ledger.moc"

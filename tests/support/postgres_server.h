@@ -1,0 +1,108 @@
+#pragma once
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <unistd.h>
+
+namespace cuemora {
+
+// A PostgreSQL server of the test's own: a fresh cluster in a temporary folder, listening on a Unix
+// socket in that folder and on no network port, stopped and removed with the object. The server will
+// not run as root: under root (CI) its programs run as the user "postgres", who is given the folder.
+// start() says why it could not start; a test must fail then, never pass without the server.
+class PostgresServer {
+public:
+    PostgresServer() = default;
+    PostgresServer(const PostgresServer&) = delete;
+    PostgresServer& operator=(const PostgresServer&) = delete;
+    ~PostgresServer() { stop(); }
+
+    bool start(QString* why) {
+        if (!m_dir.isValid()) {
+            *why = QStringLiteral("no temporary folder: ") + m_dir.errorString();
+            return false;
+        }
+        if (!QFile::exists(program(QStringLiteral("initdb")))) {
+            *why = QStringLiteral("no %1 (package postgresql-15)").arg(program(QStringLiteral("initdb")));
+            return false;
+        }
+        if (::geteuid() == 0) {
+            // The folder must be the postgres user's: initdb makes the cluster inside it.
+            if (!run(QStringLiteral("chown"), {QStringLiteral("postgres"), m_dir.path()}, why, false))
+                return false;
+        }
+        if (!run(program(QStringLiteral("initdb")),
+                 {QStringLiteral("-D"), dataPath(), QStringLiteral("-A"), QStringLiteral("trust"), QStringLiteral("-U"),
+                  QStringLiteral("postgres"), QStringLiteral("-E"), QStringLiteral("UTF8"),
+                  QStringLiteral("--locale=C.UTF-8"), QStringLiteral("--no-sync")},
+                 why))
+            return false;
+        // No TCP port, the socket in the folder, and no flushing: the server dies with the test.
+        const QString options =
+            QStringLiteral("-k %1 -c listen_addresses= -c fsync=off -c full_page_writes=off").arg(m_dir.path());
+        if (!run(program(QStringLiteral("pg_ctl")),
+                 {QStringLiteral("-D"), dataPath(), QStringLiteral("-l"), m_dir.filePath(QStringLiteral("server.log")),
+                  QStringLiteral("-w"), QStringLiteral("-t"), QStringLiteral("120"), QStringLiteral("-o"), options,
+                  QStringLiteral("start")},
+                 why)) {
+            QFile log(m_dir.filePath(QStringLiteral("server.log")));
+            if (log.open(QIODevice::ReadOnly))
+                *why += QStringLiteral("\n") + QString::fromUtf8(log.readAll());
+            return false;
+        }
+        m_running = true;
+        return true;
+    }
+
+    void stop() {
+        if (!m_running)
+            return;
+        QString why;
+        run(program(QStringLiteral("pg_ctl")),
+            {QStringLiteral("-D"), dataPath(), QStringLiteral("-m"), QStringLiteral("immediate"),
+             QStringLiteral("stop")},
+            &why);
+        m_running = false;
+    }
+
+    // The folder of the socket: the "host" of a connection.
+    QString socketFolder() const { return m_dir.path(); }
+
+private:
+    static QString program(const QString& name) { return QStringLiteral("/usr/lib/postgresql/15/bin/") + name; }
+    QString dataPath() const { return m_dir.filePath(QStringLiteral("data")); }
+
+    bool run(const QString& command, const QStringList& arguments, QString* why, bool asPostgres = true) {
+        QProcess process;
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        if (asPostgres && ::geteuid() == 0)
+            process.start(QStringLiteral("runuser"),
+                          QStringList{QStringLiteral("-u"), QStringLiteral("postgres"), QStringLiteral("--"), command} +
+                              arguments);
+        else
+            process.start(command, arguments);
+        // Generous: the machine is shared with whole builds.
+        if (!process.waitForFinished(180'000)) {
+            *why = QStringLiteral("%1 did not finish: %2").arg(command, process.errorString());
+            process.kill();
+            process.waitForFinished();
+            return false;
+        }
+        if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+            *why = QStringLiteral("%1 failed (%2): %3")
+                       .arg(command, QString::number(process.exitCode()), QString::fromLocal8Bit(process.readAll()));
+            return false;
+        }
+        return true;
+    }
+
+    QTemporaryDir m_dir;
+    bool m_running = false;
+};
+
+} // namespace cuemora
