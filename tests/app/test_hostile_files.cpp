@@ -7,6 +7,7 @@
 #include "app/sales_window.h"
 #include "core/hostile_grid_files.h"
 #include "core/small_filesystem.h"
+#include "ledger/ledger_database.h"
 #include "shell_fixture.h"
 #include "store/grid_file_io.h"
 #include "support/window_controls.h"
@@ -192,7 +193,8 @@ private Q_SLOTS:
         for (const char* kind : {"fifo", "zero"}) {
             for (const QString& name : {TableRegister::fileName(), GoodsStock::fileName(), AccountBook::fileName(),
                                         kToday, QStringLiteral("2013年5月19日收入统计"),
-                                        QStringLiteral("操作记录/2013-05-20.log"), QStringLiteral("备份")}) {
+                                        QStringLiteral("操作记录/2013-05-20.log"), QStringLiteral("备份"),
+                                        LedgerDatabase::fileName()}) {
                 const QString special = QString::fromLatin1(kind) + QLatin1Char('|') + name;
                 QTest::newRow(qPrintable(special)) << special << QFileInfo(name).fileName();
             }
