@@ -1,42 +1,15 @@
 #include "accounts/profile_file.h"
 
 #include "common/plain_file.h"
+#include "common/platform.h"
 #include "common/safe_save.h"
 
 #include <QFile>
 
-#ifdef Q_OS_WIN
-#include <windows.h>
-#endif
-
 namespace cuemora {
 
-namespace {
-
-bool isFileHidden(const QString& path) {
-#ifdef Q_OS_WIN
-    const DWORD attributes = GetFileAttributesW(reinterpret_cast<const wchar_t*>(path.utf16()));
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_HIDDEN);
-#else
-    Q_UNUSED(path);
-    return false;
-#endif
-}
-
-} // namespace
-
 bool setFileHidden(const QString& path, QString* error) {
-#ifdef Q_OS_WIN
-    if (SetFileAttributesW(reinterpret_cast<const wchar_t*>(path.utf16()), FILE_ATTRIBUTE_HIDDEN))
-        return true;
-    if (error)
-        *error = QStringLiteral("无法把文件设为隐藏（错误 %1）").arg(GetLastError());
-    return false;
-#else
-    Q_UNUSED(path);
-    Q_UNUSED(error);
-    return true;
-#endif
+    return platform::setFileHidden(path, error);
 }
 
 ProfileFile::ProfileFile(QString path, const FileWriter& writer)
@@ -80,7 +53,7 @@ bool ProfileFile::writeKeys(const QString& section, const QList<ProfileKey>& key
     if (!text.setValues(section, keys, error))
         return false;
     // The new file takes the old one's place and with it would lose the hidden attribute.
-    const bool hidden = isFileHidden(m_path);
+    const bool hidden = platform::isFileHidden(m_path);
     if (!saveWholeFile(m_path, text.bytes(), error, *m_writer))
         return false;
     if (hidden)

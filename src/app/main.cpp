@@ -2,6 +2,7 @@
 #include "app/main_window.h"
 #include "app/message_box_service.h"
 #include "app/startup.h"
+#include "common/platform.h"
 #include "room/room.h"
 
 #include <QApplication>
@@ -13,6 +14,12 @@ int main(int argc, char** argv) {
     // The program lives on in the notification area with every window hidden; only "退出" ends it.
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/cuemora.ico")));
+    // Where the system's own face lacks Chinese (an English Windows), the Chinese faces it has.
+    if (const QStringList chinese = cuemora::platform::chineseFontFamilies(); !chinese.isEmpty()) {
+        QFont font = QApplication::font();
+        font.setFamilies(QStringList{font.family()} + chinese);
+        QApplication::setFont(font);
+    }
     cuemora::loadQtChineseTranslations(app);
     const QString dataDirectory = cuemora::dataDirectoryFromCommandLine(app);
 

@@ -1,6 +1,8 @@
 #include "app/printing.h"
 
 #include "app/user_settings.h"
+#include "common/platform.h"
+
 #include "common/safe_save.h"
 
 #include <QBuffer>
@@ -57,8 +59,13 @@ PaperFrame frameOf(PaperWidth paper) {
 // A monospaced face that holds Chinese, in which a Chinese character is as wide as two Latin
 // ones: the layout counts cells that way.
 QFont receiptFont() {
-    const QString mono = QStringLiteral("WenQuanYi Micro Hei Mono");
-    QFont font = QFontDatabase::hasFamily(mono) ? QFont(mono) : QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    for (const QString& family : platform::receiptFontFamilies()) {
+        if (QFontDatabase::hasFamily(family)) {
+            font = QFont(family);
+            break;
+        }
+    }
     font.setStyleHint(QFont::TypeWriter);
     font.setKerning(false);
     return font;

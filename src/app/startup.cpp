@@ -53,7 +53,11 @@ QString dataDirectoryFromCommandLine(const QCoreApplication& app) {
 
 void loadQtChineseTranslations(QCoreApplication& app) {
     auto* translator = new QTranslator(&app);
-    if (translator->load(QStringLiteral("qtbase_zh_CN"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    // Qt's own place, then the program folder's translations/ (the Windows packages ship them
+    // there, and a portable folder may have lost its qt.conf).
+    if (translator->load(QStringLiteral("qtbase_zh_CN"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)) ||
+        translator->load(QStringLiteral("qtbase_zh_CN"),
+                         QCoreApplication::applicationDirPath() + QStringLiteral("/translations")))
         QCoreApplication::installTranslator(translator);
     else
         delete translator;

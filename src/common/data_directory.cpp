@@ -1,5 +1,7 @@
 #include "common/data_directory.h"
 
+#include "common/platform.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
@@ -8,18 +10,6 @@
 namespace cuemora {
 
 namespace {
-
-bool isSystemProgramFolder(const QString& directory) {
-    // Resolved, so that /bin (a link to /usr/bin on Debian) and the like count too.
-    const QString canonical = QFileInfo(directory).canonicalFilePath();
-    for (const char* folder : {"/usr/bin", "/usr/sbin", "/usr/games", "/usr/local/bin", "/usr/local/sbin",
-                               "/usr/local/games", "/bin", "/sbin"}) {
-        const QString system = QString::fromLatin1(folder);
-        if (directory == system || (!canonical.isEmpty() && canonical == QFileInfo(system).canonicalFilePath()))
-            return true;
-    }
-    return false;
-}
 
 QString madeIfMissing(const QString& directory) {
     const QString absolute = QDir::cleanPath(QDir::current().absoluteFilePath(directory));
@@ -36,9 +26,11 @@ DataDirectory::DataDirectory(const QString& directory, const FileWriter& writer)
 QString chooseDataDirectory(const QString& named, const QString& programDirectory) {
     if (!named.isEmpty())
         return madeIfMissing(named);
-    if (!isSystemProgramFolder(programDirectory) && canMakeFilesIn(programDirectory))
+    if (!platform::isProgramInstallFolder(programDirectory) && canMakeFilesIn(programDirectory))
         return QDir::cleanPath(QDir::current().absoluteFilePath(programDirectory));
-    return madeIfMissing(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
+    // The machine's own place, not the roaming profile: on Windows a room must not follow the user
+    // to another counter PC (on Linux both name ~/.local/share).
+    return madeIfMissing(QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation));
 }
 
 bool canMakeFilesIn(const QString& directory, QString* reason) {

@@ -29,10 +29,11 @@ private:
 // - the directory named on the command line (`named`, made when missing), when there is one;
 // - else the program's own directory, while files can be made there: a build, or a copy of the
 //   program carried in a folder of its own, keeps its room beside itself;
-// - else the user's data location (QStandardPaths::AppDataLocation, made when missing): an
-//   installed program's directory belongs to the system.
-// The system's own program folders (/usr/bin and the like) never hold a room, even for root,
-// who could write there: the room's files would lie among other programs and outlive the package.
+// - else the user's local data location (QStandardPaths::AppLocalDataLocation, made when missing):
+//   an installed program's directory belongs to the system.
+// The system's own program folders (/usr/bin and the like; on Windows the folder Cuemora's
+// installer made) never hold a room, even for root or an administrator, who could write there:
+// the room's files would lie among other programs and outlive the package.
 // A directory that cannot be made is still returned; the start-up check reports it.
 QString chooseDataDirectory(const QString& named, const QString& programDirectory);
 

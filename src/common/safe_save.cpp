@@ -13,6 +13,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 #endif
+#ifdef Q_OS_WIN
+#include <io.h>
+#include <windows.h>
+#endif
 
 namespace cuemora {
 
@@ -91,6 +95,52 @@ bool syncDirectory(const QString& path, QString& why) {
 }
 #endif
 
+#ifdef Q_OS_WIN
+// Windows' words for the same failures: its error codes, its own message text.
+bool diskFull(DWORD code) {
+    return code == ERROR_DISK_FULL || code == ERROR_HANDLE_DISK_FULL;
+}
+
+QString systemReason(DWORD code, const QString& what) {
+    return reason(diskFull(code) ? QStringLiteral("磁盘空间不够") : what, qt_error_string(int(code)));
+}
+
+HANDLE nativeHandle(int fd) {
+    return fd < 0 ? INVALID_HANDLE_VALUE : reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+}
+
+// Reserves the file's clusters before a byte is written, where the file system allows it (NTFS
+// does; FAT and some network shares do not, and are written without), so that a full disk says
+// so here, while the old file is still whole.
+bool reserveSpace(int fd, qint64 size, QString& why) {
+    const HANDLE file = nativeHandle(fd);
+    if (size <= 0 || file == INVALID_HANDLE_VALUE)
+        return true;
+    FILE_ALLOCATION_INFO allocation{};
+    allocation.AllocationSize.QuadPart = size;
+    if (SetFileInformationByHandle(file, FileAllocationInfo, &allocation, sizeof allocation))
+        return true;
+    const DWORD code = GetLastError();
+    if (!diskFull(code))
+        return true;
+    why = systemReason(code, QStringLiteral("无法为文件预留磁盘空间"));
+    return false;
+}
+
+// FlushFileBuffers: the file's bytes and its size on the disk, not in Windows' cache.
+bool syncFile(int fd, QString& why) {
+    const HANDLE file = nativeHandle(fd);
+    if (file == INVALID_HANDLE_VALUE) {
+        why = QStringLiteral("文件无法写到磁盘上");
+        return false;
+    }
+    if (FlushFileBuffers(file))
+        return true;
+    why = systemReason(GetLastError(), QStringLiteral("文件无法写到磁盘上"));
+    return false;
+}
+#endif
+
 // Writes every byte or says why not: a device may take part of the bytes and refuse the rest, and
 // only the refusal carries the reason.
 bool writeAll(QIODevice& out, const QByteArray& bytes) {
@@ -117,7 +167,7 @@ bool FileWriter::write(QFileDevice& file, const QByteArray& bytes, QString& why)
 }
 
 bool FileWriter::sync(QFileDevice& file, QString& why) const {
-#ifdef Q_OS_UNIX
+#if defined(Q_OS_UNIX) || defined(Q_OS_WIN)
     // QSaveFile flushes to the disk too, but does not say when that fails.
     return syncFile(file.handle(), why);
 #else
@@ -160,7 +210,7 @@ bool saveWholeFile(const QString& path, const QByteArray& bytes, QString* error,
         why = reason(QStringLiteral("无法建立文件"), file.errorString());
         return fail();
     }
-#ifdef Q_OS_UNIX
+#if defined(Q_OS_UNIX) || defined(Q_OS_WIN)
     if (!reserveSpace(file.handle(), bytes.size(), why))
         return fail();
 #endif
@@ -172,6 +222,9 @@ bool saveWholeFile(const QString& path, const QByteArray& bytes, QString* error,
     }
     if (!writer.sync(file, why))
         return fail();
+    // On Windows the replace is a MoveFileEx over the old file: a program that holds the old file
+    // open without letting it be deleted (an editor, a backup or a virus scanner) makes it fail,
+    // and then the old file stays as it was and the temporary goes.
     if (!file.commit()) {
         why = reason(QStringLiteral("无法替换原来的文件"), file.errorString());
         if (error)

@@ -1,8 +1,10 @@
 #include "common/data_directory.h"
+#include "common/platform.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -15,11 +17,20 @@ class TestDataDirectory : public QObject {
 
     QTemporaryDir m_home;
 
-    QString userDataLocation() const { return m_home.filePath(QStringLiteral("data/cuemora")); }
+    // Linux's is redirected into the test's home; Windows' is the one of Qt's test mode.
+    QString userDataLocation() const {
+#ifdef Q_OS_WIN
+        return QDir::cleanPath(QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation));
+#else
+        return m_home.filePath(QStringLiteral("data/cuemora"));
+#endif
+    }
 
     // A path under a plain file: no directory can be made there and no file made in it, whoever
     // runs the test (root writes through any permission bits).
-    QString unwritable() const { return m_home.filePath(QStringLiteral("a-file/bin")); }
+    QString unwritable() const {
+        return m_home.filePath(QStringLiteral("a-file/bin"));
+    }
 
 private Q_SLOTS:
     void initTestCase() {
@@ -27,9 +38,18 @@ private Q_SLOTS:
         QFile blocker(m_home.filePath(QStringLiteral("a-file")));
         QVERIFY(blocker.open(QIODevice::WriteOnly));
         qputenv("XDG_DATA_HOME", QFile::encodeName(m_home.filePath(QStringLiteral("data"))));
+#ifdef Q_OS_WIN
+        QStandardPaths::setTestModeEnabled(true);
+        // The folder Cuemora's installer made, known by its uninstaller.
+        QVERIFY(QDir().mkpath(m_home.filePath(QStringLiteral("Program Files/Cuemora"))));
+        QFile uninstaller(m_home.filePath(QStringLiteral("Program Files/Cuemora/")) + platform::uninstallerFileName());
+        QVERIFY(uninstaller.open(QIODevice::WriteOnly));
+#endif
     }
 
-    void init() { QDir(userDataLocation()).removeRecursively(); }
+    void init() {
+        QDir(userDataLocation()).removeRecursively();
+    }
 
     // The directory given on the command line wins, and is made with its parents when missing; a
     // relative one is taken from the current directory.
@@ -62,9 +82,13 @@ private Q_SLOTS:
     void intoTheUserDataLocation_data() {
         QTest::addColumn<QString>("programDirectory");
         QTest::newRow("cannot be written") << unwritable();
+#ifdef Q_OS_WIN
+        QTest::newRow("installed by the installer") << m_home.filePath(QStringLiteral("Program Files/Cuemora"));
+#else
         QTest::newRow("/usr/bin") << QStringLiteral("/usr/bin");
         QTest::newRow("/bin, a link to it") << QStringLiteral("/bin");
         QTest::newRow("/usr/local/bin") << QStringLiteral("/usr/local/bin");
+#endif
     }
 
     void intoTheUserDataLocation() {
@@ -77,6 +101,9 @@ private Q_SLOTS:
 
     // Nowhere to go: the place is still named, so that the start-up check can say why it fails.
     void nowhereToWrite() {
+#ifdef Q_OS_WIN
+        QSKIP("Windows' local data location cannot be sent under a file from the environment");
+#endif
         const QByteArray saved = qgetenv("XDG_DATA_HOME");
         qputenv("XDG_DATA_HOME", QFile::encodeName(m_home.filePath(QStringLiteral("a-file/data"))));
         const QString chosen = chooseDataDirectory(QString(), unwritable());

@@ -1,0 +1,89 @@
+#include "common/platform.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
+
+namespace cuemora::platform {
+
+namespace {
+
+#ifndef Q_OS_WIN
+bool isSystemProgramFolder(const QString& directory) {
+    // Resolved, so that /bin (a link to /usr/bin on Debian) and the like count too.
+    const QString canonical = QFileInfo(directory).canonicalFilePath();
+    for (const char* folder : {"/usr/bin", "/usr/sbin", "/usr/games", "/usr/local/bin", "/usr/local/sbin",
+                               "/usr/local/games", "/bin", "/sbin"}) {
+        const QString system = QString::fromLatin1(folder);
+        if (directory == system || (!canonical.isEmpty() && canonical == QFileInfo(system).canonicalFilePath()))
+            return true;
+    }
+    return false;
+}
+#endif
+
+} // namespace
+
+QString uninstallerFileName() {
+    return QStringLiteral("uninstall.exe");
+}
+
+bool isProgramInstallFolder(const QString& directory) {
+#ifdef Q_OS_WIN
+    // Under Wine, and for an administrator on Windows, Program Files can be written: the
+    // uninstaller, not a refused write, is what tells the installed program from a portable one.
+    return QFileInfo::exists(QDir(directory).filePath(uninstallerFileName()));
+#else
+    return isSystemProgramFolder(directory);
+#endif
+}
+
+bool setFileHidden(const QString& path, QString* error) {
+#ifdef Q_OS_WIN
+    const QString native = QDir::toNativeSeparators(path);
+    const auto* name = reinterpret_cast<const wchar_t*>(native.utf16());
+    // The hidden attribute alone, as the account file has always been given it.
+    if (SetFileAttributesW(name, FILE_ATTRIBUTE_HIDDEN))
+        return true;
+    const DWORD code = GetLastError();
+    if (error)
+        *error = QStringLiteral("无法把文件设为隐藏：") + qt_error_string(int(code));
+    return false;
+#else
+    Q_UNUSED(path);
+    Q_UNUSED(error);
+    return true;
+#endif
+}
+
+bool isFileHidden(const QString& path) {
+#ifdef Q_OS_WIN
+    const QString native = QDir::toNativeSeparators(path);
+    const DWORD attributes = GetFileAttributesW(reinterpret_cast<const wchar_t*>(native.utf16()));
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_HIDDEN);
+#else
+    Q_UNUSED(path);
+    return false;
+#endif
+}
+
+QStringList chineseFontFamilies() {
+#ifdef Q_OS_WIN
+    return {QStringLiteral("Microsoft YaHei UI"), QStringLiteral("Microsoft YaHei"), QStringLiteral("SimSun")};
+#else
+    return {};
+#endif
+}
+
+QStringList receiptFontFamilies() {
+#ifdef Q_OS_WIN
+    return {QStringLiteral("NSimSun"), QStringLiteral("SimSun"), QStringLiteral("WenQuanYi Micro Hei Mono")};
+#else
+    return {QStringLiteral("WenQuanYi Micro Hei Mono")};
+#endif
+}
+
+} // namespace cuemora::platform

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// The few places where Windows and Linux differ, each behind one small function, so that nothing
+// else in the program asks which system it runs on. The save's flush and replace live beside the
+// save itself (common/safe_save.cpp), the lock of the data directory beside the room (room/).
+namespace cuemora::platform {
+
+// The file name of the uninstaller that Cuemora's Windows installer leaves beside the program. A
+// folder that holds it is an installed program's (in Program Files): the room is kept elsewhere.
+QString uninstallerFileName();
+
+// True when the folder is one the system keeps its programs in, where a room never lives even if
+// files could be made there: /usr/bin and its kind on Linux, the folder Cuemora's installer made
+// on Windows (Windows itself refuses to write in Program Files unless the program runs elevated).
+bool isProgramInstallFolder(const QString& directory);
+
+// Gives a file the hidden attribute and no other (Windows' FILE_ATTRIBUTE_HIDDEN), or reads it.
+// Linux has no such attribute: setting succeeds without doing anything, reading says false.
+bool setFileHidden(const QString& path, QString* error = nullptr);
+bool isFileHidden(const QString& path);
+
+// Font families that hold Chinese, in order of preference, to follow the system's own face for the
+// program's texts: Windows' Microsoft YaHei, then SimSun that every Chinese Windows has; nothing on
+// Linux, where fontconfig falls back to a Chinese face by itself.
+QStringList chineseFontFamilies();
+
+// Monospaced families that hold Chinese, in order of preference, for the receipts (a Chinese
+// character two cells wide): NSimSun, then SimSun's own fixed widths on Windows; WenQuanYi Micro
+// Hei Mono on Linux.
+QStringList receiptFontFamilies();
+
+} // namespace cuemora::platform
