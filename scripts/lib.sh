@@ -15,6 +15,11 @@ CUEMORA_RUN_PACKAGES=(qt6-translations-l10n qt6-qpa-plugins fonts-wqy-microhei l
 # readelf come with build-essential), pdftotext, which reads back the printed receipts, and the
 # PostgreSQL server with Qt's driver for it, on which the tests of the room's database run as well.
 CUEMORA_TEST_PACKAGES=(appstream desktop-file-utils file poppler-utils libqt6sql6-psql postgresql-15)
+# Only scripts/windows: the MinGW-w64 cross compiler (posix threads), apt-get source's unpacker and
+# the Tcl that makes SQLite's one-file source, Wine to run the tests and the programs, NSIS and zip
+# for the packages, Qt's Chinese texts to ship, a virtual X screen for a look at a real window.
+CUEMORA_WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix dpkg-dev tcl wine wine64 nsis zip qt6-translations-l10n
+                          xvfb xauth)
 # Only the fuzzing of .ci/run: clang and its sanitizer and libFuzzer runtime (about 256 MiB).
 CUEMORA_FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 # Only the instruction counts of bench/callgrind_counts.sh.

@@ -2,7 +2,6 @@
 
 #include "app/user_settings.h"
 #include "common/platform.h"
-
 #include "common/safe_save.h"
 
 #include <QBuffer>
