@@ -132,34 +132,38 @@ cuemora_windows_qt_key() {
     } | sha256sum | cut -c1-16
 }
 
-# Builds qtbase for Windows into PREFIX, its sources and build tree in WORK. Low priority and at
+# Builds qtbase for Windows into PREFIX, its sources and build tree in WORK, for the recipe KEY. Low priority and at
 # most two jobs: other builds share this machine.
 cuemora_windows_build_qt_into() {
-    local prefix=$1 work=$2
+    local prefix=$1 work=$2 key=$3
     local qt_version sqlite_version
     qt_version=$(cuemora_installed_version qt6-base-dev)
     sqlite_version=$(apt-cache policy sqlite3 | awk '/Candidate:/ { print $2 }')
     mkdir -p "$work/src" "$prefix"
     cp "$(cuemora_windows_toolchain)" "$prefix/mingw-w64-x86_64.cmake"
-    cd "$work/src"
+    cd "$work/src" || return 1
     if [ ! -d "qtbase-$qt_version" ]; then
         rm -rf qt6-base-*/
-        apt-get source -qq "qt6-base=$qt_version"
-        mv qt6-base-*/ "qtbase-$qt_version"
+        apt-get source -qq "qt6-base=$qt_version" && mv qt6-base-*/ "qtbase-$qt_version" || return 1
     fi
     if [ ! -d "sqlite-$sqlite_version" ]; then
         rm -rf sqlite3-*/
-        apt-get source -qq "sqlite3=$sqlite_version"
-        mv sqlite3-*/ "sqlite-$sqlite_version"
+        apt-get source -qq "sqlite3=$sqlite_version" && mv sqlite3-*/ "sqlite-$sqlite_version" || return 1
     fi
-    nice -n 19 bash -c "$(declare -f cuemora_windows_build_sqlite); cuemora_windows_build_sqlite \
-        '$work/src/sqlite-$sqlite_version' '$prefix/sqlite'"
+    # Every step checked here: this runs where `set -e` does not hold (the caller tests its status).
+    nice -n 19 bash -ec "$(declare -f cuemora_windows_build_sqlite); cuemora_windows_build_sqlite \\
+        '$work/src/sqlite-$sqlite_version' '$prefix/sqlite'" || return 1
     local options
     mapfile -t options < <(cuemora_windows_qt_options "$prefix" "$prefix/sqlite")
-    rm -rf "$work/build"
-    nice -n 19 cmake -S "qtbase-$qt_version" -B "$work/build" -G Ninja "${options[@]}"
-    nice -n 19 cmake --build "$work/build" --parallel "${CUEMORA_WINDOWS_QT_JOBS:-2}"
-    cmake --install "$work/build" >/dev/null
+    # A build tree of the same recipe, left by a build that was cut short, is taken up where it
+    # stopped; one of another recipe starts afresh.
+    if [ "$(cat "$work/build/.recipe" 2>/dev/null)" != "$key" ]; then
+        rm -rf "$work/build"
+    fi
+    nice -n 19 cmake -S "qtbase-$qt_version" -B "$work/build" -G Ninja "${options[@]}" || return 1
+    echo "$key" >"$work/build/.recipe"
+    nice -n 19 cmake --build "$work/build" --parallel "${CUEMORA_WINDOWS_QT_JOBS:-2}" || return 1
+    cmake --install "$work/build" >/dev/null || return 1
 }
 
 # The notices that ship with the Windows Qt (into PREFIX/licenses): those of the libraries inside
@@ -206,7 +210,7 @@ cuemora_windows_qt() {
     rm -rf "$prefix"
     echo "Building Qt for Windows into $prefix (log: $cache/qt.log); this takes a while" >&2
     local start=$SECONDS
-    if ! (cuemora_windows_build_qt_into "$prefix" "$work") >"$cache/qt.log" 2>&1; then
+    if ! (cuemora_windows_build_qt_into "$prefix" "$work" "$key") >"$cache/qt.log" 2>&1; then
         tail -n 40 "$cache/qt.log" >&2
         echo "The Windows Qt did not build; its log: $cache/qt.log" >&2
         return 1
