@@ -23,6 +23,8 @@ CheckoutWindow::CheckoutWindow(Room& room, Printing& printing, QWidget* parent)
     connect(m_ui->paymentEdit, &QLineEdit::returnPressed, this, &CheckoutWindow::ConfirmCheckout);
     closeOnEscape(this);
     m_ui->printReceiptButton->setShortcut(QKeySequence::Print);
+    m_ui->piecesTable->hide();
+    m_ui->piecesNotesLabel->hide();
     connect(m_ui->printReceiptButton, &QPushButton::clicked, this, &CheckoutWindow::PrintReceipt);
 }
 
@@ -46,6 +48,7 @@ void CheckoutWindow::fill(int n, bool keepPayment) {
     m_ui->dueEdit->setText(texts.due);
     m_ui->discountedEdit->setText(texts.afterDiscount);
     m_ui->totalEdit->setText(texts.total);
+    showPieces(texts);
     // A payment and its change belong to the guest they were typed for: the next table starts
     // with both empty (the payment first, since emptying it computes a change).
     if (keepPayment) {
@@ -56,6 +59,25 @@ void CheckoutWindow::fill(int n, bool keepPayment) {
     }
     m_ui->paymentEdit->setFocus(Qt::OtherFocusReason);
     m_ui->作用透明标签->setText(texts.tableNumber);
+}
+
+void CheckoutWindow::showPieces(const CheckoutTexts& texts) {
+    // Under price rules the time charge is the sum of its pieces; a table with no rule has none,
+    // and the window looks as it always did.
+    m_pieces = texts.pieces;
+    m_notes = texts.notes;
+    QTableWidget* table = m_ui->piecesTable;
+    table->setRowCount(static_cast<int>(texts.pieces.size()));
+    for (int row = 0; row < texts.pieces.size(); ++row) {
+        const ChargePieceTexts& piece = texts.pieces.at(row);
+        const QStringList cells{piece.from, piece.to, piece.minutes, piece.price, piece.amount};
+        for (int column = 0; column < cells.size(); ++column)
+            table->setItem(row, column, new QTableWidgetItem(cells.at(column)));
+    }
+    table->resizeColumnsToContents();
+    table->setVisible(!texts.pieces.isEmpty());
+    m_ui->piecesNotesLabel->setText(texts.notes.join(QStringLiteral("；")));
+    m_ui->piecesNotesLabel->setVisible(!texts.notes.isEmpty());
 }
 
 void CheckoutWindow::ChangeText() {
@@ -102,6 +124,9 @@ void CheckoutWindow::PrintReceipt() {
     receipt.total = m_ui->totalEdit->text();
     receipt.payment = m_ui->paymentEdit->text();
     receipt.change = m_ui->changeEdit->text();
+    for (const ChargePieceTexts& piece : m_pieces)
+        receipt.pieces.append({piece.from, piece.to, piece.minutes, piece.price, piece.amount});
+    receipt.notes = m_notes;
     // No receipt for a checkout that was not recorded: the answer No only hides the window.
     const CheckoutOutcome outcome = m_room.ConfirmCheckout(confirmInput());
     if (outcome) {

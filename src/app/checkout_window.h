@@ -49,11 +49,16 @@ private:
     void fill(int n, bool keepPayment);
     // After "结账": the window fills again when the charge changed, and hides otherwise.
     void checkoutEnded(const CheckoutOutcome& outcome);
+    // The pieces of the time charge under the boxes, and what else shaped it; hidden without rules.
+    void showPieces(const CheckoutTexts& texts);
 
     std::unique_ptr<Ui::CheckoutWindow> m_ui;
     CheckoutSession m_session;
     Room& m_room;
     Printing& m_printing;
+    // The pieces of the last fill, for the receipt.
+    QList<ChargePieceTexts> m_pieces;
+    QStringList m_notes;
 };
 
 } // namespace cuemora

@@ -1,5 +1,6 @@
 #include "checkout/checkout.h"
 
+#include "checkout/tariff_checkout.h"
 #include "common/amounts.h"
 #include "common/text_rules.h"
 #include "tables/table_choice.h"
@@ -8,6 +9,10 @@
 namespace cuemora {
 
 CheckoutTexts FillCheckout(const TableRegister& tables, int n) {
+    // A table under price rules or on prepaid time is charged by its pieces; every other table as
+    // always, from the texts of the boxes alone.
+    if (usesPriceRules(tables, n))
+        return FillPricedCheckout(tables, n);
     const GridStore& grid = tables.grid();
     CheckoutTexts t;
     t.start = grid.cellText(n, RegisterColumn::Start);

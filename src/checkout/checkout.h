@@ -5,11 +5,23 @@
 #include "tables/table_register.h"
 #include "takings/takings_book.h"
 
+#include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
 namespace cuemora {
+
+// One piece of the time charge under price rules, as the checkout window lists it.
+struct ChargePieceTexts {
+    QString from; // "18:00", or "12月14日 01:00" on a later day than the start
+    QString to;
+    QString minutes; // whole minutes
+    QString price;   // "30元/时", "包夜80元", "套餐50元"
+    QString amount;  // 元, 13 digits
+    bool operator==(const ChargePieceTexts&) const = default;
+};
 
 // The boxes of the checkout window for one table, as texts.
 struct CheckoutTexts {
@@ -22,6 +34,10 @@ struct CheckoutTexts {
     QString due;           // "应付：": hours x price
     QString afterDiscount; // "实付：": due x rate / 10
     QString total;         // "共付：": after discount + goods
+    // Under price rules: the pieces of the time charge, and what else shaped it (the free minutes,
+    // the minimum, the rounding), one line each. Both empty for a table with no rule.
+    QList<ChargePieceTexts> pieces{};
+    QStringList notes{};
 };
 
 // The charge of table n. Each box is computed from the text of the box before it, so every step

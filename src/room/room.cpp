@@ -64,6 +64,7 @@ Room::Room(const DataDirectory& data, const Clock& clock, MessageService& messag
     , m_backup(m_data, m_clock)
     , m_intents(m_data) {
     m_takings.setDaySaved([this](const QString& day) { m_intents.daySaved(day); });
+    m_tables.setPricing(&m_pricing);
     m_tables.setEditCheck(
         [this](int row, int column, const QString& text) { return checkEditInPlace(row, column, text); });
     m_tables.setEditedInPlace(
@@ -309,6 +310,7 @@ OpenOutcome Room::OpenTableByNumber(const QString& typed) {
 void Room::tableStarted(const OpenOutcome& outcome) {
     if (!outcome.started)
         return;
+    forgetSession(outcome.table); // a table started anew starts without the pauses of before
     startClock();
     saveTables();
     QStringList details{tableText(outcome.table)};
@@ -329,6 +331,11 @@ ChangeOutcome Room::ChangeTable(TableType type, int from, int to) {
         change.key = QStringLiteral("换台|%1|%2|%3").arg(QString::number(from), QString::number(to), change.start);
         change.registerLanded = false;
         beginIntent(change);
+        // The pauses and the prepaid time go with the guests, as their start time does.
+        if (m_pricing.pauses.contains(from))
+            m_pricing.pauses.insert(to, m_pricing.pauses.take(from));
+        if (m_pricing.packages.contains(from))
+            m_pricing.packages.insert(to, m_pricing.packages.take(from));
         saveTables();
         m_log.record(QStringLiteral("换台"), {tableText(from), QStringLiteral("到") + tableText(to)});
     }
@@ -399,6 +406,11 @@ bool Room::ShowDayTotals(const QString& query) {
     return true;
 }
 
+void Room::forgetSession(qint64 n) {
+    m_pricing.pauses.remove(static_cast<int>(n));
+    m_pricing.packages.remove(static_cast<int>(n));
+}
+
 CheckoutOutcome Room::ConfirmCheckout(const ConfirmInput& input) {
     // One step on disk: the intent is written before the takings row, and the table is freed and
     // saved only after it; a kill anywhere leaves the start to finish what the intent names
@@ -421,6 +433,7 @@ CheckoutOutcome Room::ConfirmCheckout(const ConfirmInput& input) {
     m_tables.RefreshPictures();
     if (!outcome)
         return outcome;
+    forgetSession(n);
     saveTables();
     // The bill as the window showed it, whether or not its takings row reached the file: when it
     // did not, the row is pending and the operator was told, and this line keeps it too.

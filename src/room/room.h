@@ -2,6 +2,7 @@
 
 #include "accounts/account_book.h"
 #include "checkout/checkout.h"
+#include "checkout/tariff.h"
 #include "common/clock.h"
 #include "common/data_directory.h"
 #include "common/messages.h"
@@ -82,6 +83,10 @@ public:
     bool ledgerOpen() const { return m_ledger.isOpen(); }
     MemberBook& members() { return m_members; }
     PaymentBook& payments() { return m_payments; }
+    // The price rules, and the pauses and prepaid time of the tables in use, that every charge of
+    // a table reads (through the register). No rule: every table is charged by its price and rate.
+    const Pricing& pricing() const { return m_pricing; }
+    void setPriceRules(const TariffBook& rules) { m_pricing.rules = rules; }
 
     // --- The clock -------------------------------------------------------------------------------
 
@@ -189,6 +194,8 @@ private:
     // After an opening: the clock runs, the register is saved and the opening recorded.
     void tableStarted(const OpenOutcome& outcome);
     void recoverTablesInUse();
+    // A table freed: its pauses and its prepaid time are done with.
+    void forgetSession(qint64 n);
     bool checkEditInPlace(int row, int column, const QString& text);
     void registerEditedInPlace(int row, int column, const QString& before);
     // "第3台（3号大厅）", as the operations log names a table; "第N台" alone for no table of the
@@ -214,6 +221,7 @@ private:
     MessageService& m_messages;
     InstanceLock m_lock;
     TableRegister m_tables;
+    Pricing m_pricing;
     TakingsBook m_takings;
     GoodsStock m_goods;
     SaleList m_sale;

@@ -11,6 +11,8 @@
 
 namespace cuemora {
 
+struct Pricing;
+
 // The columns of the register of the room's tables. The row number is the table number.
 namespace RegisterColumn {
 enum : int {
@@ -95,6 +97,11 @@ public:
     QString name(int n) const;
     void showPicture(int row, StatusPicture picture);
 
+    // The room's price rules, pauses and prepaid time, which every charge of a table reads; none
+    // (the default) charges every table by its price and rate alone. The room owns them.
+    void setPricing(const Pricing* pricing) { m_pricing = pricing; }
+    const Pricing* pricing() const { return m_pricing; }
+
 private:
     // Size and look: the header row only, eleven columns, rows 30 pixels high.
     void InitRegisterLook();
@@ -114,6 +121,7 @@ private:
 
     Grid m_grid;
     GridCursor m_cursor{m_grid};
+    const Pricing* m_pricing = nullptr;
 };
 
 // Why the program may not end now: "还有第N台没有结账，不能退出" for the highest table N in use, or the

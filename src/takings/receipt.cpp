@@ -345,6 +345,13 @@ Receipt checkoutReceipt(const CheckoutReceiptInput& in) {
     r.field(QStringLiteral("折率："), withUnit(in.rate, QStringLiteral("折")));
     r.field(QStringLiteral("应付："), withUnit(in.due, yuan()));
     r.field(QStringLiteral("实付："), withUnit(in.afterDiscount, yuan()));
+    for (const QStringList& piece : in.pieces) {
+        if (piece.size() == 5)
+            r.columns({piece.at(0) + u'-' + piece.at(1), piece.at(2) + QStringLiteral("分"), piece.at(3),
+                       withUnit(piece.at(4), yuan())});
+    }
+    for (const QString& note : in.notes)
+        r.text(note);
     // The register keeps the names of the goods on a table's account each after a "、".
     QStringList names = in.goodsNames.split(QStringLiteral("、"), Qt::SkipEmptyParts);
     if (!names.isEmpty())

@@ -101,6 +101,10 @@ struct CheckoutReceiptInput {
     QString total;         // "共付："
     QString payment;       // "付款：", printed as the number it reads as
     QString change;        // "找零：", likewise
+    // Under price rules: the pieces of the time charge, each its from, to, minutes, price and
+    // amount, and what else shaped the charge (free minutes, a minimum, rounding, pauses).
+    QList<QStringList> pieces{};
+    QStringList notes{};
 };
 
 Receipt checkoutReceipt(const CheckoutReceiptInput& input);

@@ -1,0 +1,107 @@
+#include "checkout/tariff_checkout.h"
+
+#include "common/text_rules.h"
+
+namespace cuemora {
+
+namespace {
+
+QString stepText(MoneyRule rule) {
+    const QString step = rule.step == MoneyStep::Fen    ? QStringLiteral("分")
+                         : rule.step == MoneyStep::Jiao ? QStringLiteral("角")
+                                                        : QStringLiteral("元");
+    return (rule.how == MoneyRounding::HalfUp ? QStringLiteral("四舍五入到") : QStringLiteral("抹零到")) + step;
+}
+
+QString priceText(const ChargePiece& piece) {
+    switch (piece.kind) {
+    case ChargePiece::Kind::Night:
+        return QStringLiteral("包夜") + realToText(piece.price) + u'元';
+    case ChargePiece::Kind::Package:
+        return QStringLiteral("套餐") + realToText(piece.price) + u'元';
+    case ChargePiece::Kind::Hourly:
+        break;
+    }
+    return realToText(piece.price) + QStringLiteral("元/时");
+}
+
+} // namespace
+
+bool usesPriceRules(const TableRegister& tables, int n) {
+    const Pricing* pricing = tables.pricing();
+    if (pricing == nullptr || !tables.isTable(n) || !tables.isInUse(n))
+        return false;
+    if (!pricing->packages.value(n).isEmpty())
+        return true;
+    return pricing->rules.tariffFor(n, tables.type(n)) != nullptr;
+}
+
+QString pieceMomentText(const QDateTime& moment, const QDate& startDay) {
+    if (!moment.isValid())
+        return {};
+    const QString time = moment.time().toString(QStringLiteral("HH:mm"));
+    if (moment.date() == startDay)
+        return time;
+    return QStringLiteral("%1月%2日 ").arg(moment.date().month()).arg(moment.date().day()) + time;
+}
+
+CheckoutTexts FillPricedCheckout(const TableRegister& tables, int n) {
+    const Pricing& pricing = *tables.pricing();
+    const GridStore& grid = tables.grid();
+    static const Tariff none;
+    const Tariff* found = pricing.rules.tariffFor(n, tables.type(n));
+    const Tariff& tariff = found != nullptr ? *found : none;
+
+    CheckoutTexts t;
+    t.tableNumber = integerToText(n);
+    t.start = grid.cellText(n, RegisterColumn::Start);
+    const double seconds = grid.cellNumber(n, RegisterColumn::Seconds);
+    t.hours = realToText(seconds / 3600.0);
+    t.rate = grid.cellText(n, RegisterColumn::Rate);
+    t.price = grid.cellText(n, RegisterColumn::Price);
+    t.goods = grid.cellText(n, RegisterColumn::GoodsTotal);
+
+    Session session;
+    session.start = dateTimeFromText(t.start);
+    session.usedSeconds = truncateToWhole(seconds);
+    session.pauses = pricing.pauses.value(n);
+    session.basePrice = textToNumber(t.price);
+    session.package = pricing.packages.value(n);
+    const TimeCharge charge = priceSession(tariff, pricing.rules.calendar, session);
+
+    const double due = roundMoney(charge.amount, tariff.timeRounding);
+    const double afterDiscount =
+        roundMoney(textToNumber(realToText(due)) * textToNumber(t.rate) / 10.0, tariff.timeRounding);
+    t.due = realToText(due);
+    t.afterDiscount = realToText(afterDiscount);
+    t.total = realToText(roundMoney(textToNumber(t.afterDiscount) + textToNumber(t.goods), tariff.billRounding));
+
+    const QDate startDay = session.start.date();
+    for (const ChargePiece& piece : charge.pieces)
+        t.pieces.append({pieceMomentText(piece.from, startDay), pieceMomentText(piece.to, startDay),
+                         integerToText(piece.minutes), priceText(piece), realToText(piece.amount)});
+    if (session.package.isEmpty() && tariff.freeMinutes > 0)
+        t.notes.append(QStringLiteral("前%1分钟免费").arg(tariff.freeMinutes));
+    if (charge.billedMinutes > 0 && tariff.unitMinutes > 1)
+        t.notes.append(QStringLiteral("按%1分钟计费，%2")
+                           .arg(tariff.unitMinutes)
+                           .arg(tariff.unitRounding == UnitRounding::Started
+                                    ? QStringLiteral("不足%1分钟按%1分钟计").arg(tariff.unitMinutes)
+                                    : QStringLiteral("四舍五入")));
+    if (charge.minimumApplied)
+        t.notes.append(QStringLiteral("起步价%1元").arg(realToText(tariff.minimumCharge)));
+    else if (session.package.isEmpty() && tariff.minimumMinutes > 0 && charge.billedMinutes == tariff.minimumMinutes)
+        t.notes.append(QStringLiteral("最少按%1分钟计").arg(tariff.minimumMinutes));
+    if (tariff.timeRounding.step != MoneyStep::None)
+        t.notes.append(QStringLiteral("时间费") + stepText(tariff.timeRounding));
+    if (tariff.billRounding.step != MoneyStep::None)
+        t.notes.append(QStringLiteral("总额") + stepText(tariff.billRounding));
+    const QList<Pause> pauses = pricing.pauses.value(n);
+    for (const Pause& pause : pauses)
+        t.notes.append(QStringLiteral("暂停 %1 - %2")
+                           .arg(pieceMomentText(pause.from, startDay),
+                                pause.to.isValid() ? pieceMomentText(pause.to, startDay) : QStringLiteral("现在")));
+    return t;
+}
+
+} // namespace cuemora

@@ -1,0 +1,101 @@
+// Price rules as the desk sees them: the pieces of a checkout under the boxes, and "当前应付" of the
+// register and the board equal to the checkout's total at the same moment.
+#include "app/checkout_window.h"
+#include "app/register_presentation.h"
+#include "checkout/tariff.h"
+#include "shell_fixture.h"
+
+#include <QLabel>
+#include <QTableWidget>
+
+using namespace cuemora;
+namespace col = RegisterColumn;
+
+namespace {
+
+QStringList rowOf(const QTableWidget* table, int row) {
+    QStringList texts;
+    for (int column = 0; column < table->columnCount(); ++column)
+        texts.append(table->item(row, column) ? table->item(row, column)->text() : QString());
+    return texts;
+}
+
+QString owedShown(const GridView* view, int n, int role = Qt::DisplayRole) {
+    return view->model()->index(n - 1, RegisterPresentation::OwedColumn).data(role).toString();
+}
+
+// 20 an hour by day and 30 from 18:00 on working days, the bill rounded to the 角.
+TariffBook eveningRules() {
+    Tariff t;
+    t.days[0].slots = {{10 * 60, 18 * 60, 20}, {18 * 60, 2 * 60, 30}};
+    t.billRounding = {MoneyStep::Jiao, MoneyRounding::HalfUp};
+    TariffBook book;
+    book.byType.insert(billiardType(), t);
+    return book;
+}
+
+} // namespace
+
+class TestPriceRules : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void checkoutShowsPiecesAndOwedNowAgrees() {
+        Shell shell;
+        // Table 1 a billiard table, table 2 a mahjong table, both in use.
+        QVERIFY(testing::writeRegisterFile(shell.data, {2, {1, 2}}));
+        MainWindow& window = shell.resume();
+        for (int n : {1, 2}) {
+            shell.tables().grid().setCell(n, col::Start, QStringLiteral("2026年12月14日17时50分20秒"));
+            shell.tables().grid().setCell(n, col::Seconds, QStringLiteral("3000"));
+        }
+        shell.room->setPriceRules(eveningRules());
+        MainWindowControls controls(&window);
+        CheckoutWindow* checkout = window.checkoutWindow();
+        const auto ui = std::make_unique<CheckoutWindowControls>(checkout);
+        auto* pieces = checkout->findChild<QTableWidget*>(QStringLiteral("piecesTable"));
+        auto* notes = checkout->findChild<QLabel*>(QStringLiteral("piecesNotesLabel"));
+        QVERIFY(pieces && notes);
+
+        controls.checkoutNumberEdit->setText(QStringLiteral("1"));
+        controls.输号结账按钮->click();
+        QVERIFY(checkout->isVisible());
+        QVERIFY(pieces->isVisible());
+        QCOMPARE(pieces->rowCount(), 2);
+        QCOMPARE(rowOf(pieces, 0), (QStringList{"17:50", "18:00", "10", "20元/时", "3.333333333333"}));
+        QCOMPARE(rowOf(pieces, 1), (QStringList{"18:00", "18:40", "40", "30元/时", "20"}));
+        // The boxes keep their meaning: the hours played, the time charge before and after the rate.
+        QCOMPARE(ui->hoursEdit->text(), QStringLiteral("0.8333333333333"));
+        QCOMPARE(ui->dueEdit->text(), QStringLiteral("23.33333333333"));
+        QCOMPARE(ui->discountedEdit->text(), QStringLiteral("23.33333333333"));
+        QCOMPARE(ui->totalEdit->text(), QStringLiteral("23.3"));
+        QVERIFY(notes->isVisible());
+        QVERIFY(notes->text().contains(QStringLiteral("总额四舍五入到角")));
+
+        // "当前应付" of the register and of the board, at the same moment: the checkout's total.
+        const GridView* view = controls.TableRegister;
+        QCOMPARE(owedShown(view, 1), QStringLiteral("23.30"));
+        QCOMPARE(owedShown(view, 1, Qt::ToolTipRole), QStringLiteral("共付：") + ui->totalEdit->text());
+        QCOMPARE(controls.TableBoard->tileTexts(1).last(), QStringLiteral("应付 23.30"));
+
+        // The mahjong table has no rule: the old charge, and no pieces.
+        controls.checkoutNumberEdit->setText(QStringLiteral("2"));
+        controls.输号结账按钮->click();
+        QVERIFY(!pieces->isVisible());
+        QVERIFY(!notes->isVisible());
+        QCOMPARE(ui->dueEdit->text(), QStringLiteral("16.66666666667"));
+        QCOMPARE(ui->totalEdit->text(), QStringLiteral("16.66666666667"));
+        QCOMPARE(owedShown(view, 2, Qt::ToolTipRole), QStringLiteral("共付：16.66666666667"));
+
+        // A minute later both agree again.
+        shell.tick(60);
+        controls.checkoutNumberEdit->setText(QStringLiteral("1"));
+        controls.输号结账按钮->click();
+        QCOMPARE(ui->totalEdit->text(), QStringLiteral("23.8"));
+        QCOMPARE(owedShown(view, 1), QStringLiteral("23.80"));
+        checkout->close();
+    }
+};
+
+CUEMORA_WINDOW_TEST_MAIN(TestPriceRules)
+#include "test_price_rules.moc"
