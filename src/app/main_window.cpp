@@ -90,6 +90,8 @@ MainWindow::MainWindow(Room& room, TrayCheck notificationAreaAvailable, QWidget*
     ConnectCheckout();
     ConnectShortcuts();
     ConnectBoard();
+    ConnectPause();
+    ConnectPackages();
     // Tables that came back in use after a power cut or a crash have had their seconds brought up to
     // their start times by the room as it opened; the clock counts on from there at once.
     connect(&m_room, &Room::clockStarted, this, &MainWindow::StartClock);

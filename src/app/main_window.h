@@ -9,7 +9,9 @@
 #include <functional>
 #include <memory>
 
+class QComboBox;
 class QMenu;
+class QMessageBox;
 class QPushButton;
 class QTimer;
 
@@ -84,6 +86,16 @@ private:
     // tooltips.
     void ConnectShortcuts();
     void ConnectBoard(); // main_window_board.cpp
+    // "暂停/继续" beside "输号结账", the key F6 and the board's menu (main_window_pause.cpp).
+    void ConnectPause();
+    // "暂停/继续": pauses the table whose number is typed for "结账", or resumes it.
+    void PauseByNumber();
+    // "套餐开台" and its list beside "输号开台", shown only when the room sells prepaid time; the
+    // warnings of tables on it.
+    void ConnectPackages();
+    void FillPackageList();
+    void OpenTableOnPackage();
+    void WarnOfPackage(int n, bool ended);
 
     // A double-click on a tile of the board: a free table is opened as "输号开台" opens it, a table
     // in use goes to its checkout as "输号结账" takes it there.
@@ -150,6 +162,10 @@ private:
     std::unique_ptr<RegisterPresentation> m_registerPresentation;
     TableBoard* m_board = nullptr;
     QPushButton* m_boardButton = nullptr;
+    QPushButton* m_pauseButton = nullptr;
+    QComboBox* m_packageList = nullptr;
+    QPushButton* m_packageButton = nullptr;
+    QMessageBox* m_packageNotice = nullptr; // one message, shown again for each warning
     bool m_ending = false;
 };
 

@@ -2,6 +2,8 @@
 
 #include "checkout/checkout.h"
 #include "checkout/table_glance.h"
+#include "checkout/tariff.h"
+#include "checkout/tariff_checkout.h"
 
 #include <QBrush>
 
@@ -52,14 +54,34 @@ QColor RegisterPresentation::inUseTint(const QColor& background) {
     return mixed(background, light ? QColor(255, 190, 60) : QColor(150, 95, 0), light ? 0.45 : 0.55);
 }
 
+QColor RegisterPresentation::rowTint(const TableRegister& tables, int n, const QColor& background) {
+    if (!tables.isInUse(n))
+        return background;
+    const bool light = background.lightnessF() >= 0.5;
+    switch (packageAlert(tables, n)) {
+    case PackageAlert::Soon:
+        return mixed(background, light ? QColor(255, 120, 0) : QColor(160, 60, 0), light ? 0.5 : 0.6);
+    case PackageAlert::Ended:
+        return mixed(background, light ? QColor(230, 40, 40) : QColor(140, 20, 20), light ? 0.5 : 0.6);
+    case PackageAlert::None:
+        break;
+    }
+    return inUseTint(background);
+}
+
 QVariant RegisterPresentation::data(int row, int column, int role) const {
     if (!m_tables.isTable(row))
         return {};
     const GridStore& grid = m_tables.grid();
     switch (role) {
     case Qt::DisplayRole:
-        if (column == RegisterColumn::Seconds)
-            return clockText(grid.cellText(row, column));
+        if (column == RegisterColumn::Seconds) {
+            // A paused table's clock stands, and says why.
+            const bool paused = m_tables.pricing() != nullptr && m_tables.pricing()->isPaused(row);
+            const QString left = packageLeftText(m_tables, row);
+            return clockText(grid.cellText(row, column)) + (paused ? QStringLiteral(" 暂停") : QString()) +
+                   (left.isEmpty() ? QString() : u' ' + left);
+        }
         if (column == RegisterColumn::Start)
             return timeOfDayText(grid.cellText(row, column), m_clock.now().date());
         if (column == OwedColumn)
@@ -82,7 +104,7 @@ QVariant RegisterPresentation::data(int row, int column, int role) const {
             return {};
         const QVariant own =
             column < grid.columnCount() ? grid.data(grid.index(row, column), GridStore::BackgroundRgbRole) : QVariant();
-        return QBrush(inUseTint(fromColorRef(own.isValid() ? own.toUInt() : grid.defaultBackground())));
+        return QBrush(rowTint(m_tables, row, fromColorRef(own.isValid() ? own.toUInt() : grid.defaultBackground())));
     }
     default:
         return {};

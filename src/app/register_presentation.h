@@ -28,6 +28,9 @@ public:
     // every background, far enough from it to be seen at once and near enough to keep the text
     // that is drawn on it readable.
     static QColor inUseTint(const QColor& background);
+    // The background of row n: its own while free, the tint in use; a table on prepaid time turns
+    // orange in its last 10 minutes and red past its end, so that the desk sees it at once.
+    static QColor rowTint(const TableRegister& tables, int n, const QColor& background);
 
 private:
     const TableRegister& m_tables;

@@ -3,6 +3,8 @@
 #include "app/register_presentation.h"
 #include "checkout/checkout.h"
 #include "checkout/table_glance.h"
+#include "checkout/tariff.h"
+#include "checkout/tariff_checkout.h"
 #include "common/clock.h"
 #include "tables/table_register.h"
 
@@ -209,8 +211,15 @@ QStringList TableBoard::tileTexts(int n) const {
     const QString head = QStringLiteral("第%1台 ").arg(n) + shortName(m_tables->name(n));
     if (!inUse)
         return {head, QStringLiteral("空闲"), QString(), QString()};
-    return {head, QStringLiteral("使用中"), clockText(m_tables->grid().cellText(n, RegisterColumn::Seconds)),
-            amountText(n)};
+    const bool paused = m_tables->pricing() != nullptr && m_tables->pricing()->isPaused(n);
+    return {head, paused ? QStringLiteral("暂停中") : QStringLiteral("使用中"), timeLineText(n), amountText(n)};
+}
+
+QString TableBoard::timeLineText(int n) const {
+    // Prepaid time shows what is left beside the time used.
+    const QString left = packageLeftText(*m_tables, n);
+    const QString used = clockText(m_tables->grid().cellText(n, RegisterColumn::Seconds));
+    return left.isEmpty() ? used : used + u' ' + left;
 }
 
 QString TableBoard::amountText(int n) const {
@@ -232,12 +241,12 @@ void TableBoard::paintTile(QPainter& painter, int n, const QRect& rect, const QR
     const QColor base = colours.color(QPalette::Base);
     painter.setPen(n == m_current && hasFocus() ? QPen(colours.color(QPalette::Highlight), 2)
                                                 : QPen(colours.color(QPalette::Mid), 1));
-    painter.setBrush(inUse ? RegisterPresentation::inUseTint(base) : base);
+    painter.setBrush(RegisterPresentation::rowTint(*m_tables, n, base));
     const QRect clock = clockRect(rect);
     const QRegion part = dirty.intersected(rect);
     if (QRegion(clock).intersected(part) == part) {
         // Only the clock lines: drawn over their own background, the rest of the tile as it was.
-        painter.fillRect(clock, inUse ? RegisterPresentation::inUseTint(base) : base);
+        painter.fillRect(clock, RegisterPresentation::rowTint(*m_tables, n, base));
         if (inUse)
             paintClockLines(painter, n, clock, part);
         return;
@@ -280,7 +289,7 @@ void TableBoard::paintClockLines(QPainter& painter, int n, const QRect& clock, c
         QFont bold = plain;
         bold.setBold(true);
         painter.setFont(bold);
-        const QString seconds = clockText(m_tables->grid().cellText(n, RegisterColumn::Seconds));
+        const QString seconds = timeLineText(n);
         painter.drawText(time, Qt::AlignLeft | Qt::AlignVCenter,
                          QFontMetrics(bold).elidedText(seconds, Qt::ElideRight, width));
         painter.setFont(plain);

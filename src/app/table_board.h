@@ -64,6 +64,8 @@ private:
     QRect amountLine(const QRect& clock) const;
     // What the amount line of table n shows.
     QString amountText(int n) const;
+    // What the time line of table n shows: the time used, and the prepaid time left.
+    QString timeLineText(int n) const;
     void paintTile(QPainter& painter, int n, const QRect& rect, const QRegion& dirty) const;
     void paintClockLines(QPainter& painter, int n, const QRect& clock, const QRegion& dirty) const;
     const QPixmap& pictureFor(int n) const;

@@ -24,6 +24,7 @@ CheckoutTexts FillCheckout(const TableRegister& tables, int n) {
     t.afterDiscount = realToText(textToNumber(t.due) * textToNumber(t.rate) / 10.0);
     t.total = realToText(textToNumber(t.afterDiscount) + textToNumber(t.goods));
     t.tableNumber = integerToText(n);
+    t.notes = pauseNotes(tables, n); // the boxes are the same with or without pauses
     return t;
 }
 

@@ -35,7 +35,8 @@ struct CheckoutTexts {
     QString afterDiscount; // "实付：": due x rate / 10
     QString total;         // "共付：": after discount + goods
     // Under price rules: the pieces of the time charge, and what else shaped it (the free minutes,
-    // the minimum, the rounding), one line each. Both empty for a table with no rule.
+    // the minimum, the rounding), one line each. A table with no rule has no pieces, and notes only
+    // of its pauses.
     QList<ChargePieceTexts> pieces{};
     QStringList notes{};
 };

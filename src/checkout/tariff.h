@@ -162,6 +162,7 @@ struct TariffBook {
     Calendar calendar;
     QMap<QString, Tariff> byType; // "桌球台", "麻雀台"
     QMap<int, Tariff> byTable;    // by table number
+    QList<Package> packages;      // the prepaid time the room sells, as the setup page lists it
     // The rule of table n of the type: its own, else its type's; nullptr when neither is set.
     const Tariff* tariffFor(int table, const QString& type) const;
     bool operator==(const TariffBook&) const = default;

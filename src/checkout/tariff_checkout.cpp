@@ -1,6 +1,9 @@
 #include "checkout/tariff_checkout.h"
 
+#include "checkout/table_glance.h"
 #include "common/text_rules.h"
+
+#include <cstdlib>
 
 namespace cuemora {
 
@@ -36,6 +39,31 @@ bool usesPriceRules(const TableRegister& tables, int n) {
     return pricing->rules.tariffFor(n, tables.type(n)) != nullptr;
 }
 
+std::optional<qint64> packageSecondsLeft(const TableRegister& tables, int n) {
+    if (tables.pricing() == nullptr || !tables.isTable(n) || !tables.isInUse(n))
+        return std::nullopt;
+    const Package package = tables.pricing()->packages.value(n);
+    if (package.isEmpty())
+        return std::nullopt;
+    return qint64(package.minutes) * 60 - truncateToWhole(tables.grid().cellNumber(n, RegisterColumn::Seconds));
+}
+
+PackageAlert packageAlert(const TableRegister& tables, int n) {
+    const std::optional<qint64> left = packageSecondsLeft(tables, n);
+    if (!left)
+        return PackageAlert::None;
+    if (*left <= 0)
+        return PackageAlert::Ended;
+    return *left <= packageWarningSeconds ? PackageAlert::Soon : PackageAlert::None;
+}
+
+QString packageLeftText(const TableRegister& tables, int n) {
+    const std::optional<qint64> left = packageSecondsLeft(tables, n);
+    if (!left)
+        return {};
+    return (*left >= 0 ? QStringLiteral("剩") : QStringLiteral("超")) + clockText(integerToText(std::abs(*left)));
+}
+
 QString pieceMomentText(const QDateTime& moment, const QDate& startDay) {
     if (!moment.isValid())
         return {};
@@ -43,6 +71,19 @@ QString pieceMomentText(const QDateTime& moment, const QDate& startDay) {
     if (moment.date() == startDay)
         return time;
     return QStringLiteral("%1月%2日 ").arg(moment.date().month()).arg(moment.date().day()) + time;
+}
+
+QStringList pauseNotes(const TableRegister& tables, int n) {
+    QStringList notes;
+    if (tables.pricing() == nullptr || !tables.isTable(n) || !tables.isInUse(n))
+        return notes;
+    const QDate startDay = dateTimeFromText(tables.grid().cellText(n, RegisterColumn::Start)).date();
+    const QList<Pause> pauses = tables.pricing()->pauses.value(n);
+    for (const Pause& pause : pauses)
+        notes.append(QStringLiteral("暂停 %1 - %2，不计时")
+                         .arg(pieceMomentText(pause.from, startDay),
+                              pause.to.isValid() ? pieceMomentText(pause.to, startDay) : QStringLiteral("现在")));
+    return notes;
 }
 
 CheckoutTexts FillPricedCheckout(const TableRegister& tables, int n) {
@@ -96,11 +137,7 @@ CheckoutTexts FillPricedCheckout(const TableRegister& tables, int n) {
         t.notes.append(QStringLiteral("时间费") + stepText(tariff.timeRounding));
     if (tariff.billRounding.step != MoneyStep::None)
         t.notes.append(QStringLiteral("总额") + stepText(tariff.billRounding));
-    const QList<Pause> pauses = pricing.pauses.value(n);
-    for (const Pause& pause : pauses)
-        t.notes.append(QStringLiteral("暂停 %1 - %2")
-                           .arg(pieceMomentText(pause.from, startDay),
-                                pause.to.isValid() ? pieceMomentText(pause.to, startDay) : QStringLiteral("现在")));
+    t.notes.append(pauseNotes(tables, n));
     return t;
 }
 

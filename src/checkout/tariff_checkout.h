@@ -3,6 +3,8 @@
 #include "checkout/checkout.h"
 #include "checkout/tariff.h"
 
+#include <optional>
+
 namespace cuemora {
 
 // True when table n is charged by the room's price rules (TableRegister::pricing): it is in use
@@ -14,6 +16,23 @@ bool usesPriceRules(const TableRegister& tables, int n);
 // rounded by the rule of the time charge), "实付" that times the rate, rounded the same way,
 // "共付" that plus the goods, rounded by the rule of the bill.
 CheckoutTexts FillPricedCheckout(const TableRegister& tables, int n);
+
+// The pauses of table n, one line each ("暂停 17:50 - 18:20，不计时"), for the checkout and the
+// receipt; none for a table that was never paused.
+QStringList pauseNotes(const TableRegister& tables, int n);
+
+// The prepaid time table n has left, in seconds, less than 0 past its end; no value for a table
+// that is not in use on a package.
+std::optional<qint64> packageSecondsLeft(const TableRegister& tables, int n);
+
+// How near a table is to the end of its prepaid time: the room warns at 10 minutes before the end
+// and at the end, and never ends a session by itself.
+enum class PackageAlert { None, Soon, Ended };
+inline constexpr qint64 packageWarningSeconds = 10 * 60;
+PackageAlert packageAlert(const TableRegister& tables, int n);
+
+// "剩0:09:59", or "超0:00:12" past the end; the empty text without a package.
+QString packageLeftText(const TableRegister& tables, int n);
 
 // A moment of a piece as the checkout lists it: "18:00" on the day the session started, else
 // "12月14日 01:00".

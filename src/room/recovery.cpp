@@ -1,5 +1,6 @@
 #include "room/recovery.h"
 
+#include "checkout/tariff.h"
 #include "common/text_rules.h"
 
 #include <QStringList>
@@ -28,6 +29,20 @@ QString shown(const QString& text) {
     return text.size() > 40 ? text.left(40) + QStringLiteral("…") : text;
 }
 
+// The seconds table n stood paused between its start and now; a pause that lasts runs to now.
+qint64 pausedSeconds(const TableRegister& tables, int n, const QDateTime& start, const QDateTime& now) {
+    if (tables.pricing() == nullptr)
+        return 0;
+    qint64 paused = 0;
+    const QList<Pause> pauses = tables.pricing()->pauses.value(n);
+    for (const Pause& pause : pauses) {
+        const QDateTime from = std::clamp(pause.from, start, now);
+        const QDateTime to = pause.to.isValid() ? std::clamp(pause.to, from, now) : now;
+        paused += from.secsTo(to);
+    }
+    return paused;
+}
+
 } // namespace
 
 QString lastSeenFileName() {
@@ -53,7 +68,7 @@ QList<RecoveredTable> RecoverTablesInUse(TableRegister& tables, const QDateTime&
             table.how = RecoveredTable::Start::InFuture;
             table.seconds = saved;
         } else {
-            table.seconds = std::max(saved, start.secsTo(now));
+            table.seconds = std::max(saved, start.secsTo(now) - pausedSeconds(tables, n, start, now));
         }
         const auto known = seen.tables.constFind(n);
         if (start.isValid() && known != seen.tables.cend() && known->start == table.start) {

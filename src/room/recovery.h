@@ -51,8 +51,8 @@ constexpr qint64 kClockToleranceSeconds = 30;
 // The register comes back with tables in use only when the program ended without their checkout
 // (the exit guard refuses otherwise): a power cut or a crash, while the guests played on. Each such
 // table's "使用时长" becomes the larger of the saved count and the whole seconds from its start time
-// to now, since the saved count is only that of its last change. Returns the tables, in register
-// order.
+// to now (less the time it stood paused, by the room's pauses: TableRegister::pricing), since the
+// saved count is only that of its last change. Returns the tables, in register order.
 //
 // Where the program was last seen running with the table's session (`seen`), the count it can
 // vouch for is the count it had then plus the wall clock's time since: when the time since the

@@ -1,5 +1,6 @@
 #include "room/room.h"
 
+#include "checkout/tariff_checkout.h"
 #include "common/amounts.h"
 #include "common/plain_file.h"
 #include "common/safe_save.h"
@@ -164,7 +165,16 @@ void Room::ClockTick() {
     if (seconds <= 0)
         return;
     m_lastCountedMs += seconds * 1000;
+    // A paused table's clock stands: its count is put back after the tick of the others.
+    QList<std::pair<int, QString>> standing;
+    for (auto it = m_pricing.pauses.cbegin(); it != m_pricing.pauses.cend(); ++it) {
+        if (m_pricing.isPaused(it.key()) && m_tables.isInUse(it.key()))
+            standing.append({it.key(), m_tables.grid().cellText(it.key(), RegisterColumn::Seconds)});
+    }
     cuemora::ClockTick(m_tables, seconds);
+    for (const auto& [n, count] : standing)
+        m_tables.grid().setCell(n, RegisterColumn::Seconds, count);
+    warnOfPackages();
     watchWallClock(steady);
     if (steady - m_lastSeenSteadyMs >= kSeenEverySeconds * 1000)
         writeLastSeen();
@@ -219,6 +229,75 @@ LastSeen Room::readLastSeen() const {
             seen.tables.insert(t[0].toInt(), {t[1].toString(), qint64(t[2].toDouble())});
     }
     return seen;
+}
+
+void Room::setPriceRules(const TariffBook& rules) {
+    m_pricing.rules = rules;
+    Q_EMIT priceRulesChanged();
+}
+
+void Room::warnOfPackages() {
+    const QList<int> onPackage = m_pricing.packages.keys();
+    for (const int n : onPackage) {
+        const PackageAlert alert = packageAlert(m_tables, n);
+        const int level = alert == PackageAlert::Ended ? 2 : alert == PackageAlert::Soon ? 1 : 0;
+        if (level <= m_packageWarned.value(n))
+            continue;
+        m_packageWarned.insert(n, level);
+        m_log.record(QStringLiteral("套餐提醒"),
+                     {tableText(n), level == 2 ? QStringLiteral("套餐时间到了") : QStringLiteral("套餐还剩10分钟")});
+        Q_EMIT packageWarning(n, level == 2);
+    }
+}
+
+OpenOutcome Room::OpenTableOnPackage(const QString& typed, const Package& package) {
+    if (package.isEmpty()) {
+        m_messages.inform(QStringLiteral("请先选择套餐"));
+        return {};
+    }
+    const OpenOutcome outcome = OpenTableByNumber(typed);
+    if (outcome.started) {
+        m_pricing.packages.insert(outcome.table, package);
+        m_log.record(QStringLiteral("套餐"),
+                     {tableText(outcome.table),
+                      QStringLiteral("%1：%2分钟%3元")
+                          .arg(package.name, QString::number(package.minutes), realToText(package.price))});
+    }
+    return outcome;
+}
+
+bool Room::PauseTable(int n) {
+    if (!m_tables.isTable(n) || !m_tables.isInUse(n)) {
+        m_messages.inform(QStringLiteral("第%1台没有在使用，不能暂停").arg(n));
+        return false;
+    }
+    if (isPaused(n)) {
+        m_messages.inform(QStringLiteral("%1已经暂停了").arg(tableText(n)));
+        return false;
+    }
+    m_pricing.pauses[n].append(Pause{m_clock.now(), {}});
+    m_log.record(QStringLiteral("暂停"),
+                 {tableText(n), QStringLiteral("已用%1秒").arg(m_tables.grid().cellText(n, RegisterColumn::Seconds))});
+    Q_EMIT pauseChanged(n);
+    return true;
+}
+
+bool Room::ResumeTable(int n) {
+    if (!isPaused(n) || !m_tables.isInUse(n)) {
+        m_messages.inform(QStringLiteral("第%1台没有暂停，不用继续").arg(n));
+        return false;
+    }
+    Pause& pause = m_pricing.pauses[n].last();
+    // A wall clock set back while the table was paused must not make a pause that ends before it
+    // began: the pause then ends where it started.
+    pause.to = std::max(m_clock.now(), pause.from);
+    m_log.record(QStringLiteral("继续"), {tableText(n), QStringLiteral("暂停了%1秒").arg(pause.from.secsTo(pause.to))});
+    Q_EMIT pauseChanged(n);
+    return true;
+}
+
+bool Room::TogglePause(int n) {
+    return isPaused(n) ? ResumeTable(n) : PauseTable(n);
 }
 
 void Room::saveTables() {
@@ -336,6 +415,8 @@ ChangeOutcome Room::ChangeTable(TableType type, int from, int to) {
             m_pricing.pauses.insert(to, m_pricing.pauses.take(from));
         if (m_pricing.packages.contains(from))
             m_pricing.packages.insert(to, m_pricing.packages.take(from));
+        if (m_packageWarned.contains(from))
+            m_packageWarned.insert(to, m_packageWarned.take(from));
         saveTables();
         m_log.record(QStringLiteral("换台"), {tableText(from), QStringLiteral("到") + tableText(to)});
     }
@@ -409,6 +490,7 @@ bool Room::ShowDayTotals(const QString& query) {
 void Room::forgetSession(qint64 n) {
     m_pricing.pauses.remove(static_cast<int>(n));
     m_pricing.packages.remove(static_cast<int>(n));
+    m_packageWarned.remove(static_cast<int>(n));
 }
 
 CheckoutOutcome Room::ConfirmCheckout(const ConfirmInput& input) {

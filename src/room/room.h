@@ -86,7 +86,7 @@ public:
     // The price rules, and the pauses and prepaid time of the tables in use, that every charge of
     // a table reads (through the register). No rule: every table is charged by its price and rate.
     const Pricing& pricing() const { return m_pricing; }
-    void setPriceRules(const TariffBook& rules) { m_pricing.rules = rules; }
+    void setPriceRules(const TariffBook& rules);
 
     // --- The clock -------------------------------------------------------------------------------
 
@@ -106,6 +106,18 @@ public:
     OpenOutcome OpenTableByNumber(const QString& typed);
     // "换台": the guests of table `from` go to the free table `to`.
     ChangeOutcome ChangeTable(TableType type, int from, int to);
+    // "暂停": the clock of table n stands from now until "继续", and the time paused is not charged.
+    // Refused with a message for a table that is not in use or is paused already.
+    bool PauseTable(int n);
+    // "继续": the clock of the paused table n runs again.
+    bool ResumeTable(int n);
+    // The one key and button for both: pauses a table that plays, resumes a paused one.
+    bool TogglePause(int n);
+    bool isPaused(int n) const { return m_pricing.isPaused(n); }
+    // "套餐开台": opens the table whose number is typed, as "输号开台" does, on prepaid time: the
+    // package's minutes at its price, the time beyond by the rules. A package of no minutes is
+    // refused with a message.
+    OpenOutcome OpenTableOnPackage(const QString& typed, const Package& package);
     // Why the program may not end now, or the empty text: a table in use, or takings that are
     // neither in their day file nor in the intent record (they would be lost with the program).
     QString exitRefusal() const;
@@ -174,6 +186,12 @@ Q_SIGNALS:
     void unlocked();
     // The count of pending takings rows changed (0: every row has landed).
     void pendingTakingsChanged(int rows);
+    // The price rules or the packages on sale were set anew.
+    void priceRulesChanged();
+    // Table n was paused or resumed.
+    void pauseChanged(int n);
+    // Table n on prepaid time has 10 minutes left (ended false), or none (ended true): each once.
+    void packageWarning(int n, bool ended);
 
 private:
     void startClock();
@@ -194,6 +212,8 @@ private:
     // After an opening: the clock runs, the register is saved and the opening recorded.
     void tableStarted(const OpenOutcome& outcome);
     void recoverTablesInUse();
+    // Tells, once each, of tables on prepaid time that reach 10 minutes left or the end.
+    void warnOfPackages();
     // A table freed: its pauses and its prepaid time are done with.
     void forgetSession(qint64 n);
     bool checkEditInPlace(int row, int column, const QString& text);
@@ -222,6 +242,8 @@ private:
     InstanceLock m_lock;
     TableRegister m_tables;
     Pricing m_pricing;
+    // The last warning given for each table on prepaid time: 1 the ten minutes, 2 the end.
+    QHash<int, int> m_packageWarned;
     TakingsBook m_takings;
     GoodsStock m_goods;
     SaleList m_sale;

@@ -5,7 +5,10 @@
 #include "checkout/tariff.h"
 #include "shell_fixture.h"
 
+#include <QComboBox>
 #include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTableWidget>
 
 using namespace cuemora;
@@ -94,6 +97,93 @@ private Q_SLOTS:
         QCOMPARE(ui->totalEdit->text(), QStringLiteral("23.8"));
         QCOMPARE(owedShown(view, 1), QStringLiteral("23.80"));
         checkout->close();
+    }
+
+    // "暂停/继续" beside "输号结账", F6 on the board's tile: the clock stands, and both views say so.
+    void pauseFromTheDesk() {
+        Shell shell;
+        QVERIFY(testing::writeRegisterFile(shell.data, {2, {1, 2}}));
+        MainWindow& window = shell.resume();
+        MainWindowControls controls(&window);
+        auto* pause = window.findChild<QPushButton*>(QStringLiteral("pauseButton"));
+        QVERIFY(pause);
+        const GridView* view = controls.TableRegister;
+        const QString before = shell.tables().grid().cellText(1, col::Seconds);
+
+        controls.checkoutNumberEdit->setText(QStringLiteral("1"));
+        pause->click();
+        QVERIFY(shell.room->isPaused(1));
+        QCOMPARE(controls.checkoutNumberEdit->text(), QString());
+        shell.tick(120);
+        QCOMPARE(shell.tables().grid().cellText(1, col::Seconds), before);
+        QVERIFY(view->model()->index(0, col::Seconds).data().toString().endsWith(QStringLiteral(" 暂停")));
+        QCOMPARE(controls.TableBoard->tileTexts(1).at(1), QStringLiteral("暂停中"));
+        QCOMPARE(controls.TableBoard->tileTexts(2).at(1), QStringLiteral("使用中"));
+
+        // F6 on the board's current tile resumes it.
+        controls.boardButton->click();
+        controls.TableBoard->setCurrentTable(1);
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        controls.TableBoard->setFocus();
+        QTest::keyClick(controls.TableBoard, Qt::Key_F6);
+        QVERIFY(!shell.room->isPaused(1));
+        shell.tick(60);
+        QCOMPARE(shell.tables().grid().cellText(1, col::Seconds).toLongLong(), before.toLongLong() + 60);
+        QCOMPARE(controls.TableBoard->tileTexts(1).at(1), QStringLiteral("使用中"));
+
+        // A free table, or no number, is refused with a message and nothing changes.
+        controls.checkoutNumberEdit->setText(QStringLiteral("9"));
+        pause->click();
+        QVERIFY(!shell.messages.lastText().isEmpty());
+        QCOMPARE(controls.checkoutNumberEdit->text(), QStringLiteral("9"));
+        controls.boardButton->click();
+    }
+
+    // 套餐: opened on prepaid time, the table shows the time left; at 10 minutes before the end and
+    // at the end the row and the tile change colour and one message that blocks nothing tells it.
+    void prepaidWarnsAtTenMinutes() {
+        Shell shell;
+        QVERIFY(testing::writeRegisterFile(shell.data, {2, {}}));
+        MainWindow& window = shell.start();
+        MainWindowControls controls(&window);
+        auto* button = window.findChild<QPushButton*>(QStringLiteral("packageButton"));
+        QVERIFY(button);
+        QVERIFY(!button->isVisible()); // a room that sells no prepaid time sees none of it
+        TariffBook book;
+        book.packages = {Package{QStringLiteral("半小时15元"), 30, 15}};
+        shell.room->setPriceRules(book);
+        QVERIFY(button->isVisible());
+
+        controls.openNumberEdit->setText(QStringLiteral("1"));
+        button->click();
+        QVERIFY(shell.tables().isInUse(1));
+        QCOMPARE(controls.openNumberEdit->text(), QString());
+        const GridView* view = controls.TableRegister;
+        QVERIFY(view->model()->index(0, col::Seconds).data().toString().endsWith(QStringLiteral("剩0:29:59")));
+        const QColor base = view->palette().color(QPalette::Base);
+        const auto background = [view] {
+            return view->model()->index(0, col::Name).data(Qt::BackgroundRole).value<QBrush>().color();
+        };
+        QCOMPARE(background(), RegisterPresentation::inUseTint(base));
+        QVERIFY(!window.findChild<QMessageBox*>(QStringLiteral("packageNotice")));
+
+        shell.tick(19 * 60 + 59); // 600 seconds left
+        auto* notice = window.findChild<QMessageBox*>(QStringLiteral("packageNotice"));
+        QVERIFY(notice);
+        QVERIFY(notice->isVisible());
+        QVERIFY(!notice->isModal());
+        QVERIFY(notice->text().contains(QStringLiteral("还剩10分钟")));
+        QVERIFY(background() != RegisterPresentation::inUseTint(base));
+        QVERIFY(controls.TableBoard->tileTexts(1).at(2).endsWith(QStringLiteral("剩0:10:00")));
+        const QColor soon = background();
+
+        shell.tick(600); // the end: the same message tells it, the table plays on
+        QCOMPARE(window.findChildren<QMessageBox*>(QStringLiteral("packageNotice")).size(), 1);
+        QVERIFY(notice->text().contains(QStringLiteral("时间到了")));
+        QVERIFY(shell.tables().isInUse(1));
+        QVERIFY(background() != soon);
+        notice->close();
     }
 };
 

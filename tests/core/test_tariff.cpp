@@ -3,8 +3,11 @@
 #include "checkout/tariff.h"
 #include "checkout/tariff_checkout.h"
 #include "common/text_rules.h"
+#include "room/recovery.h"
 #include "support/room_fixture.h"
 #include "takings/receipt.h"
+
+#include <QSignalSpy>
 
 using namespace cuemora;
 namespace col = RegisterColumn;
@@ -111,6 +114,11 @@ private Q_SLOTS:
     void checkoutUnderRules();
     void owedNowIsTheCheckout();
     void receiptListsThePieces();
+    void pauseStopsTheClock();
+    void pauseRefusals();
+    void recoveryLeavesThePausesOut_data();
+    void recoveryLeavesThePausesOut();
+    void prepaidTimeWarnsAndGoesOn();
 };
 
 void TestTariff::session_data() {
@@ -344,7 +352,8 @@ void TestTariff::noRuleIsTheOldCharge() {
     const CheckoutTexts t = FillCheckout(room.tables, 3);
     QCOMPARE((QStringList{t.hours, t.due, t.afterDiscount, t.total}), boxes);
     QVERIFY(t.pieces.isEmpty());
-    QVERIFY(t.notes.isEmpty());
+    // Its pause is told, for the receipt; the boxes are those of the seconds counted.
+    QCOMPARE(t.notes, QStringList{QStringLiteral("暂停 14:40 - 14:50，不计时")});
 }
 
 void TestTariff::checkoutUnderRules_data() {
@@ -435,6 +444,117 @@ void TestTariff::receiptListsThePieces() {
     const QString plainText = receiptTextLines(checkoutReceipt(plain), 48).join(u'\n');
     QVERIFY(!plainText.contains(QStringLiteral("元/时")));
     QVERIFY(plainText.size() < text.size());
+}
+
+void TestTariff::pauseStopsTheClock() {
+    TestRoom room;
+    room.add(2, billiardType());
+    QVERIFY(room->OpenTableByNumber(QStringLiteral("1")).started);
+    QVERIFY(room->OpenTableByNumber(QStringLiteral("2")).started);
+    room.tick(600);
+    QVERIFY(room->PauseTable(1));
+    QVERIFY(room->isPaused(1));
+    room.tick(300);
+    QCOMPARE(room.cell(1, col::Seconds), QStringLiteral("601"));
+    QCOMPARE(room.cell(2, col::Seconds), QStringLiteral("901")); // the others count on
+    QVERIFY(room->TogglePause(1));
+    QVERIFY(!room->isPaused(1));
+    room.tick(60);
+    QCOMPARE(room.cell(1, col::Seconds), QStringLiteral("661"));
+    // The pause is told on the checkout, and the charge is that of the seconds played.
+    const CheckoutTexts t = FillCheckout(room.tables, 1);
+    QCOMPARE(t.hours, realToText(661 / 3600.0));
+    QCOMPARE(t.notes, QStringList{QStringLiteral("暂停 14:40 - 14:45，不计时")});
+    // The checkout ends the session: the next guests start without its pauses.
+    room.messages.setNextAnswers({MessageButton::Yes});
+    QVERIFY(room->ConfirmCheckout({t.tableNumber, t.hours, t.total}));
+    QVERIFY(!room->isPaused(1));
+    QVERIFY(room->pricing().pauses.value(1).isEmpty());
+    QVERIFY(room->OpenTableByNumber(QStringLiteral("1")).started);
+    QVERIFY(FillCheckout(room.tables, 1).notes.isEmpty());
+}
+
+void TestTariff::pauseRefusals() {
+    TestRoom room;
+    room.add(2, billiardType());
+    QVERIFY(!room->PauseTable(1));
+    QCOMPARE(room.messages.lastText(), QStringLiteral("第1台没有在使用，不能暂停"));
+    QVERIFY(!room->PauseTable(7));
+    QVERIFY(!room->ResumeTable(1));
+    QVERIFY(room->OpenTableByNumber(QStringLiteral("1")).started);
+    QVERIFY(!room->ResumeTable(1));
+    QCOMPARE(room.messages.lastText(), QStringLiteral("第1台没有暂停，不用继续"));
+    QVERIFY(room->PauseTable(1));
+    QVERIFY(!room->PauseTable(1));
+    QVERIFY(room.messages.lastText().endsWith(QStringLiteral("已经暂停了")));
+    QVERIFY(room->isPaused(1));
+}
+
+void TestTariff::recoveryLeavesThePausesOut_data() {
+    QTest::addColumn<QStringList>("pauses");
+    QTest::addColumn<QString>("seconds");
+    // Opened at 14:30:05 with 600 seconds saved; the program comes back at 16:30:05.
+    QTest::newRow("no pause") << QStringList{} << "7200";
+    QTest::newRow("a pause of 20 minutes") << QStringList{"2013-05-20 15:00:05|2013-05-20 15:20:05"} << "6000";
+    QTest::newRow("paused when it ended") << QStringList{"2013-05-20 16:00:05"} << "5400";
+    QTest::newRow("a pause before the start counts for nothing")
+        << QStringList{"2013-05-20 13:00:00|2013-05-20 14:00:00"} << "7200";
+    QTest::newRow("never less than the saved count") << QStringList{"2013-05-20 14:30:05"} << "600";
+}
+
+void TestTariff::recoveryLeavesThePausesOut() {
+    QFETCH(QStringList, pauses);
+    QFETCH(QString, seconds);
+    TestRoom room(TestRoom::NotOpened);
+    room.add(1, billiardType());
+    room.use(1, QStringLiteral("600"));
+    Pricing pricing;
+    pricing.pauses.insert(1, pausesOf(pauses));
+    room.tables.setPricing(&pricing);
+    RecoverTablesInUse(room.tables, at("2013-05-20 16:30:05"));
+    QCOMPARE(room.cell(1, col::Seconds), seconds);
+}
+
+void TestTariff::prepaidTimeWarnsAndGoesOn() {
+    TestRoom room;
+    room.add(2, billiardType(), QStringLiteral("大厅"), QStringLiteral("30"));
+    QSignalSpy warnings(&room.room(), &Room::packageWarning);
+    QVERIFY(!room->OpenTableOnPackage(QStringLiteral("1"), Package{}).started);
+    QCOMPARE(room.messages.lastText(), QStringLiteral("请先选择套餐"));
+    QVERIFY(!room.tables.isInUse(1));
+
+    const Package halfHour{QStringLiteral("半小时15元"), 30, 15};
+    QVERIFY(room->OpenTableOnPackage(QStringLiteral("1"), halfHour).started);
+    QCOMPARE(packageLeftText(room.tables, 1), QStringLiteral("剩0:29:59"));
+    room.tick(19 * 60); // 1141 seconds: 659 left
+    QCOMPARE(warnings.size(), 0);
+    QCOMPARE(packageAlert(room.tables, 1), PackageAlert::None);
+    room.tick(60); // 599 left
+    QCOMPARE(warnings.size(), 1);
+    QCOMPARE(warnings.at(0), (QList<QVariant>{1, false}));
+    QCOMPARE(packageAlert(room.tables, 1), PackageAlert::Soon);
+    room.tick(60);
+    QCOMPARE(warnings.size(), 1); // once
+    room.tick(8 * 60 + 59);       // 1800 seconds: the end
+    QCOMPARE(warnings.size(), 2);
+    QCOMPARE(warnings.at(1), (QList<QVariant>{1, true}));
+    QCOMPARE(packageLeftText(room.tables, 1), QStringLiteral("剩0:00:00"));
+    room.tick(600);
+    QCOMPARE(warnings.size(), 2);
+    QVERIFY(room.tables.isInUse(1)); // it never ends a session by itself
+    QCOMPARE(packageLeftText(room.tables, 1), QStringLiteral("超0:10:00"));
+    // The package at its price, the ten minutes beyond at the table's 30 an hour.
+    const CheckoutTexts t = FillCheckout(room.tables, 1);
+    QCOMPARE(t.pieces.size(), 2);
+    QCOMPARE(t.pieces.at(0).price, QStringLiteral("套餐15元"));
+    QCOMPARE(t.pieces.at(1).minutes, QStringLiteral("10"));
+    QCOMPARE(t.due, QStringLiteral("20"));
+    // Checked out, the table's next guests are not on it.
+    room.messages.setNextAnswers({MessageButton::Yes});
+    QVERIFY(room->ConfirmCheckout({t.tableNumber, t.hours, t.total}));
+    QVERIFY(room->OpenTableByNumber(QStringLiteral("1")).started);
+    QCOMPARE(packageLeftText(room.tables, 1), QString());
+    QVERIFY(FillCheckout(room.tables, 1).pieces.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestTariff)
