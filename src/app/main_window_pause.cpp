@@ -3,6 +3,7 @@
 #include "app/main_window.h"
 
 #include "app/grid_view.h"
+#include "app/price_rules_window.h"
 #include "app/table_board.h"
 #include "tables/table_opening.h"
 #include "ui_main_window.h"
@@ -69,6 +70,20 @@ void MainWindow::ConnectPackages() {
     connect(m_packageButton, &QPushButton::clicked, this, &MainWindow::OpenTableOnPackage);
     connect(&m_room, &Room::packageWarning, this, &MainWindow::WarnOfPackage);
     connect(&m_room, &Room::priceRulesChanged, this, &MainWindow::FillPackageList);
+
+    // "价格规则" on the setup page, behind the login as the rest of the page.
+    auto* rules = new QPushButton(QStringLiteral("价格规则"), m_ui->setupGroup);
+    rules->setObjectName(QStringLiteral("priceRulesButton"));
+    rules->setToolTip(QStringLiteral("按时段、平日周末节假日、包夜、计费单位、起步价和取整收台费；套餐"));
+    m_ui->setupButtons->insertWidget(1, rules);
+    connect(rules, &QPushButton::clicked, this, [this] {
+        if (!m_room.requireLogin())
+            return;
+        auto* window = findChild<PriceRulesWindow*>();
+        if (window == nullptr)
+            window = new PriceRulesWindow(m_room, this);
+        window->ShowRules();
+    });
 }
 
 void MainWindow::FillPackageList() {

@@ -3,6 +3,7 @@
 #include "app/account_window.h"
 #include "app/checkout_window.h"
 #include "app/main_window.h"
+#include "app/price_rules_window.h"
 #include "app/printing.h"
 #include "app/sales_window.h"
 #include "app/startup.h"
@@ -24,6 +25,7 @@
 #include <QDir>
 #include <QListWidget>
 #include <QPixmap>
+#include <QPlainTextEdit>
 #include <QPrintPreviewDialog>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -246,5 +248,28 @@ int main(int argc, char** argv) {
     const QString desk = QDir(out).filePath(QStringLiteral("desk.png"));
     const bool deskSaved = window.screen()->grabWindow(0).save(desk);
     std::printf("%s %s\n", deskSaved ? "wrote" : "could not write", qPrintable(desk));
+    window.checkoutWindow()->hide();
+
+    // The price rules of the README's evening, and table 5 checked out under them: opened at
+    // 17:20:00, 10540 seconds played by a quarter past eight.
+    control<QPushButton>(&window, "priceRulesButton")->click();
+    auto* rules = window.findChild<PriceRulesWindow*>();
+    control<QPlainTextEdit>(rules, "rulesEdit")
+        ->setPlainText(QStringLiteral("节假日期 2027-01-01 2027-10-01\n套餐 2小时50元 120 50\n[桌球台]\n"
+                                      "平日 10:00-18:00 20\n平日 18:00-02:00 30\n周末 10:00-02:00 35\n"
+                                      "包夜 平日 22:00-02:00 到 08:00 80\n计费单位 15 不足也算\n免费 5\n"
+                                      "起步价 10\n时间费取整 角 四舍五入\n总额取整 元 抹零\n"));
+    control<QPushButton>(rules, "saveRulesButton")->click();
+    ok = save(rules, out, QStringLiteral("price_rules_window")) && ok;
+    rules->hide();
+    GridStore& grid = room.tables().grid();
+    grid.setCell(5, RegisterColumn::Start, QStringLiteral("2026年12月10日17时20分"));
+    grid.setCell(5, RegisterColumn::Seconds, QStringLiteral("10540"));
+    grid.setChecked(5, RegisterColumn::InUse, true);
+    control<QLineEdit>(&window, "checkoutNumberEdit")->setText(QStringLiteral("5"));
+    control<QPushButton>(&window, "输号结账按钮")->click();
+    control<QLineEdit>(window.checkoutWindow(), "paymentEdit")->setText(QStringLiteral("100"));
+    ok = save(window.checkoutWindow(), out, QStringLiteral("checkout_pieces")) && ok;
+    window.checkoutWindow()->hide();
     return ok && deskSaved ? 0 : 1;
 }

@@ -1,6 +1,7 @@
 // Price rules as the desk sees them: the pieces of a checkout under the boxes, and "当前应付" of the
 // register and the board equal to the checkout's total at the same moment.
 #include "app/checkout_window.h"
+#include "app/price_rules_window.h"
 #include "app/register_presentation.h"
 #include "checkout/tariff.h"
 #include "shell_fixture.h"
@@ -8,6 +9,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableWidget>
 
@@ -184,6 +186,52 @@ private Q_SLOTS:
         QVERIFY(shell.tables().isInUse(1));
         QVERIFY(background() != soon);
         notice->close();
+    }
+
+    // "价格规则" on the setup page: behind the login; a line it cannot read is told with its number
+    // and nothing changes; saved rules price the next checkout.
+    void rulesPage() {
+        Shell shell;
+        QVERIFY(testing::writeRegisterFile(shell.data, {2, {1}}));
+        MainWindow& window = shell.resume();
+        shell.tables().grid().setCell(1, col::Start, QStringLiteral("2026年12月14日17时50分20秒"));
+        shell.tables().grid().setCell(1, col::Seconds, QStringLiteral("3000"));
+        auto* button = window.findChild<QPushButton*>(QStringLiteral("priceRulesButton"));
+        QVERIFY(button);
+        button->click(); // the setup page is closed until a login
+        QVERIFY(!window.findChild<PriceRulesWindow*>());
+        shell.logIn();
+        button->click();
+        auto* rules = window.findChild<PriceRulesWindow*>();
+        QVERIFY(rules && rules->isVisible());
+        auto* edit = rules->findChild<QPlainTextEdit*>(QStringLiteral("rulesEdit"));
+        auto* save = rules->findChild<QPushButton*>(QStringLiteral("saveRulesButton"));
+        QCOMPARE(edit->toPlainText(), QString());
+
+        edit->setPlainText(QStringLiteral("[桌球台]\n平日 10:00-18:00 二十"));
+        save->click();
+        QVERIFY(shell.messages.lastText().startsWith(QStringLiteral("价格规则没有保存。第2行")));
+        QVERIFY(shell.room->pricing().rules.byType.isEmpty());
+
+        edit->setPlainText(QStringLiteral("[桌球台]\n平日 10:00-18:00 20\n平日 18:00-02:00 30\n总额取整 角 四舍五入"));
+        save->click();
+        QVERIFY(shell.room->pricing().rules.byType.contains(billiardType()));
+        MainWindowControls controls(&window);
+        controls.checkoutNumberEdit->setText(QStringLiteral("1"));
+        controls.输号结账按钮->click();
+        const auto ui = std::make_unique<CheckoutWindowControls>(window.checkoutWindow());
+        QCOMPARE(ui->totalEdit->text(), QStringLiteral("23.3"));
+        window.checkoutWindow()->close();
+
+        // Emptied, the table is charged as before.
+        edit->clear();
+        save->click();
+        QVERIFY(shell.room->pricing().rules.byType.isEmpty());
+        controls.checkoutNumberEdit->setText(QStringLiteral("1"));
+        controls.输号结账按钮->click();
+        QCOMPARE(ui->totalEdit->text(), QStringLiteral("16.66666666667"));
+        window.checkoutWindow()->close();
+        rules->close();
     }
 };
 
