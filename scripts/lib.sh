@@ -8,8 +8,10 @@ CUEMORA_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 CUEMORA_BUILD_PACKAGES=(build-essential cmake ninja-build pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev)
 # What a real window needs at run time: the platform plugins, Qt's Chinese texts for the buttons of
 # message boxes, a font with Chinese glyphs (its monospaced face prints the receipts), and the
-# print support (with its CUPS plugin), and the SQLite driver of Qt SQL that holds the room's database.
-CUEMORA_RUN_PACKAGES=(qt6-translations-l10n qt6-qpa-plugins fonts-wqy-microhei libqt6printsupport6 libqt6sql6-sqlite)
+# print support (with its CUPS plugin), the SQLite driver of Qt SQL that holds the room's database,
+# and Qt Network, whose password hashing keeps the operators' passwords.
+CUEMORA_RUN_PACKAGES=(qt6-translations-l10n qt6-qpa-plugins fonts-wqy-microhei libqt6printsupport6 libqt6sql6-sqlite
+                      libqt6network6)
 # What the tests need beyond those: the checkers of the AppStream file and the menu entry,
 # `file`, which cpack's dependency search of the .deb calls (its dpkg-shlibdeps and the test's
 # readelf come with build-essential), pdftotext, which reads back the printed receipts, and the

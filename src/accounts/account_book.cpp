@@ -93,7 +93,15 @@ LoginResult AccountBook::login(const QString& name, const QString& password) {
     return same ? LoginResult::LoggedIn : LoginResult::Wrong;
 }
 
-AccountChange AccountBook::change(const QString& name, const QString& password) {
+bool AccountBook::passwordMatches(const QString& password) {
+    if (readAccountFile() == FileRead::NoAccount)
+        return false;
+    return typedBytes(password) == unscrambleBytes(m_storedPassword);
+}
+
+AccountChange AccountBook::change(const QString& name, const QString& password, const QString& again) {
+    if (password != again)
+        return {false, passwordsDifferMessage()};
     // A character CP936 cannot hold would be stored as "?" and could never be typed back.
     if (!fitsCp936(name) || !fitsCp936(password))
         return {false, unsupportedTextMessage()};
@@ -123,6 +131,10 @@ QString AccountBook::unsupportedTextMessage() {
 
 QString AccountBook::notChangedPrefix() {
     return QStringLiteral("账号没有修改：");
+}
+
+QString AccountBook::passwordsDifferMessage() {
+    return QStringLiteral("两次输入的新密码不一样，账号没有修改。请把新密码再输入一次");
 }
 
 QString AccountBook::unreadableMessage() const {

@@ -44,10 +44,14 @@ public:
     // that is there but holds no section "账号密码" with both keys lets nobody in: an empty or
     // damaged file must not open the setup page to empty boxes.
     LoginResult login(const QString& name, const QString& password);
+    // The owner's password alone, read afresh from the file as the login reads it: what the owner
+    // types to allow an action that only the owner may allow.
+    bool passwordMatches(const QString& password);
 
     // Stores the new account. The old one stays valid unless both values were written. An empty
-    // account name or password is an account like any other.
-    AccountChange change(const QString& name, const QString& password);
+    // account name or password is an account like any other. The new password is typed twice
+    // (`again`): when the two differ nothing is stored, since a typo would lock the owner out.
+    AccountChange change(const QString& name, const QString& password, const QString& again);
 
     // The texts the window shows.
     static QString loginFailedMessage();     // "账号或密码错误"
@@ -55,6 +59,7 @@ public:
     static QString changedMessage();         // "修改成功"
     static QString unsupportedTextMessage(); // refused characters
     static QString notChangedPrefix();       // "账号没有修改：", before the reason
+    static QString passwordsDifferMessage(); // the two typings of the new password differ
     // Why nobody can log in, and how to get the default account back.
     QString unreadableMessage() const;
 

@@ -49,6 +49,7 @@ void CheckoutWindow::fill(int n, bool keepPayment) {
     m_ui->discountedEdit->setText(texts.afterDiscount);
     m_ui->totalEdit->setText(texts.total);
     showPieces(texts);
+    m_computedTotal = texts.total;
     // A payment and its change belong to the guest they were typed for: the next table starts
     // with both empty (the payment first, since emptying it computes a change).
     if (keepPayment) {
@@ -99,10 +100,15 @@ void CheckoutWindow::checkoutEnded(const CheckoutOutcome& outcome) {
 
 ConfirmInput CheckoutWindow::confirmInput() const {
     // The boxes as they stand now: a duration or a total the operator corrected is what is kept.
-    return {m_ui->作用透明标签->text(),      m_ui->hoursEdit->text(),
-            m_ui->totalEdit->text(),         m_ui->discountedEdit->text(),
-            m_ui->goodsSubtotalEdit->text(), m_ui->paymentEdit->text(),
-            m_ui->changeEdit->text(),        m_session};
+    return {m_ui->作用透明标签->text(),
+            m_ui->hoursEdit->text(),
+            m_ui->totalEdit->text(),
+            m_ui->discountedEdit->text(),
+            m_ui->goodsSubtotalEdit->text(),
+            m_ui->paymentEdit->text(),
+            m_ui->changeEdit->text(),
+            m_session,
+            m_computedTotal};
 }
 
 void CheckoutWindow::PrintReceipt() {

@@ -59,6 +59,8 @@ private:
     // The pieces of the last fill, for the receipt.
     QList<ChargePieceTexts> m_pieces;
     QStringList m_notes;
+    // "共付：" as computed at the fill: a total lowered below it by hand is a discount.
+    QString m_computedTotal;
 };
 
 } // namespace cuemora

@@ -2,9 +2,11 @@
 
 #include "app/account_window.h"
 #include "app/checkout_window.h"
+#include "app/owner_dialog.h"
 #include "app/printing.h"
 #include "app/register_presentation.h"
 #include "app/sales_window.h"
+#include "app/setup_lock.h"
 #include "app/statistics_window.h"
 #include "app/window_places.h"
 #include "common/text_rules.h"
@@ -84,8 +86,12 @@ MainWindow::MainWindow(Room& room, TrayCheck notificationAreaAvailable, QWidget*
     m_places = new WindowPlaces(this, m_ui->TableRegister);
     m_places->restoreMain();
     connect(&m_room, &Room::unlocked, this, &MainWindow::UnlockSetupPage);
+    connect(&m_room, &Room::locked, this, &MainWindow::LockSetupPage);
     if (m_room.loggedIn())
         UnlockSetupPage();
+    m_setupLock = std::make_unique<SetupLock>(m_room);
+    m_ownerPrompt = std::make_unique<OwnerDialogPrompt>();
+    m_room.setOwnerPrompt(m_ownerPrompt.get());
     ConnectTables();
     ConnectCheckout();
     ConnectShortcuts();
@@ -152,7 +158,7 @@ StatisticsWindow* MainWindow::statisticsWindow() const {
 }
 
 AccountWindow* MainWindow::accountWindow() const {
-    return made(m_account, m_places, m_room);
+    return made(m_account, m_places, m_room, *m_setupLock);
 }
 
 void MainWindow::ConnectShortcuts() {
@@ -190,6 +196,8 @@ void MainWindow::ConnectShortcuts() {
 
 MainWindow::~MainWindow() {
     m_ui->TableRegister->setEditGuard(nullptr);
+    if (m_room.ownerPrompt() == m_ownerPrompt.get())
+        m_room.setOwnerPrompt(nullptr);
     m_ui->TableRegister->setPresentation(nullptr);
     m_ui->TableRegister->setStore(nullptr);
 }
@@ -199,6 +207,16 @@ void MainWindow::UnlockSetupPage() {
         group->setEnabled(true);
         group->show();
     }
+}
+
+void MainWindow::LockSetupPage() {
+    for (QGroupBox* group : {m_ui->setupGroup, m_ui->statisticsGroup}) {
+        group->hide();
+        group->setEnabled(false);
+    }
+    // The page open in front of the operator asks for the login at once.
+    if (isVisible() && !isMinimized())
+        GuardSetupPage();
 }
 
 void MainWindow::PutIconInTray() {
@@ -214,6 +232,7 @@ void MainWindow::HideToTray() {
         hide();
     else
         showMinimized(); // with nowhere to hide, a hidden window could never be brought back
+    m_room.LockSetup(Room::LockReason::Hidden);
 }
 
 void MainWindow::ShowFromTray() {
@@ -221,6 +240,7 @@ void MainWindow::ShowFromTray() {
     show();
     raise();
     activateWindow();
+    GuardSetupPage();
 }
 
 void MainWindow::TrayIconActivated(QSystemTrayIcon::ActivationReason reason) {

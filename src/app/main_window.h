@@ -23,8 +23,10 @@ namespace cuemora {
 
 class AccountWindow;
 class CheckoutWindow;
+class OwnerDialogPrompt;
 class RegisterPresentation;
 class Printing;
+class SetupLock;
 class SalesWindow;
 class StatisticsWindow;
 class TableBoard;
@@ -55,11 +57,14 @@ public:
     AccountWindow* accountWindow() const;
     // The printing the windows share: the previews, the room's name and the printers chosen.
     Printing& printing() const { return *m_printing; }
+    // What locks the setup page again after a time without input.
+    SetupLock& setupLock() const { return *m_setupLock; }
     QSystemTrayIcon* trayIcon() const { return m_tray; }
     QMenu* trayMenu() const { return m_trayMenu; }
 
     // Refreshes the notification-area icon and hides the window there (or minimises it where the
-    // desktop has no notification area, so the program can always be reached again).
+    // desktop has no notification area, so the program can always be reached again). The setup
+    // page locks again: whoever brings the window back logs in anew.
     void HideToTray();
     // Ends the program unless a table is still in use.
     void ExitProgram();
@@ -113,6 +118,8 @@ private:
     // any; pressing it retries them.
     void ShowPendingTakings(int rows);
     void RetryPendingTakings();
+    // The setup page has locked again: its groups are hidden and disabled, as before a login.
+    void LockSetupPage();
 
     // "添加": appends the batch of the five boxes to the register and saves it; the boxes keep
     // their texts for the next batch.
@@ -154,6 +161,8 @@ private:
     QSystemTrayIcon* m_tray = nullptr;
     QMenu* m_trayMenu = nullptr;
     std::unique_ptr<Printing> m_printing; // before the windows that print through it
+    std::unique_ptr<SetupLock> m_setupLock;
+    std::unique_ptr<OwnerDialogPrompt> m_ownerPrompt;
     WindowPlaces* m_places = nullptr;
     mutable std::unique_ptr<CheckoutWindow> m_checkout;
     mutable std::unique_ptr<SalesWindow> m_sales;

@@ -20,7 +20,7 @@ void SalesWindow::AddGoods() {
 }
 
 void SalesWindow::DeleteGoods() {
-    m_room.goods().DeleteGoods(m_ui->deleteNameEdit->text());
+    m_room.DeleteGoods(m_ui->deleteNameEdit->text());
 }
 
 void SalesWindow::SaveGoods() {

@@ -174,3 +174,18 @@ CheckoutOutcome ConfirmCheckout(TableRegister& tables, TakingsBook& takings, con
 }
 
 } // namespace cuemora
+
+namespace cuemora {
+
+QString loweredTotalDiscount(const ConfirmInput& input) {
+    if (input.computedTotal.isEmpty())
+        return {};
+    const double computed = textToNumber(input.computedTotal);
+    const double charged = textToNumber(input.total);
+    if (!(charged < computed))
+        return {};
+    // The difference of the two texts as the operator saw them, by the rule every amount follows.
+    return realToText(computed - charged);
+}
+
+} // namespace cuemora

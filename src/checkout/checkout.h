@@ -102,7 +102,14 @@ struct ConfirmInput {
     // The session the window was filled for; without one, only the table's use and its charge are
     // checked (see CheckCheckoutStillCurrent).
     std::optional<CheckoutSession> session{};
+    // "共付：" as the window computed it when it was filled, before any edit by hand; empty when
+    // not known. A total typed below it is a discount.
+    QString computedTotal{};
 };
+
+// The discount of a "共付：" lowered by hand below the computed total, as a text of money ("5",
+// "2.5"); the empty text when the total was not lowered or the computed one is not known.
+QString loweredTotalDiscount(const ConfirmInput& input);
 
 // How a "结账" ended.
 enum class CheckoutResult {

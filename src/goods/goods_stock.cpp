@@ -133,6 +133,17 @@ void GoodsStock::DeleteGoods(const QString& name) {
     }
 }
 
+bool GoodsStock::hasGoodsNamed(const QString& name) const {
+    if (!fitsCp936(name))
+        return false;
+    const QByteArray nameBytes = toCp936(name);
+    for (int r = 1; r < m_grid.rowCount(); ++r) {
+        if (textOf(m_grid.cell(r, Name)) == nameBytes)
+            return true;
+    }
+    return false;
+}
+
 bool GoodsStock::SaveGoods(MessageService& messages) {
     if (m_keptAside) {
         messages.show(Message{

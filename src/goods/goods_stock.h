@@ -42,6 +42,8 @@ public:
                   MessageService& messages);
     // Removes every row of that name. A name with a character the file cannot hold matches nothing.
     void DeleteGoods(const QString& name);
+    // True when some row bears that name, as DeleteGoods matches it.
+    bool hasGoodsNamed(const QString& name) const;
     // Writes the file. A save that fails is reported and the file stays as it was; the caller then
     // keeps the unsaved goods on screen instead of reloading.
     bool SaveGoods(MessageService& messages);

@@ -78,7 +78,12 @@ void OperationsLog::record(const QString& operation, const QStringList& details)
     // The file's day and the line's time are one reading of the clock: a line written just after
     // midnight goes into the new day's file.
     const QDateTime now = m_clock.now();
-    const QString line = lineText(now, operation, details);
+    QStringList withOperator = details;
+    if (m_onDuty) {
+        if (const QString name = m_onDuty(); !name.isEmpty())
+            withOperator.append(QStringLiteral("收银员：") + name);
+    }
+    const QString line = lineText(now, operation, withOperator);
     qCInfo(lcDesk).noquote() << line;
     const QString fileName = fileNameFor(now.date());
     QString error;

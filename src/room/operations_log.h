@@ -10,6 +10,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace cuemora {
 
 // What happens at the desk, as the operations log writes it: run from a terminal, every line also
@@ -42,8 +44,11 @@ public:
     // \r, \\ and \uXXXX, so that each operation stays one line of the file.
     static QString lineText(const QDateTime& at, const QString& operation, const QStringList& details = {});
 
-    // Appends the operation's line to the file of the clock's day.
+    // Appends the operation's line to the file of the clock's day. While an operator is on duty,
+    // the line ends with "收银员：" and the operator's name.
     void record(const QString& operation, const QStringList& details = {});
+    // Who is on duty at each line: an operator's name, or empty when operator accounts are not used.
+    void setOnDuty(std::function<QString()> onDuty) { m_onDuty = std::move(onDuty); }
 
     // The operator's message boxes, recording every notice they show: a plain notice is how the
     // program refuses what was asked ("拒绝" and its text), a warning tells of a file that could not
@@ -76,6 +81,7 @@ private:
     const Clock& m_clock;
     MessageService& m_operator;
     RecordedNotices m_notices{*this};
+    std::function<QString()> m_onDuty;
     // The last line could not be written and the operator has been told.
     bool m_failing = false;
 };

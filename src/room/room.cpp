@@ -66,6 +66,7 @@ Room::Room(const DataDirectory& data, const Clock& clock, MessageService& messag
     , m_intents(m_data) {
     m_takings.setDaySaved([this](const QString& day) { m_intents.daySaved(day); });
     m_tables.setPricing(&m_pricing);
+    m_log.setOnDuty([this] { return m_roster ? m_roster->onDuty() : QString(); });
     m_tables.setEditCheck(
         [this](int row, int column, const QString& text) { return checkEditInPlace(row, column, text); });
     m_tables.setEditedInPlace(
@@ -381,7 +382,15 @@ OpenOutcome Room::OpenFreeTable(TableType type, int chosen) {
 }
 
 OpenOutcome Room::OpenTableByNumber(const QString& typed) {
-    const OpenOutcome outcome = cuemora::OpenTableByNumber(m_tables, typed, m_clock, m_messages);
+    // Starting a table in use afresh throws its time, and so its charge, away: only the owner may.
+    const auto ownerAllows = [this](int n) {
+        return ApproveByOwner({QStringLiteral("重新开台"),
+                               QStringLiteral("%1已用%2秒，重新开台从头计时")
+                                   .arg(tableText(n), m_tables.grid().cellText(n, RegisterColumn::Seconds)),
+                               true})
+            .given;
+    };
+    const OpenOutcome outcome = cuemora::OpenTableByNumber(m_tables, typed, m_clock, m_messages, ownerAllows);
     tableStarted(outcome);
     return outcome;
 }
@@ -473,6 +482,10 @@ bool Room::ResetRegister() {
         MessageIcon::Question, MessageButton::No);
     if (!reset)
         return false;
+    if (!ApproveByOwner({QStringLiteral("重设"),
+                         QStringLiteral("清空屏幕上的全部%1张台").arg(QString::number(m_tables.tableCount()))})
+             .given)
+        return false;
     const int tables = m_tables.tableCount();
     m_tables.reset();
     m_resetPending = true;
@@ -494,10 +507,25 @@ void Room::forgetSession(qint64 n) {
 }
 
 CheckoutOutcome Room::ConfirmCheckout(const ConfirmInput& input) {
+    const qint64 n = truncateToWhole(textToNumber(input.tableNumber));
+    // A "共付：" lowered by hand below what the window computed is a discount: the owner allows it,
+    // with a reason, before anything is asked or recorded.
+    const QString discount = ownerApprovalRequired() ? loweredTotalDiscount(input) : QString();
+    OwnerConsent discountConsent;
+    if (!discount.isEmpty()) {
+        const QString table = tableText(n);
+        discountConsent = ApproveByOwner(
+            {QStringLiteral("减免"),
+             QStringLiteral("%1共付从%2元改为%3元，减免%4元").arg(table, input.computedTotal, input.total, discount),
+             true});
+        if (!discountConsent.given) {
+            m_tables.RefreshPictures();
+            return CheckoutOutcome{CheckoutResult::Declined};
+        }
+    }
     // One step on disk: the intent is written before the takings row, and the table is freed and
     // saved only after it; a kill anywhere leaves the start to finish what the intent names
     // (finishIntents). A row that did not land is pending, and the operator was told so.
-    const qint64 n = truncateToWhole(textToNumber(input.tableNumber));
     IntentOperation checkout;
     checkout.kind = IntentOperation::Kind::Checkout;
     checkout.table = m_tables.isTable(n) ? static_cast<int>(n) : 0;
@@ -524,6 +552,12 @@ CheckoutOutcome Room::ConfirmCheckout(const ConfirmInput& input) {
                   QStringLiteral("台费 ") + input.afterDiscount, QStringLiteral("商品 ") + input.goods,
                   QStringLiteral("共付 ") + input.total, QStringLiteral("付款 ") + input.payment,
                   QStringLiteral("找零 ") + input.change});
+    if (!discount.isEmpty())
+        m_log.record(QStringLiteral("减免"),
+                     {tableText(n),
+                      QStringLiteral("应收 ") + input.computedTotal, QStringLiteral("实收 ") + input.total,
+                      QStringLiteral("减免 ") + discount, QStringLiteral("店长确认"),
+                      QStringLiteral("原因：") + discountConsent.reason});
     settleIntents();
     return outcome;
 }
@@ -586,6 +620,15 @@ bool Room::ChargeToTable(int chosen) {
     return true;
 }
 
+bool Room::DeleteGoods(const QString& name) {
+    if (!m_goods.hasGoodsNamed(name))
+        return false;
+    if (!ApproveByOwner({QStringLiteral("删除商品"), name}).given)
+        return false;
+    m_goods.DeleteGoods(name);
+    return true;
+}
+
 void Room::EndSale() {
     m_sale.clearList();
     ReloadGoods();
@@ -614,11 +657,16 @@ bool Room::Login(const QString& name, const QString& password) {
     return true;
 }
 
-AccountChange Room::ChangeAccount(const QString& name, const QString& password) {
+AccountChange Room::ChangeAccount(const QString& name, const QString& password, const QString& again) {
     if (!requireLogin())
         return {false, notLoggedInMessage()};
+    if (password != again) {
+        const QString differ = AccountBook::passwordsDifferMessage();
+        m_messages.inform(differ);
+        return {false, differ};
+    }
     backUp();
-    const AccountChange change = m_accounts.change(name, password);
+    const AccountChange change = m_accounts.change(name, password, again);
     if (!change.changed) {
         m_messages.show(Message{change.message, MessageButtons::Ok, MessageIcon::Warning});
         return change;
@@ -846,6 +894,33 @@ void Room::migrateLedger() {
     m_ledger.close();
     m_ledgerNotice = QStringLiteral("数据库“%1”无法升级（%2）。这次运行记不下付款方式，也用不了会员卡。")
                          .arg(LedgerDatabase::fileName(), why);
+}
+
+void Room::LockSetup(LockReason reason) {
+    if (!m_loggedIn)
+        return;
+    m_loggedIn = false;
+    m_log.record(QStringLiteral("锁定"), {reason == LockReason::Hidden ? QStringLiteral("主窗口隐藏到通知区域")
+                                                                       : QStringLiteral("长时间没有操作")});
+    Q_EMIT locked();
+}
+
+bool Room::ownerApprovalRequired() const {
+    // Until a room sets an operator account, nobody but the owner stands at the desk.
+    return m_roster && m_roster->operatorsSet();
+}
+
+OwnerConsent Room::ApproveByOwner(const OwnerRequest& request) {
+    if (!ownerApprovalRequired())
+        return {true, {}};
+    const OwnerConsent consent = AskOwner(m_accounts, m_ownerPrompt, request, m_messages);
+    if (consent.given) {
+        QStringList details{request.action, request.detail};
+        if (!consent.reason.isEmpty())
+            details.append(QStringLiteral("原因：") + consent.reason);
+        m_log.record(QStringLiteral("店长确认"), details);
+    }
+    return consent;
 }
 
 void Room::backUp() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "accounts/account_book.h"
+#include "accounts/owner_approval.h"
 #include "checkout/checkout.h"
 #include "checkout/tariff.h"
 #include "common/clock.h"
@@ -153,6 +154,9 @@ public:
     // Loads the goods file (GoodsStock::ReloadGoods: nothing is built anew while the stock is what
     // the file holds).
     void ReloadGoods();
+    // "删除": removes every goods row of that name (on screen, until "保存数据"); while operators
+    // are set, only with the owner's consent. False when nothing was removed.
+    bool DeleteGoods(const QString& name);
     // "保存数据".
     bool SaveGoods();
     // "结账" of the cash sale: every entry of the sale list into today's takings.
@@ -176,8 +180,32 @@ public:
     // "进入": true when the typed account is the stored one; otherwise the operator is told why.
     // The first success emits unlocked().
     bool Login(const QString& name, const QString& password);
-    // "修改": refused before a login. The operator is told how it went ("修改成功", or why not).
-    AccountChange ChangeAccount(const QString& name, const QString& password);
+    // "修改": refused before a login, and when the new password's second typing (`again`) differs.
+    // The operator is told how it went ("修改成功", or why not).
+    AccountChange ChangeAccount(const QString& name, const QString& password, const QString& again);
+    // Why the setup page locks again by itself.
+    enum class LockReason { Hidden, Idle };
+    // The setup page locks again: the next use of it asks for the login. Nothing happens when it is
+    // locked already.
+    void LockSetup(LockReason reason);
+
+    // --- What only the owner may allow ------------------------------------------------------------
+
+    // How the owner is asked: the program's dialog, or a test's script. Without one, what only the
+    // owner may allow is refused while operators are set.
+    void setOwnerPrompt(OwnerPrompt* prompt) { m_ownerPrompt = prompt; }
+    // Who stands at the desk (the operators of the room's database); none: the owner alone, as ever.
+    // Every line of the operations log then names the operator on duty.
+    void setRoster(const DeskRoster* roster) { m_roster = roster; }
+    const DeskRoster* roster() const { return m_roster; }
+    OwnerPrompt* ownerPrompt() const { return m_ownerPrompt; }
+    // True while operator accounts (收银员) are set: then what only the owner may do asks the owner's
+    // password, once for each action. With none set, the desk is the owner's, as it always was.
+    bool ownerApprovalRequired() const;
+    // Asks the owner when ownerApprovalRequired(): the consent (with the reason where the request
+    // needs one) is recorded in the operations log as "店长确认". Given at once when no operator is
+    // set.
+    OwnerConsent ApproveByOwner(const OwnerRequest& request);
 
 Q_SIGNALS:
     // The one-second timer must run from now on.
@@ -192,6 +220,8 @@ Q_SIGNALS:
     void pauseChanged(int n);
     // Table n on prepaid time has 10 minutes left (ended false), or none (ended true): each once.
     void packageWarning(int n, bool ended);
+    // The setup page has locked again (LockSetup).
+    void locked();
 
 private:
     void startClock();
@@ -255,6 +285,8 @@ private:
     PaymentBook m_payments{m_ledger, m_members};
     // What start-up found of the database, told once the room's files are loaded.
     QString m_ledgerNotice;
+    OwnerPrompt* m_ownerPrompt = nullptr;
+    const DeskRoster* m_roster = nullptr;
 
     bool m_clockRunning = false;
     qint64 m_lastCountedMs = 0; // steady clock: the moment of the last second counted

@@ -41,8 +41,8 @@ QString noSuchTableMessage(const QString& typed) {
     return QStringLiteral("没有序号为“%1”的台，请输入台的序号").arg(typed.left(40));
 }
 
-OpenOutcome OpenTableByNumber(TableRegister& tables, const QString& typed, const Clock& clock,
-                              MessageService& messages) {
+OpenOutcome OpenTableByNumber(TableRegister& tables, const QString& typed, const Clock& clock, MessageService& messages,
+                              const std::function<bool(int)>& mayStartAfresh) {
     if (typed.isEmpty()) {
         messages.inform(QStringLiteral("请输入序号"));
         return {};
@@ -59,7 +59,7 @@ OpenOutcome OpenTableByNumber(TableRegister& tables, const QString& typed, const
                 .arg(n)
                 .arg(tables.name(n)),
             MessageIcon::Question, MessageButton::No);
-        if (!again)
+        if (!again || (mayStartAfresh && !mayStartAfresh(n)))
             return {};
     }
     const QString wiped = afresh ? tables.grid().cellText(n, RegisterColumn::Seconds) : QString();

@@ -7,6 +7,8 @@
 
 #include <QString>
 
+#include <functional>
+
 namespace cuemora {
 
 // What a press of "开    台" or "输号开台" leads to, for the window to carry out.
@@ -31,8 +33,10 @@ OpenOutcome OpenFreeTable(TableRegister& tables, TableType type, int chosen, con
 
 // "输号开台": opens the table whose number is typed. A number that names no table is refused; a
 // table in use is started afresh only when the operator says so, since that wipes its time.
-OpenOutcome OpenTableByNumber(TableRegister& tables, const QString& typed, const Clock& clock,
-                              MessageService& messages);
+// `mayStartAfresh`, when given, is asked after that Yes, with the table's number: false keeps the
+// table as it is.
+OpenOutcome OpenTableByNumber(TableRegister& tables, const QString& typed, const Clock& clock, MessageService& messages,
+                              const std::function<bool(int)>& mayStartAfresh = {});
 
 // The clock counts `seconds` more: every table in use gets them added to its "使用时长".
 void ClockTick(TableRegister& tables, qint64 seconds = 1);

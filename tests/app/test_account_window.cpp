@@ -1,12 +1,18 @@
 #include "accounts/account_book.h"
 #include "app/account_window.h"
 #include "app/main_window.h"
+#include "app/owner_dialog.h"
+#include "app/setup_lock.h"
 #include "common/safe_save.h"
 #include "shell_fixture.h"
 
+#include <QDialogButtonBox>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSpinBox>
+#include <QTimer>
 
 using namespace cuemora;
 
@@ -39,9 +45,7 @@ class TestAccountWindow : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void cleanup() {
-        QCOMPARE(visibleWindows(), QStringList());
-    }
+    void cleanup() { QCOMPARE(visibleWindows(), QStringList()); }
 
     // The setup page asks for the login, the open page sends the window away, and after the login
     // the setup page opens at once with both groups.
@@ -86,6 +90,7 @@ private Q_SLOTS:
             logIn(account, QStringLiteral("tulip"), QStringLiteral("947"));
             AccountWindowControls(account).accountEdit->setText(QStringLiteral("前台"));
             AccountWindowControls(account).passwordEdit->setText(QStringLiteral("abc123"));
+            AccountWindowControls(account).againEdit->setText(QStringLiteral("abc123"));
             AccountWindowControls(account).changeButton->click();
             QCOMPARE(shell.messages.lastText(), QStringLiteral("修改成功"));
             QVERIFY(account->isHidden());
@@ -128,6 +133,7 @@ private Q_SLOTS:
         logIn(account, QStringLiteral("tulip"), QStringLiteral("947"));
         AccountWindowControls(account).accountEdit->setText(name);
         AccountWindowControls(account).passwordEdit->setText(QStringLiteral("1"));
+        AccountWindowControls(account).againEdit->setText(QStringLiteral("1"));
         if (diskFull)
             shell.writer.failAfter(3);
         AccountWindowControls(account).changeButton->click();
@@ -159,6 +165,138 @@ private Q_SLOTS:
         QVERIFY(!loggedIn(window));
         account->hide();
         shell.window.reset();
+    }
+
+    // 修改 takes the new password typed twice: a second typing that differs changes nothing and
+    // keeps the window open; the box for it is shown only with "修改".
+    void changeAsksThePasswordTwice() {
+        Shell shell;
+        MainWindow& window = shell.start();
+        AccountWindow* account = window.accountWindow();
+        account->show();
+        const AccountWindowControls controls(account);
+        QVERIFY(controls.againEdit->isHidden());
+        QCOMPARE(controls.againEdit->echoMode(), QLineEdit::Password);
+        logIn(account, QStringLiteral("tulip"), QStringLiteral("947"));
+        QVERIFY(controls.againEdit->isVisible());
+        const QByteArray before = accountFile(shell);
+        controls.accountEdit->setText(QStringLiteral("前台"));
+        controls.passwordEdit->setText(QStringLiteral("abc123"));
+        controls.againEdit->setText(QStringLiteral("abc12"));
+        controls.changeButton->click();
+        QCOMPARE(shell.messages.lastText(), AccountBook::passwordsDifferMessage());
+        QVERIFY(account->isVisible());
+        QCOMPARE(accountFile(shell), before);
+        controls.againEdit->setText(QStringLiteral("abc123"));
+        controls.changeButton->click();
+        QCOMPARE(shell.messages.lastText(), QStringLiteral("修改成功"));
+        QVERIFY(account->isHidden());
+        QVERIFY(accountFile(shell) != before);
+        shell.window.reset();
+    }
+
+    // Hiding the main window into the notification area locks the setup page: the window that
+    // comes back on the setup page asks for the login again, with the password box emptied.
+    void hidingLocksTheSetupPage() {
+        Shell shell;
+        MainWindow& window = shell.start();
+        const MainWindowControls main(&window);
+        main.tabWidget->setCurrentWidget(main.setupPage);
+        AccountWindow* account = window.accountWindow();
+        logIn(account, QStringLiteral("tulip"), QStringLiteral("947"));
+        QVERIFY(loggedIn(window));
+        AccountWindowControls(account).closeButton->click();
+
+        main.minimizeButton->click();
+        QVERIFY(window.isHidden());
+        QVERIFY(main.setupGroup->isHidden() && !main.setupGroup->isEnabled());
+        QVERIFY(main.statisticsGroup->isHidden() && !main.statisticsGroup->isEnabled());
+        QVERIFY(!shell.room->loggedIn());
+        QCOMPARE(AccountWindowControls(account).loginGroup->title(), QStringLiteral("登陆"));
+        QVERIFY(AccountWindowControls(account).changeButton->isHidden());
+        QVERIFY(AccountWindowControls(account).passwordEdit->text().isEmpty());
+
+        Q_EMIT window.trayIcon()->activated(QSystemTrayIcon::DoubleClick);
+        QVERIFY(window.isVisible());
+        QVERIFY(account->isVisible()); // the setup page is in front: the login is asked at once
+        logIn(account, QStringLiteral("tulip"), QStringLiteral("947"));
+        QVERIFY(loggedIn(window));
+        account->hide();
+        shell.window.reset();
+    }
+
+    // Ten minutes without input lock the setup page; the minutes are set in the account window
+    // after a login, kept for the next start, and 0 locks by time never.
+    void idleLock() {
+        Shell shell;
+        {
+            MainWindow& window = shell.start();
+            const MainWindowControls main(&window);
+            main.tabWidget->setCurrentWidget(main.setupPage);
+            AccountWindow* account = window.accountWindow();
+            QTimer* idle = window.setupLock().idleTimer();
+            QVERIFY(!idle->isActive());
+            QVERIFY(AccountWindowControls(account).lockMinutesSpin->isHidden());
+            logIn(account, QStringLiteral("tulip"), QStringLiteral("947"));
+            QVERIFY(idle->isActive());
+            QCOMPARE(idle->interval(), 10 * 60 * 1000);
+            QCOMPARE(AccountWindowControls(account).lockMinutesSpin->value(), 10);
+            AccountWindowControls(account).lockMinutesSpin->setValue(0);
+            QVERIFY(!idle->isActive());
+            AccountWindowControls(account).lockMinutesSpin->setValue(3);
+            QVERIFY(idle->isActive());
+            QCOMPARE(idle->interval(), 3 * 60 * 1000);
+            // A key pressed counts as use: the time starts afresh.
+            idle->start(60 * 1000);
+            QTest::keyClick(main.queryDateEdit, Qt::Key_End);
+            QCOMPARE(idle->interval(), 60 * 1000);
+            QVERIFY(idle->remainingTime() > 30 * 1000);
+            // The time runs out.
+            idle->start(1);
+            QTRY_VERIFY(!shell.room->loggedIn());
+            QVERIFY(main.setupGroup->isHidden());
+            QVERIFY(account->isVisible()); // the setup page is in front: the login is asked
+            QVERIFY(!idle->isActive());
+            account->hide();
+            shell.window.reset();
+        }
+        MainWindow& window = shell.start();
+        QCOMPARE(window.setupLock().minutes(), 3);
+        shell.window.reset();
+    }
+
+    // "店长确认": "确定" waits for the password, and for a reason where one is asked; the reason's
+    // row is there only then.
+    void ownerDialog_data() {
+        QTest::addColumn<bool>("needsReason");
+        QTest::newRow("no reason asked") << false;
+        QTest::newRow("reason asked") << true;
+    }
+
+    void ownerDialog() {
+        QFETCH(bool, needsReason);
+        OwnerDialog dialog({QStringLiteral("减免"), QStringLiteral("第3台共付从36.5元改为30元"), needsReason});
+        dialog.show();
+        QCOMPARE(dialog.windowTitle(), QStringLiteral("店长确认"));
+        auto* password = dialog.findChild<QLineEdit*>(QStringLiteral("ownerPasswordEdit"));
+        auto* reason = dialog.findChild<QLineEdit*>(QStringLiteral("reasonEdit"));
+        QPushButton* ok = dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
+        QVERIFY(dialog.findChild<QLabel*>(QStringLiteral("requestLabel"))->text().contains(QStringLiteral("36.5")));
+        QCOMPARE(password->echoMode(), QLineEdit::Password);
+        QCOMPARE(reason->isVisible(), needsReason);
+        QVERIFY(!ok->isEnabled());
+        QTest::keyClicks(password, QStringLiteral("947"));
+        QCOMPARE(ok->isEnabled(), !needsReason);
+        if (needsReason) {
+            QTest::keyClicks(reason, QStringLiteral("  "));
+            QVERIFY(!ok->isEnabled());
+            QTest::keyClicks(reason, QStringLiteral("熟客"));
+            QVERIFY(ok->isEnabled());
+        }
+        ok->click();
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        QCOMPARE(dialog.answer().password, QStringLiteral("947"));
+        QCOMPARE(dialog.answer().reason, needsReason ? QStringLiteral("  熟客") : QString());
     }
 };
 

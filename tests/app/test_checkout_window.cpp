@@ -2,7 +2,9 @@
 #include "app/main_window.h"
 #include "app/statistics_window.h"
 #include "common/safe_save.h"
+#include "room/operations_log.h"
 #include "shell_fixture.h"
+#include "support/scripted_owner.h"
 #include "takings/takings_book.h"
 
 #include <QFile>
@@ -228,6 +230,50 @@ private Q_SLOTS:
                  (QList<QStringList>{kHeader, {"3号台收费", "1.5", "36.5"}, {"1号台收费", "0.5", "10"}}));
         QVERIFY(isFreeRow(shell, 1) && isFreeRow(shell, 3));
         QCOMPARE(shell.messages.shown().size(), 2);
+        shell.window.reset();
+    }
+
+    // With operators set, a "共付：" lowered by hand asks the owner's password and a reason; the
+    // lowered total is what the takings keep, and the operations log keeps the discount with the
+    // operator, the owner's consent and the reason. A refusal records nothing and keeps the table.
+    void loweredTotalAsksTheOwner() {
+        Shell shell;
+        saveRegister(shell.dir.path(), 4, {});
+        MainWindow& window = shell.start();
+        FixedRoster roster;
+        roster.name = QStringLiteral("小王");
+        shell.room->setRoster(&roster);
+        ScriptedOwner owner;
+        shell.room->setOwnerPrompt(&owner);
+        putInUse(shell, 3, QStringLiteral("5400"), QStringLiteral("20"), QStringLiteral("8"), QStringLiteral("12.5"));
+        CheckoutWindow* checkout = window.checkoutWindow();
+        const auto ui = std::make_unique<CheckoutWindowControls>(checkout);
+
+        checkOutByNumber(window, QStringLiteral("3"));
+        QCOMPARE(ui->totalEdit->text(), QStringLiteral("36.5"));
+        ui->totalEdit->setText(QStringLiteral("30"));
+        owner.setNextAnswers({OwnerAnswer{QStringLiteral("948"), QStringLiteral("熟客")}});
+        ui->结账结束按钮->click();
+        QCOMPARE(shell.messages.lastText(), wrongOwnerPasswordMessage());
+        QVERIFY(shell.tables().isInUse(3));
+        QVERIFY(!QFile::exists(shell.dir.filePath(kToday)));
+
+        checkOutByNumber(window, QStringLiteral("3"));
+        ui->totalEdit->setText(QStringLiteral("30"));
+        QTest::keyClicks(ui->paymentEdit, QStringLiteral("30"));
+        owner.setNextAnswers({OwnerAnswer{QStringLiteral("947"), QStringLiteral("熟客")}});
+        shell.messages.setNextAnswers({MessageButton::Yes});
+        ui->结账结束按钮->click();
+        QCOMPARE(owner.asked().size(), 2);
+        QCOMPARE(owner.asked().constLast().detail, QStringLiteral("第3台（3号大厅）共付从36.5元改为30元，减免6.5元"));
+        QVERIFY(owner.asked().constLast().needsReason);
+        QCOMPARE(rowsOfFile(shell, kToday), (QList<QStringList>{kHeader, {"3号台收费", "1.5", "30"}}));
+        QVERIFY(isFreeRow(shell, 3));
+        const QString log = QString::fromUtf8(fileBytes(shell, OperationsLog::fileNameFor(QDate(2013, 5, 20))));
+        QVERIFY2(log.contains(QStringLiteral("\t减免\t第3台（3号大厅）\t应收 36.5\t实收 30\t减免 6.5\t店长确认\t"
+                                             "原因：熟客\t收银员：小王\n")),
+                 qPrintable(log));
+        shell.room->setRoster(nullptr);
         shell.window.reset();
     }
 

@@ -383,6 +383,7 @@ private Q_SLOTS:
         } else {
             account.accountEdit->setText(QStringLiteral("店长"));
             account.passwordEdit->setText(QStringLiteral("1234"));
+            account.againEdit->setText(QStringLiteral("1234"));
             account.changeButton->click();
         }
         const QString told = shell.messages.lastText();

@@ -223,7 +223,7 @@ void TestAccountBook::change() {
     const QByteArray before = fileBytes(book->filePath());
     QVERIFY(in(book.book, tulip, old));
 
-    const AccountChange result = book->change(name, password);
+    const AccountChange result = book->change(name, password, password);
     QCOMPARE(result.changed, changed);
     QCOMPARE(result.message, message);
     QCOMPARE(fileBytes(book->filePath()), changed ? accountFile(name, password) : before);
@@ -249,7 +249,7 @@ void TestAccountBook::failedChangeKeepsTheOldAccount() {
     StartedBook book(dir.path(), disk);
     const QByteArray before = fileBytes(book->filePath());
     disk.failAfter(failAfter);
-    const AccountChange result = book->change(QStringLiteral("new"), QStringLiteral("123"));
+    const AccountChange result = book->change(QStringLiteral("new"), QStringLiteral("123"), QStringLiteral("123"));
     QVERIFY(!result.changed);
     QVERIFY2(result.message.startsWith(QStringLiteral("账号没有修改：")), qPrintable(result.message));
     QVERIFY(result.message.size() > AccountBook::notChangedPrefix().size()); // the reason follows
@@ -262,7 +262,7 @@ void TestAccountBook::changeRecreatesADeletedFile() {
     QTemporaryDir dir;
     StartedBook book(dir.path());
     QVERIFY(QFile::remove(book->filePath()));
-    QVERIFY(book->change(QStringLiteral("new"), QStringLiteral("123")).changed);
+    QVERIFY(book->change(QStringLiteral("new"), QStringLiteral("123"), QStringLiteral("123")).changed);
     QCOMPARE(fileBytes(book->filePath()), accountFile("new", "123"));
     QVERIFY(in(book.book, QStringLiteral("new"), QStringLiteral("123")));
     // and the new account holds should the file go again
@@ -279,7 +279,7 @@ void TestAccountBook::startWhereNoFileCanBeMade() {
     // No file could be made: the account is the one it would have held, and nothing else.
     QVERIFY(in(book.book, QStringLiteral("tulip"), QStringLiteral("947")));
     QCOMPARE(book->login(QString(), QString()), LoginResult::Wrong);
-    const AccountChange result = book->change(QStringLiteral("new"), QStringLiteral("123"));
+    const AccountChange result = book->change(QStringLiteral("new"), QStringLiteral("123"), QStringLiteral("123"));
     QVERIFY(!result.changed);
     QVERIFY(result.message.startsWith(AccountBook::notChangedPrefix()));
 }

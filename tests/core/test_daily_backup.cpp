@@ -114,7 +114,7 @@ private Q_SLOTS:
         QCOMPARE(fileBytes(desk.backup(u"2013-05-20"_qs, GoodsStock::fileName())), goods);
 
         const QByteArray account = fileBytes(desk.data.filePath(AccountBook::fileName()));
-        QVERIFY(desk.room->ChangeAccount(u"new"_qs, u"1"_qs).changed);
+        QVERIFY(desk.room->ChangeAccount(u"new"_qs, u"1"_qs, u"1"_qs).changed);
         QCOMPARE(fileBytes(desk.backup(u"2013-05-20"_qs, AccountBook::fileName())), account);
         QVERIFY(fileBytes(desk.data.filePath(AccountBook::fileName())) != account);
     }
@@ -186,7 +186,7 @@ private Q_SLOTS:
         QVERIFY(desk.room->Login(u"tulip"_qs, u"947"_qs));
         desk.room->goods().AddGoods(u"可乐"_qs, u"10"_qs, u"3"_qs, u"A1"_qs, desk.messages);
         QVERIFY(desk.room->SaveGoods());
-        QVERIFY(desk.room->ChangeAccount(u"new"_qs, u"1"_qs).changed);
+        QVERIFY(desk.room->ChangeAccount(u"new"_qs, u"1"_qs, u"1"_qs).changed);
         QCOMPARE(desk.messages.shownTexts().mid(1), QStringList{u"修改成功"_qs}); // and the backup said nothing
         desk.messages.clear();
 

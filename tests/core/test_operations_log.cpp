@@ -149,7 +149,7 @@ private Q_SLOTS:
         }) << QStringList{kAt + u"登录失败"_qs};
         QTest::newRow("a change of the account") << Action([](TestRoom& room) {
             room.logIn();
-            QVERIFY(room->ChangeAccount(u"前台"_qs, u"abc"_qs).changed);
+            QVERIFY(room->ChangeAccount(u"前台"_qs, u"abc"_qs, u"abc"_qs).changed);
             QCOMPARE(room.messages.shownTexts(), QStringList{u"修改成功"_qs});
         }) << QStringList{kAt + u"登录"_qs, kAt + u"修改账号"_qs};
         QTest::newRow("adding tables") << Action([](TestRoom& room) {
@@ -166,6 +166,17 @@ private Q_SLOTS:
             << QStringList{kAt + u"登录"_qs,
                            kAt + u"结账\t第2台（2号大厅）\t时长 1小时\t台费 20\t商品 0\t共付 20\t付款 20\t找零 0"_qs,
                            kAt + u"重设\t清空了屏幕上的4张台"_qs};
+        QTest::newRow("the setup page locking when the window hides") << Action([](TestRoom& room) {
+            room.logIn();
+            room->LockSetup(Room::LockReason::Hidden);
+            room->LockSetup(Room::LockReason::Idle); // locked already: nothing more
+            QVERIFY(!room->loggedIn());
+        }) << QStringList{kAt + u"登录"_qs, kAt + u"锁定\t主窗口隐藏到通知区域"_qs};
+        QTest::newRow("the setup page locking after a time without input") << Action([](TestRoom& room) {
+            room->LockSetup(Room::LockReason::Idle); // nobody logged in: nothing to lock
+            room.logIn();
+            room->LockSetup(Room::LockReason::Idle);
+        }) << QStringList{kAt + u"登录"_qs, kAt + u"锁定\t长时间没有操作"_qs};
         QTest::newRow("an edit in place") << Action([](TestRoom& room) {
             room.logIn();
             GridStore& grid = room.tables.grid();
@@ -226,7 +237,11 @@ private Q_SLOTS:
             << false
             << Action([](TestRoom& room) { QCOMPARE(CheckoutByNumber(room.tables, u"3"_qs, room->messages()), 0); });
         QTest::newRow("修改 before a login")
-            << false << Action([](TestRoom& room) { QVERIFY(!room->ChangeAccount(u"x"_qs, u"y"_qs).changed); });
+            << false
+            << Action([](TestRoom& room) { QVERIFY(!room->ChangeAccount(u"x"_qs, u"y"_qs, u"y"_qs).changed); });
+        QTest::newRow("修改 with the new password typed twice differently")
+            << true
+            << Action([](TestRoom& room) { QVERIFY(!room->ChangeAccount(u"前台"_qs, u"abc"_qs, u"abd"_qs).changed); });
         QTest::newRow("goods the file cannot hold") << false << Action([](TestRoom& room) {
             QVERIFY(!room->goods().AddGoods(u"可乐😀"_qs, u"1"_qs, u"3"_qs, u"A1"_qs, room->messages()));
         });
@@ -358,7 +373,7 @@ private Q_SLOTS:
         openRoom(room, {});
         QVERIFY(!room->Login(u"店长王"_qs, u"s3cret9"_qs));
         room.logIn();
-        QVERIFY(room->ChangeAccount(u"店长王"_qs, u"s3cret9"_qs).changed);
+        QVERIFY(room->ChangeAccount(u"店长王"_qs, u"s3cret9"_qs, u"s3cret9"_qs).changed);
         QVERIFY(room->Login(u"店长王"_qs, u"s3cret9"_qs));
         restore.dismiss();
         qInstallMessageHandler(previous);

@@ -355,7 +355,7 @@ private Q_SLOTS:
         room.messages.setNextAnswers({MessageButton::Yes});
         QVERIFY(!room->ResetRegister());
         QVERIFY(!room->ShowDayTotals(u"2013年5月20日"_qs));
-        QVERIFY(!room->ChangeAccount(u""_qs, u""_qs).changed);
+        QVERIFY(!room->ChangeAccount(u""_qs, u""_qs, u""_qs).changed);
         QCOMPARE(room.messages.shown().size(), 4); // one refusal each
         QCOMPARE(room.tables.tableCount(), 4);
         QVERIFY(room.tables.isInUse(2));

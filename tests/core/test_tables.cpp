@@ -177,7 +177,7 @@ void TestTables::setupWaitsForALogin() {
     QCOMPARE(room->AddTables({"2", billiardType(), "大厅", "20", "10"}), 0);
     QVERIFY(!room->ResetRegister());
     QVERIFY(!room->ShowDayTotals(QStringLiteral("2013年5月20日")));
-    QVERIFY(!room->ChangeAccount(QStringLiteral("x"), QStringLiteral("y")).changed);
+    QVERIFY(!room->ChangeAccount(QStringLiteral("x"), QStringLiteral("y"), QStringLiteral("y")).changed);
     QCOMPARE(room.messages.shownTexts(), QStringList(4, QStringLiteral("还没有登陆，请先在“设置”页登陆")));
     QCOMPARE(room.tables.tableCount(), 0);
     QVERIFY(!room.fileExists(TableRegister::fileName()));

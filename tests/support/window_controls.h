@@ -15,6 +15,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
@@ -214,6 +215,9 @@ struct AccountWindowControls {
     CUEMORA_CONTROL(QLabel, passwordLabel);
     CUEMORA_CONTROL(QLineEdit, passwordEdit);
     CUEMORA_CONTROL(QLabel, passwordHint);
+    CUEMORA_CONTROL(QLabel, againLabel);
+    CUEMORA_CONTROL(QLineEdit, againEdit);
+    CUEMORA_CONTROL(QSpinBox, lockMinutesSpin);
     CUEMORA_CONTROL(QPushButton, enterButton);
     CUEMORA_CONTROL(QPushButton, changeButton);
     CUEMORA_CONTROL(QPushButton, closeButton);

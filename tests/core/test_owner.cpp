@@ -1,0 +1,337 @@
+// Who may do what at the desk: the operators' password hash, the owner's consent asked for one
+// action, the owner's account changed only with its new password typed twice, and the setup page
+// locking again.
+
+#include "accounts/owner_approval.h"
+#include "accounts/password_hash.h"
+#include "checkout/checkout.h"
+#include "room/operations_log.h"
+#include "support/room_fixture.h"
+#include "support/scripted_owner.h"
+
+#include <QSignalSpy>
+
+using namespace cuemora;
+
+Q_DECLARE_METATYPE(std::optional<cuemora::OwnerAnswer>)
+
+class TestOwner : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    // The library's PBKDF2-HMAC-SHA256 against the published vectors (RFC 7914, section 11): the
+    // hash is the standard one, not something that only looks like it.
+    void pbkdf2KnownVectors_data() {
+        QTest::addColumn<QByteArray>("password");
+        QTest::addColumn<QByteArray>("salt");
+        QTest::addColumn<int>("rounds");
+        QTest::addColumn<QByteArray>("derived");
+        QTest::newRow("passwd, salt, 1 round")
+            << QByteArray("passwd") << QByteArray("salt") << 1
+            << QByteArray("55ac046e56e3089fec1691c22544b605f94185216dde0465e68b9d57c20d"
+                          "acbc49ca9cccf179b645991664b39d77ef317c71b845b1e30bd50911204"
+                          "1d3a19783");
+        QTest::newRow("Password, NaCl, 80000 rounds")
+            << QByteArray("Password") << QByteArray("NaCl") << 80000
+            << QByteArray("4ddcd8f60b98be21830cee5ef22701f9641a4418d04c0414aeff08876b34ab56a1d425a1225833549adb841b51c"
+                          "9b3176a272bdebba1d078478f62b397f33c8d");
+    }
+
+    void pbkdf2KnownVectors() {
+        QFETCH(QByteArray, password);
+        QFETCH(QByteArray, salt);
+        QFETCH(int, rounds);
+        QFETCH(QByteArray, derived);
+        QCOMPARE(pbkdf2Sha256(password, salt, rounds, 64).toHex(), derived);
+    }
+
+    // A stored hash lets in its password and no other, holds no clear text, and two hashes of one
+    // password differ by their salts.
+    void storedHash() {
+        const QString password = u"收银员a1"_qs;
+        const QString stored = hashPassword(password, 1000);
+        QVERIFY(stored.startsWith(u"pbkdf2-sha256$1000$"_qs));
+        QVERIFY(!stored.contains(password));
+        QVERIFY(passwordMatches(password, stored));
+        for (const QString& wrong : {u"收银员a2"_qs, u"收银员a1 "_qs, u"收银员A1"_qs, QString()})
+            QVERIFY2(!passwordMatches(wrong, stored), qPrintable(wrong));
+        QVERIFY(hashPassword(password, 1000) != stored);
+        // The same salt and rounds give the same text: what the database keeps can be checked.
+        const QByteArray salt("0123456789abcdef");
+        QCOMPARE(hashPassword(password, salt, 1000), hashPassword(password, salt, 1000));
+        // A new password gets the rounds of the day.
+        QVERIFY(hashPassword(password).startsWith(u"pbkdf2-sha256$%1$"_qs.arg(kPasswordRounds)));
+    }
+
+    // Whatever stands where a hash should, no password opens it: the empty one least of all.
+    void damagedHashesMatchNothing_data() {
+        QTest::addColumn<QString>("stored");
+        const QString good = hashPassword(QString(), QByteArray("saltsaltsaltsalt"), 10);
+        const QStringList parts = good.split(u'$');
+        QTest::newRow("empty") << QString();
+        QTest::newRow("clear text") << u"1234"_qs;
+        QTest::newRow("another scheme") << QString(good).replace(u"sha256"_qs, u"sha1"_qs);
+        QTest::newRow("rounds not a number") << u"%1$x$%2$%3"_qs.arg(parts[0], parts[2], parts[3]);
+        QTest::newRow("no rounds") << u"%1$0$%2$%3"_qs.arg(parts[0], parts[2], parts[3]);
+        QTest::newRow("absurd rounds") << u"%1$2000000000$%2$%3"_qs.arg(parts[0], parts[2], parts[3]);
+        QTest::newRow("salt not base64") << u"%1$10$!!$%2"_qs.arg(parts[0], parts[3]);
+        QTest::newRow("hash cut short") << good.left(good.size() - 8);
+        QTest::newRow("a part too many") << good + u"$"_qs;
+    }
+
+    void damagedHashesMatchNothing() {
+        QFETCH(QString, stored);
+        QVERIFY(!passwordMatches(QString(), stored));
+        QVERIFY(!passwordMatches(u"1234"_qs, stored));
+    }
+
+    // The owner's consent for one action: the owner's password (the account file's), a reason
+    // where money changes; a cancel says nothing, a refusal says why.
+    void askTheOwner_data() {
+        QTest::addColumn<bool>("needsReason");
+        QTest::addColumn<std::optional<OwnerAnswer>>("answer");
+        QTest::addColumn<bool>("given");
+        QTest::addColumn<QString>("reason");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("cancelled") << false << std::optional<OwnerAnswer>() << false << QString() << QString();
+        QTest::newRow("right password") << false << std::optional<OwnerAnswer>(OwnerAnswer{u"947"_qs, {}}) << true
+                                        << QString() << QString();
+        QTest::newRow("wrong password") << false << std::optional<OwnerAnswer>(OwnerAnswer{u"948"_qs, u"x"_qs}) << false
+                                        << QString() << wrongOwnerPasswordMessage();
+        QTest::newRow("the account name is no password")
+            << false << std::optional<OwnerAnswer>(OwnerAnswer{u"tulip"_qs, {}}) << false << QString()
+            << wrongOwnerPasswordMessage();
+        QTest::newRow("reason given") << true << std::optional<OwnerAnswer>(OwnerAnswer{u"947"_qs, u" 熟客 "_qs})
+                                      << true << u"熟客"_qs << QString();
+        QTest::newRow("reason of blanks") << true << std::optional<OwnerAnswer>(OwnerAnswer{u"947"_qs, u"  "_qs})
+                                          << false << QString() << reasonMissingMessage();
+        QTest::newRow("wrong password before a missing reason")
+            << true << std::optional<OwnerAnswer>(OwnerAnswer{u"9470"_qs, {}}) << false << QString()
+            << wrongOwnerPasswordMessage();
+    }
+
+    void askTheOwner() {
+        QFETCH(bool, needsReason);
+        QFETCH(std::optional<OwnerAnswer>, answer);
+        QFETCH(bool, given);
+        QFETCH(QString, reason);
+        QFETCH(QString, message);
+        QTemporaryDir dir;
+        AccountBook accounts{DataDirectory(dir.path())};
+        accounts.EnsureAccountFile();
+        ScriptedMessages messages;
+        ScriptedOwner owner;
+        owner.setNextAnswers({answer});
+        const OwnerRequest request{u"减免"_qs, u"第3台共付从36.5元改为30元"_qs, needsReason};
+        const OwnerConsent consent = AskOwner(accounts, &owner, request, messages);
+        QCOMPARE(consent.given, given);
+        QCOMPARE(consent.reason, reason);
+        QCOMPARE(messages.lastText(), message);
+        QCOMPARE(owner.asked().size(), 1);
+        QCOMPARE(owner.asked().constFirst().detail, request.detail);
+    }
+
+    // Once the owner changes the account, the new password is the one asked; with nobody to ask,
+    // nothing is allowed.
+    void theOwnersPasswordIsTheAccountFiles() {
+        TestRoom room;
+        room.logIn();
+        QVERIFY(room->ChangeAccount(u"店长"_qs, u"s3cret"_qs, u"s3cret"_qs).changed);
+        AccountBook accounts(room.data);
+        accounts.EnsureAccountFile();
+        QVERIFY(accounts.passwordMatches(u"s3cret"_qs));
+        QVERIFY(!accounts.passwordMatches(u"947"_qs));
+        ScriptedMessages messages;
+        QVERIFY(!AskOwner(accounts, nullptr, {u"重设"_qs, {}}, messages).given);
+        QCOMPARE(messages.lastText(), noOwnerPromptMessage());
+    }
+
+    // With no operator set the desk is the owner's: nothing asks for the owner's password.
+    void noOperatorsNoQuestion() {
+        TestRoom room;
+        ScriptedOwner owner;
+        room->setOwnerPrompt(&owner);
+        QVERIFY(!room->ownerApprovalRequired());
+        QVERIFY(room->ApproveByOwner({u"重设"_qs, {}, true}).given);
+        QVERIFY(owner.asked().isEmpty());
+        QVERIFY(room.messages.shown().isEmpty());
+    }
+
+    // 修改 stores nothing unless the new password was typed the same twice.
+    void changeAsksThePasswordTwice_data() {
+        QTest::addColumn<QString>("again");
+        QTest::addColumn<bool>("changed");
+        QTest::newRow("the same") << u"abc123"_qs << true;
+        QTest::newRow("a typo") << u"abc124"_qs << false;
+        QTest::newRow("a trailing blank") << u"abc123 "_qs << false;
+        QTest::newRow("not typed again") << QString() << false;
+    }
+
+    void changeAsksThePasswordTwice() {
+        QFETCH(QString, again);
+        QFETCH(bool, changed);
+        TestRoom room;
+        room.logIn();
+        const QByteArray before = room.fileBytes(AccountBook::fileName());
+        room.messages.clear();
+        QCOMPARE(room->ChangeAccount(u"前台"_qs, u"abc123"_qs, again).changed, changed);
+        QCOMPARE(room.messages.lastText(), changed ? u"修改成功"_qs : AccountBook::passwordsDifferMessage());
+        QCOMPARE(room.fileBytes(AccountBook::fileName()) == before, !changed);
+        QCOMPARE(room->Login(u"tulip"_qs, u"947"_qs), !changed);
+    }
+
+    // The setup page locks again: its routines are refused until the next login, and the signal
+    // tells the windows once.
+    void lockingAgain() {
+        TestRoom room;
+        QSignalSpy locked(&room.room(), &Room::locked);
+        QSignalSpy unlocked(&room.room(), &Room::unlocked);
+        room.logIn();
+        room->LockSetup(Room::LockReason::Hidden);
+        room->LockSetup(Room::LockReason::Idle);
+        QCOMPARE(locked.size(), 1);
+        QVERIFY(!room->loggedIn());
+        room.messages.clear();
+        QCOMPARE(room->AddTables({u"2"_qs, mahjongType(), u"包间"_qs, u"30"_qs, u"10"_qs}), 0);
+        QCOMPARE(room.messages.lastText(), u"还没有登陆，请先在“设置”页登陆"_qs);
+        room.logIn();
+        QCOMPARE(unlocked.size(), 2); // each login opens the page again
+        QCOMPARE(room->AddTables({u"2"_qs, mahjongType(), u"包间"_qs, u"30"_qs, u"10"_qs}), 2);
+    }
+
+    // While operators are set, what only the owner may do asks the owner's password once, with a
+    // reason where money changes; a wrong password or a cancel changes nothing, a right one does
+    // it and records the consent. Every line names the operator on duty.
+    void ownerOnlyActions_data() {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<bool>("needsReason");
+        QTest::addColumn<int>("answer"); // 0 cancel, 1 wrong password, 2 right password
+        for (const QString& action : {u"重设"_qs, u"重新开台"_qs, u"删除商品"_qs, u"减免"_qs}) {
+            const bool money = action == u"重新开台"_qs || action == u"减免"_qs;
+            QTest::addRow("%s cancelled", qPrintable(action)) << action << money << 0;
+            QTest::addRow("%s wrong password", qPrintable(action)) << action << money << 1;
+            QTest::addRow("%s allowed", qPrintable(action)) << action << money << 2;
+        }
+    }
+
+    void ownerOnlyActions() {
+        QFETCH(QString, action);
+        QFETCH(bool, needsReason);
+        QFETCH(int, answer);
+        TestRoom room;
+        room.add(3, billiardType());
+        room.use(2, u"3600"_qs);
+        QVERIFY(room->goods().AddGoods(u"可乐"_qs, u"10"_qs, u"3"_qs, u"A1"_qs, room->messages()));
+        room.logIn();
+        FixedRoster roster;
+        roster.name = u"小王"_qs;
+        room->setRoster(&roster);
+        ScriptedOwner owner;
+        room->setOwnerPrompt(&owner);
+        if (answer == 1)
+            owner.setNextAnswers({OwnerAnswer{u"948"_qs, u"熟客"_qs}});
+        else if (answer == 2)
+            owner.setNextAnswers({OwnerAnswer{u"947"_qs, u"熟客"_qs}});
+        room.messages.clear();
+        const QString logName = OperationsLog::fileNameFor(QDate(2013, 5, 20));
+        const qsizetype logBefore = room.fileBytes(logName).size();
+
+        bool done = false;
+        if (action == u"重设"_qs) {
+            room.tables.grid().setChecked(2, RegisterColumn::InUse, false);
+            room.messages.setNextAnswers({MessageButton::Yes});
+            done = room->ResetRegister();
+            QCOMPARE(room.tables.tableCount(), done ? 0 : 3);
+        } else if (action == u"重新开台"_qs) {
+            room.messages.setNextAnswers({MessageButton::Yes});
+            done = room->OpenTableByNumber(u"2"_qs).started;
+            QCOMPARE(room.cell(2, RegisterColumn::Seconds), done ? u"1"_qs : u"3600"_qs);
+        } else if (action == u"删除商品"_qs) {
+            done = room->DeleteGoods(u"可乐"_qs);
+            QCOMPARE(room->goods().names().size(), done ? 0 : 1);
+            QVERIFY(!room->DeleteGoods(u"雪碧"_qs)); // names no goods: nobody is asked
+        } else {
+            room.messages.setNextAnswers({MessageButton::Yes});
+            ConfirmInput input{u"2"_qs, u"1"_qs, u"15"_qs, u"20"_qs, u"0"_qs, u"15"_qs, u"0"_qs};
+            input.computedTotal = u"20"_qs;
+            done = static_cast<bool>(room->ConfirmCheckout(input));
+            QCOMPARE(room.tables.isInUse(2), !done);
+        }
+        QCOMPARE(done, answer == 2);
+        QCOMPARE(owner.asked().size(), 1);
+        QCOMPARE(owner.asked().constFirst().action, action);
+        QCOMPARE(owner.asked().constFirst().needsReason, needsReason);
+        QStringList notices; // the questions aside
+        for (const Message& message : room.messages.shown()) {
+            if (message.buttons == MessageButtons::Ok)
+                notices.append(message.text);
+        }
+        QCOMPARE(notices, answer == 1 ? QStringList{wrongOwnerPasswordMessage()} : QStringList());
+
+        const QStringList lines =
+            QString::fromUtf8(room.fileBytes(logName).mid(logBefore)).split(u'\n', Qt::SkipEmptyParts);
+        for (const QString& line : lines)
+            QVERIFY2(line.endsWith(u"\t收银员：小王"_qs), qPrintable(line));
+        const auto linesOf = [&](const QString& operation) {
+            QStringList found;
+            for (const QString& line : lines) {
+                if (line.section(u'\t', 1, 1) == operation)
+                    found.append(line);
+            }
+            return found;
+        };
+        QCOMPARE(linesOf(u"店长确认"_qs).size(), answer == 2 ? 1 : 0);
+        if (answer == 2 && needsReason)
+            QVERIFY(linesOf(u"店长确认"_qs).constFirst().contains(u"\t原因：熟客\t"_qs));
+        if (action == u"减免"_qs) {
+            QCOMPARE(linesOf(u"减免"_qs).size(), answer == 2 ? 1 : 0);
+            if (answer == 2)
+                QCOMPARE(linesOf(u"减免"_qs).constFirst().section(u'\t', 2),
+                         u"第2台（2号大厅）\t应收 20\t实收 15\t减免 5\t店长确认\t原因：熟客\t收银员：小王"_qs);
+        }
+    }
+
+    // A total not lowered asks nobody, operators or not.
+    void totalNotLoweredAsksNobody() {
+        TestRoom room;
+        room.add(3, billiardType());
+        room.use(2, u"3600"_qs);
+        FixedRoster roster;
+        room->setRoster(&roster);
+        ScriptedOwner owner;
+        room->setOwnerPrompt(&owner);
+        room.messages.setNextAnswers({MessageButton::Yes});
+        ConfirmInput input{u"2"_qs, u"1"_qs, u"25"_qs, u"20"_qs, u"5"_qs, u"30"_qs, u"5"_qs};
+        input.computedTotal = u"25"_qs;
+        QVERIFY(room->ConfirmCheckout(input));
+        QVERIFY(owner.asked().isEmpty());
+    }
+
+    // A "共付：" lowered by hand below the computed total is a discount of the difference, as the
+    // texts read; one not lowered, or with no computed total to compare, is none.
+    void loweredTotal_data() {
+        QTest::addColumn<QString>("computed");
+        QTest::addColumn<QString>("total");
+        QTest::addColumn<QString>("discount");
+        QTest::newRow("lowered") << u"36.5"_qs << u"30"_qs << u"6.5"_qs;
+        QTest::newRow("lowered to nothing") << u"36.5"_qs << u"0"_qs << u"36.5"_qs;
+        QTest::newRow("emptied counts as 0") << u"36.5"_qs << QString() << u"36.5"_qs;
+        QTest::newRow("full width digits") << u"20"_qs << u"１５"_qs << u"5"_qs;
+        QTest::newRow("as computed") << u"36.5"_qs << u"36.5"_qs << QString();
+        QTest::newRow("raised") << u"36.5"_qs << u"40"_qs << QString();
+        QTest::newRow("no computed total") << QString() << u"10"_qs << QString();
+        QTest::newRow("thirteen digits") << u"40.66666666667"_qs << u"40"_qs << u"0.66666666667"_qs;
+    }
+
+    void loweredTotal() {
+        QFETCH(QString, computed);
+        QFETCH(QString, total);
+        QFETCH(QString, discount);
+        ConfirmInput input{u"3"_qs, u"1.5"_qs, total};
+        input.computedTotal = computed;
+        QCOMPARE(loweredTotalDiscount(input), discount);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestOwner)
+#include "test_owner.moc"
