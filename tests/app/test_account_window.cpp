@@ -290,7 +290,7 @@ private Q_SLOTS:
         if (needsReason) {
             QTest::keyClicks(reason, QStringLiteral("  "));
             QVERIFY(!ok->isEnabled());
-            QTest::keyClicks(reason, QStringLiteral("熟客"));
+            reason->insert(QStringLiteral("熟客")); // as an input method puts it in
             QVERIFY(ok->isEnabled());
         }
         ok->click();
