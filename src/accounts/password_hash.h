@@ -15,8 +15,9 @@ namespace cuemora {
 // The clear password is never stored, logged or returned. (The owner's account keeps its old
 // scrambled file: files of earlier installations depend on it.)
 
-// The rounds a new password gets. QPasswordDigestor takes about 4 µs a round on a quiet desk
-// machine, so a login costs a fifth of a second: slow for a guesser, unnoticed at the till.
+// The rounds a new password gets. QPasswordDigestor spends about 2.7 µs of processor time a round
+// (134 ms for the 50,000, median of five, on the build machine), so a login costs about a seventh
+// of a second: slow for a guesser, unnoticed at the till.
 constexpr int kPasswordRounds = 50000;
 
 // The stored text for a password, with a fresh salt.
