@@ -26,6 +26,12 @@ CheckoutWindow::CheckoutWindow(Room& room, Printing& printing, QWidget* parent)
     m_ui->piecesTable->hide();
     m_ui->piecesNotesLabel->hide();
     connect(m_ui->printReceiptButton, &QPushButton::clicked, this, &CheckoutWindow::PrintReceipt);
+    m_ui->otherPaymentsPanel->hide();
+    connect(m_ui->otherPaymentsButton, &QPushButton::toggled, this, &CheckoutWindow::ShowOtherPayments);
+    for (QLineEdit* box : {m_ui->wechatEdit, m_ui->alipayEdit, m_ui->bankCardEdit, m_ui->creditEdit, m_ui->voucherEdit,
+                           m_ui->memberPayEdit})
+        connect(box, &QLineEdit::textChanged, this, &CheckoutWindow::PaymentChanged);
+    connect(m_ui->memberCardEdit, &QLineEdit::editingFinished, this, &CheckoutWindow::FindMember);
 }
 
 CheckoutWindow::~CheckoutWindow() = default;
@@ -55,6 +61,8 @@ void CheckoutWindow::fill(int n, bool keepPayment) {
     if (keepPayment) {
         ChangeText();
     } else {
+        m_ui->otherPaymentsButton->setChecked(false);
+        ShowOtherPayments(false);
         m_ui->paymentEdit->clear();
         m_ui->changeEdit->clear();
     }
@@ -82,11 +90,76 @@ void CheckoutWindow::showPieces(const CheckoutTexts& texts) {
 }
 
 void CheckoutWindow::ChangeText() {
-    m_ui->changeEdit->setText(cuemora::ChangeText(m_ui->paymentEdit->text(), m_ui->totalEdit->text()));
+    const PaymentTexts texts = paymentTexts();
+    if (texts.cashOnly()) {
+        m_ui->changeEdit->setText(cuemora::ChangeText(m_ui->paymentEdit->text(), m_ui->totalEdit->text()));
+        return;
+    }
+    // Split: the cash handed over against the cash part; nothing while the boxes do not add up.
+    const PaymentPlan plan = planPayment(texts, m_room.checkoutTotal(confirmInput(), texts));
+    m_ui->changeEdit->setText(plan.refusal.isEmpty() && plan.change > 0 ? fenToText(plan.change) : QString());
+}
+
+void CheckoutWindow::PaymentChanged() {
+    ChangeText();
+}
+
+void CheckoutWindow::ShowOtherPayments(bool shown) {
+    m_ui->otherPaymentsPanel->setVisible(shown);
+    if (shown)
+        return;
+    for (QLineEdit* box :
+         {m_ui->wechatEdit, m_ui->alipayEdit, m_ui->bankCardEdit, m_ui->creditEdit, m_ui->voucherEdit, m_ui->signerEdit,
+          m_ui->voucherCodeEdit, m_ui->voucherFaceEdit, m_ui->memberCardEdit, m_ui->memberPayEdit})
+        box->clear();
+    m_ui->memberInfoLabel->clear();
+}
+
+void CheckoutWindow::FindMember() {
+    const QString card = m_ui->memberCardEdit->text().trimmed();
+    if (card.isEmpty()) {
+        m_ui->memberInfoLabel->clear();
+        ChangeText();
+        return;
+    }
+    const std::optional<Member> member = m_room.memberByCard(card);
+    if (!member) {
+        m_ui->memberInfoLabel->setText(m_room.ledgerOpen() ? QStringLiteral("没有卡号是“%1”的会员").arg(card)
+                                                           : QStringLiteral("数据库没有打开，用不了会员卡"));
+        ChangeText();
+        return;
+    }
+    const std::optional<MemberLevel> level =
+        member->levelId > 0 ? m_room.members().level(member->levelId) : std::optional<MemberLevel>();
+    const Fen normal = fenFromText(m_ui->totalEdit->text());
+    const Fen memberPrice = m_room.checkoutTotal(confirmInput(), paymentTexts());
+    m_ui->memberInfoLabel->setText(QStringLiteral("%1\n会员价 %2 元（原价 %3 元）%4")
+                                       .arg(memberLine(*member, level), fenToText(memberPrice), fenToText(normal),
+                                            member->stopped ? QStringLiteral("  已停用") : QString()));
+    // The card pays the member's price when the balance holds it and nothing else was typed for it.
+    if (m_ui->memberPayEdit->text().trimmed().isEmpty() && !member->stopped && member->balance() >= memberPrice)
+        m_ui->memberPayEdit->setText(fenToText(memberPrice));
+    ChangeText();
+}
+
+PaymentTexts CheckoutWindow::paymentTexts() const {
+    PaymentTexts texts;
+    texts.cashTendered = m_ui->paymentEdit->text();
+    texts.wechat = m_ui->wechatEdit->text();
+    texts.alipay = m_ui->alipayEdit->text();
+    texts.bankCard = m_ui->bankCardEdit->text();
+    texts.memberCard = m_ui->memberPayEdit->text();
+    texts.voucher = m_ui->voucherEdit->text();
+    texts.credit = m_ui->creditEdit->text();
+    texts.voucherCode = m_ui->voucherCodeEdit->text();
+    texts.voucherFace = m_ui->voucherFaceEdit->text();
+    texts.signer = m_ui->signerEdit->text();
+    texts.card = m_ui->memberCardEdit->text();
+    return texts;
 }
 
 void CheckoutWindow::ConfirmCheckout() {
-    checkoutEnded(m_room.ConfirmCheckout(confirmInput()));
+    checkoutEnded(m_room.ConfirmCheckout(confirmInput(), paymentTexts()));
 }
 
 void CheckoutWindow::checkoutEnded(const CheckoutOutcome& outcome) {
@@ -95,6 +168,9 @@ void CheckoutWindow::checkoutEnded(const CheckoutOutcome& outcome) {
         fill(m_session.table, true);
         return;
     }
+    // A payment that does not make the bill keeps the window open for the operator to mend it.
+    if (outcome.result == CheckoutResult::PaymentRefused)
+        return;
     hide();
 }
 
@@ -134,9 +210,17 @@ void CheckoutWindow::PrintReceipt() {
         receipt.pieces.append({piece.from, piece.to, piece.minutes, piece.price, piece.amount});
     receipt.notes = m_notes;
     // No receipt for a checkout that was not recorded: the answer No only hides the window.
-    const CheckoutOutcome outcome = m_room.ConfirmCheckout(confirmInput());
+    const CheckoutOutcome outcome = m_room.ConfirmCheckout(confirmInput(), paymentTexts());
     if (outcome) {
         receipt.checkedOut = m_room.clock().now();
+        if (const std::optional<Payment>& paid = m_room.lastPayment()) {
+            const std::optional<Member> member =
+                paid->memberId > 0 ? m_room.members().member(paid->memberId) : std::optional<Member>();
+            receipt.paymentFields = receiptPaymentFields(*paid, member);
+            // A member pays the member's price: that is the bill on the receipt.
+            if (paid->memberId > 0)
+                receipt.total = fenToText(paid->total);
+        }
         m_printing.PreviewAndPrint(this, PrintKind::Receipt, QStringLiteral("打印小票"),
                                    [receipt](const QString& roomName) {
                                        CheckoutReceiptInput named = receipt;

@@ -51,6 +51,17 @@ private:
     void checkoutEnded(const CheckoutOutcome& outcome);
     // The pieces of the time charge under the boxes, and what else shaped it; hidden without rules.
     void showPieces(const CheckoutTexts& texts);
+    // The boxes of "其他付款方式", with the cash handed over.
+    PaymentTexts paymentTexts() const;
+    // "其他付款方式…": shows or hides the other methods; hidden, they are emptied, and the payment
+    // is cash alone again.
+    void ShowOtherPayments(bool shown);
+    // A member's card number typed: the member found, their balance and their price beside the
+    // normal one.
+    void FindMember();
+    // The change after any box of the payment changed: with other methods, what the cash handed over
+    // leaves after the cash part.
+    void PaymentChanged();
 
     std::unique_ptr<Ui::CheckoutWindow> m_ui;
     CheckoutSession m_session;

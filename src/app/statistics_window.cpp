@@ -140,7 +140,8 @@ void StatisticsWindow::ShowDayClose() {
     if (!m_room.requireLogin())
         return;
     const QString day = m_query ? m_query() : QString();
-    const DayClose close = CloseDay(m_room.data(), day);
+    DayClose close = CloseDay(m_room.data(), day);
+    close.methods = m_room.methodTotals(day);
     const QDateTime printedAt = m_room.clock().now();
     m_printing.PreviewAndPrint(
         this, PrintKind::DayClose, QStringLiteral("日结 ") + day,

@@ -158,8 +158,13 @@ std::optional<CheckoutResult> CheckCheckoutStillCurrent(const TableRegister& tab
     return std::nullopt;
 }
 
+TakingsRow checkoutTakingsRow(const ConfirmInput& input) {
+    return {input.tableNumber + QStringLiteral("号台收费"), input.hours, input.total};
+}
+
 CheckoutOutcome ConfirmCheckout(TableRegister& tables, TakingsBook& takings, const ConfirmInput& input,
-                                MessageService& messages, const TakingsBook::BeforeSave& beforeSave) {
+                                MessageService& messages, const TakingsBook::BeforeSave& beforeSave,
+                                const std::function<bool()>& beforeRecording) {
     Message question{checkoutQuestion(), MessageButtons::YesNo, MessageIcon::Information};
     question.defaultButton = MessageButton::Yes;
     if (messages.show(question) != MessageButton::Yes)
@@ -167,8 +172,9 @@ CheckoutOutcome ConfirmCheckout(TableRegister& tables, TakingsBook& takings, con
     // Nothing is written for a bill whose table has moved on since the window was filled.
     if (const std::optional<CheckoutResult> stale = CheckCheckoutStillCurrent(tables, input, messages))
         return {*stale};
-    takings.AddTakingsRows({{input.tableNumber + QStringLiteral("号台收费"), input.hours, input.total}}, messages,
-                           beforeSave);
+    if (beforeRecording && !beforeRecording())
+        return {CheckoutResult::PaymentRefused};
+    takings.AddTakingsRows({checkoutTakingsRow(input)}, messages, beforeSave);
     FreeTable(tables, truncateToWhole(textToNumber(input.tableNumber)));
     return {CheckoutResult::Recorded};
 }

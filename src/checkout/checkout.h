@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 namespace cuemora {
@@ -113,11 +114,12 @@ QString loweredTotalDiscount(const ConfirmInput& input);
 
 // How a "结账" ended.
 enum class CheckoutResult {
-    Recorded, // Yes: the takings row is recorded and the table freed
-    Declined, // No (or the question closed): nothing recorded, the table runs on
-    Gone,     // the session is over (checked out, moved, opened afresh): refused, nothing recorded
-    Refused,  // the table's price or rate cannot be charged: refused, nothing recorded
-    Changed,  // the charge changed since the fill (goods charged to the table): fill again, ask again
+    Recorded,       // Yes: the takings row is recorded and the table freed
+    Declined,       // No (or the question closed): nothing recorded, the table runs on
+    Gone,           // the session is over (checked out, moved, opened afresh): refused, nothing recorded
+    Refused,        // the table's price or rate cannot be charged: refused, nothing recorded
+    Changed,        // the charge changed since the fill (goods charged to the table): fill again, ask again
+    PaymentRefused, // how the bill was to be paid could not be recorded (told): nothing recorded
 };
 
 struct CheckoutOutcome {
@@ -140,9 +142,15 @@ std::optional<CheckoutResult> CheckCheckoutStillCurrent(const TableRegister& tab
 // the takings row "N号台收费" | hours | total of today and frees table N. Whatever the result the
 // caller refreshes the pictures; the window hides unless the charge changed (then it fills again).
 // `beforeSave` is handed to the takings' save: where the room notes the checkout before its row
-// reaches the file.
+// reaches the file. `beforeRecording`, when given, runs after those checks and before anything is
+// written (the room records how the bill was paid there); when it returns false nothing is recorded,
+// the table stays in use and the result is PaymentRefused.
 CheckoutOutcome ConfirmCheckout(TableRegister& tables, TakingsBook& takings, const ConfirmInput& input,
-                                MessageService& messages, const TakingsBook::BeforeSave& beforeSave = {});
+                                MessageService& messages, const TakingsBook::BeforeSave& beforeSave = {},
+                                const std::function<bool()>& beforeRecording = {});
+
+// The takings row of a checkout: "N号台收费" | hours | total.
+TakingsRow checkoutTakingsRow(const ConfirmInput& input);
 
 // Frees table n: its use columns emptied and its box unticked.
 void FreeTable(TableRegister& tables, qint64 n);

@@ -46,7 +46,7 @@ QJsonObject toJson(const IntentOperation& op) {
     QJsonArray rows;
     for (const TakingsRow& row : op.rows)
         rows.append(QJsonArray{row.name, row.detail, row.charge});
-    return QJsonObject{
+    QJsonObject o{
         {QStringLiteral("key"), op.key},
         {QStringLiteral("kind"), kindName(op.kind)},
         {QStringLiteral("table"), op.table},
@@ -62,6 +62,10 @@ QJsonObject toJson(const IntentOperation& op) {
         {QStringLiteral("rows"), rows},
         {QStringLiteral("takingsLanded"), op.takingsLanded},
     };
+    // Only a checkout paid through the database has it: every other record stays as it was.
+    if (!op.payment.isEmpty())
+        o.insert(QStringLiteral("payment"), op.payment);
+    return o;
 }
 
 bool fromJson(const QJsonObject& o, IntentOperation* op) {
@@ -79,6 +83,7 @@ bool fromJson(const QJsonObject& o, IntentOperation* op) {
     op->day = o.value(QStringLiteral("day")).toString();
     op->rowsBefore = o.value(QStringLiteral("rowsBefore")).toInt();
     op->takingsLanded = o.value(QStringLiteral("takingsLanded")).toBool(true);
+    op->payment = o.value(QStringLiteral("payment")).toObject();
     op->rows.clear();
     for (const QJsonValue& value : o.value(QStringLiteral("rows")).toArray()) {
         const QJsonArray row = value.toArray();

@@ -3,6 +3,7 @@
 #include "common/data_directory.h"
 #include "takings/takings_book.h"
 
+#include <QJsonObject>
 #include <QList>
 #include <QString>
 
@@ -38,11 +39,18 @@ struct IntentOperation {
 
     // The takings: the day file, how many data rows it holds before this operation's rows (those of
     // earlier operations still to land counted as landed), and the rows, in the order given to
-    // TakingsBook::AddTakingsRows (the last ends on top of the file).
+    // TakingsBook::AddTakingsRows (the last ends on top of the file). A rowsBefore below 0: the
+    // rows were not yet given to the day file (a checkout noted before its payment), so they are
+    // not in it.
     QString day;
     int rowsBefore = 0;
     QList<TakingsRow> rows;
     bool takingsLanded = true;
+
+    // A checkout: how it was paid, as the room's database records it (paymentToJson), written here
+    // before the database has it; empty when the bill was not recorded there. The database keys it
+    // by its session, so recording it again at the start never records or debits twice.
+    QJsonObject payment;
 
     bool landed() const { return registerLanded && takingsLanded; }
 };

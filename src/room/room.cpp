@@ -15,6 +15,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 
@@ -110,8 +111,7 @@ bool Room::open() {
     // A missing file leaves the empty register; an unreadable one is set aside, so that the next
     // save does not write over the tables it may still hold.
     QString why;
-    const GridFileLoad load =
-        loadKeepingDamaged(m_tables.grid(), m_data, TableRegister::fileName(), m_messages, &why);
+    const GridFileLoad load = loadKeepingDamaged(m_tables.grid(), m_data, TableRegister::fileName(), m_messages, &why);
     // What is not a file at all was named as such already.
     if (load == GridFileLoad::NotAFile)
         m_tablesKeptAside = true;
@@ -506,8 +506,124 @@ void Room::forgetSession(qint64 n) {
     m_packageWarned.remove(static_cast<int>(n));
 }
 
-CheckoutOutcome Room::ConfirmCheckout(const ConfirmInput& input) {
+std::optional<Member> Room::memberByCard(const QString& card) {
+    const QString typed = card.trimmed();
+    if (typed.isEmpty() || !m_ledger.isOpen())
+        return std::nullopt;
+    for (const Member& member : m_members.Find(typed)) {
+        if (member.card == typed)
+            return member;
+    }
+    return std::nullopt;
+}
+
+Fen Room::checkoutTotal(const ConfirmInput& input, const PaymentTexts& payment) {
+    const std::optional<Member> member = memberByCard(payment.card);
+    if (!member)
+        return fenFromText(input.total);
+    const std::optional<MemberLevel> level = member->levelId > 0 ? m_members.level(member->levelId) : std::nullopt;
+    const Fen price = memberTablePrice(fenFromText(input.afterDiscount), fenFromText(input.goods), level);
+    // A 共付 the operator lowered by hand (a discount the owner allows) stands when it is the lower.
+    if (!loweredTotalDiscount(input).isEmpty())
+        return std::min(price, fenFromText(input.total));
+    return price;
+}
+
+std::optional<Payment> Room::checkoutPayment(const ConfirmInput& input, const PaymentTexts& texts, QString* why) {
+    Payment payment;
+    payment.kind = QStringLiteral("table");
     const qint64 n = truncateToWhole(textToNumber(input.tableNumber));
+    payment.tableNumber = static_cast<int>(n);
+    const QString startText =
+        m_tables.isTable(n) ? m_tables.grid().cellText(static_cast<int>(n), RegisterColumn::Start) : QString();
+    payment.startedAt = dateTimeFromText(startText);
+    // A start the register no longer reads as a moment still names the session by its text.
+    payment.sessionKey = payment.startedAt.isValid() ? tableSessionKey(payment.tableNumber, payment.startedAt)
+                                                     : QStringLiteral("table:%1:%2").arg(QString::number(n), startText);
+    payment.paidAt = m_clock.now();
+    if (!texts.card.trimmed().isEmpty()) {
+        const std::optional<Member> member = memberByCard(texts.card);
+        if (!member) {
+            *why = QStringLiteral("没有卡号是“%1”的会员").arg(texts.card.trimmed());
+            return std::nullopt;
+        }
+        payment.memberId = member->id;
+        // Told before the question, rather than by the database after the Yes.
+        const Fen byCard = fenFromText(texts.memberCard);
+        if (byCard > 0 && member->stopped) {
+            *why = QStringLiteral("会员“%1”的卡已经停用").arg(member->name);
+            return std::nullopt;
+        }
+        if (byCard > member->balance()) {
+            *why = QStringLiteral("会员“%1”的余额 %2 元，不够付 %3 元")
+                       .arg(member->name, fenToFixedText(member->balance()), fenToFixedText(byCard));
+            return std::nullopt;
+        }
+    }
+    payment.total = checkoutTotal(input, texts);
+    if (texts.cashOnly()) {
+        // The cash the desk always took, never refused: what was handed over is kept when it
+        // covered the bill.
+        PaymentPart cash;
+        cash.amount = payment.total;
+        const Fen tendered = fenFromText(texts.cashTendered.isEmpty() ? input.payment : texts.cashTendered);
+        if (tendered >= payment.total && tendered > 0) {
+            cash.tendered = tendered;
+            cash.change = tendered - payment.total;
+        }
+        payment.parts = {cash};
+        if (const QString refusal = PaymentBook::partsRefusal(payment); !refusal.isEmpty()) {
+            *why = refusal;
+            return std::nullopt;
+        }
+        return payment;
+    }
+    const PaymentPlan plan = planPayment(texts, payment.total);
+    if (!plan.refusal.isEmpty()) {
+        *why = plan.refusal;
+        return std::nullopt;
+    }
+    payment.parts = plan.parts;
+    if (const QString refusal = PaymentBook::partsRefusal(payment); !refusal.isEmpty()) {
+        *why = refusal;
+        return std::nullopt;
+    }
+    return payment;
+}
+
+std::optional<MethodTotals> Room::methodTotals(const QDate& first, const QDate& last) {
+    if (!m_ledger.isOpen() || !first.isValid() || !last.isValid())
+        return std::nullopt;
+    return m_payments.Totals(first, last);
+}
+
+std::optional<MethodTotals> Room::methodTotals(const QString& day) {
+    const QDate date = dateTimeFromText(day.trimmed()).date();
+    return methodTotals(date, date);
+}
+
+bool Room::PaymentRefused(const ConfirmInput& input, const PaymentTexts& payment) {
+    if (payment.cashOnly())
+        return false;
+    QString why;
+    if (!m_ledger.isOpen())
+        why = QStringLiteral("数据库没有打开，只能收现金");
+    else
+        checkoutPayment(input, payment, &why);
+    if (why.isEmpty())
+        return false;
+    m_messages.inform(why);
+    return true;
+}
+
+CheckoutOutcome Room::ConfirmCheckout(const ConfirmInput& input, const PaymentTexts& texts) {
+    m_lastPayment.reset();
+    const qint64 n = truncateToWhole(textToNumber(input.tableNumber));
+    // Parts that do not make the bill are told before anything is asked: the window stays open.
+    if (PaymentRefused(input, texts)) {
+        m_tables.RefreshPictures();
+        return CheckoutOutcome{CheckoutResult::PaymentRefused};
+    }
     // A "共付：" lowered by hand below what the window computed is a discount: the owner allows it,
     // with a reason, before anything is asked or recorded.
     const QString discount = ownerApprovalRequired() ? loweredTotalDiscount(input) : QString();
@@ -523,23 +639,61 @@ CheckoutOutcome Room::ConfirmCheckout(const ConfirmInput& input) {
             return CheckoutOutcome{CheckoutResult::Declined};
         }
     }
-    // One step on disk: the intent is written before the takings row, and the table is freed and
-    // saved only after it; a kill anywhere leaves the start to finish what the intent names
-    // (finishIntents). A row that did not land is pending, and the operator was told so.
+    ConfirmInput recorded = input;
+    std::optional<Payment> payment;
+    if (m_ledger.isOpen()) {
+        QString why;
+        payment = checkoutPayment(input, texts, &why);
+        // The member's price is what the room takes: it is the total of the takings row.
+        if (payment && !texts.card.trimmed().isEmpty())
+            recorded.total = fenToText(payment->total);
+    }
+    // One step on disk: the intent is written before the payment and the takings row, and the
+    // table is freed and saved only after them; a kill anywhere leaves the start to finish what the
+    // intent names (finishIntents). A row that did not land is pending, and the operator was told so.
     IntentOperation checkout;
     checkout.kind = IntentOperation::Kind::Checkout;
     checkout.table = m_tables.isTable(n) ? static_cast<int>(n) : 0;
     checkout.start = checkout.table > 0 ? m_tables.grid().cellText(checkout.table, RegisterColumn::Start) : QString();
     checkout.key = QStringLiteral("结账|%1|%2").arg(QString::number(n), checkout.start);
+    // After the Yes and the checks of the bill, before the takings row: the payment reaches the
+    // database, keyed by its session. The intent that names it goes first, so a kill from here on
+    // is finished at the start: the payment recorded there at most once, the row written once.
+    const auto recordPayment = [&] {
+        if (!payment)
+            return true; // cash alone without the database: as the desk always worked
+        checkout.payment = paymentToJson(*payment);
+        checkout.day = TakingsBook::fileNameFor(dayText(m_clock.now().date()));
+        checkout.rowsBefore = -1; // not yet given to the day file
+        checkout.rows = {checkoutTakingsRow(recorded)};
+        checkout.takingsLanded = false;
+        checkout.registerLanded = checkout.table == 0;
+        beginIntent(checkout);
+        if (m_payments.Record(*payment) != PaymentBook::Result::Refused)
+            return true;
+        // Cash taken without its record in the database still has its takings row; any other
+        // method must not be taken unrecorded.
+        if (texts.cashOnly()) {
+            m_log.record(QStringLiteral("付款记录"), {QStringLiteral("没有存进数据库：") + m_payments.refusal()});
+            checkout.payment = {};
+            payment.reset();
+            return true;
+        }
+        dropIntent(checkout.key);
+        m_messages.inform(m_payments.refusal());
+        return false;
+    };
     const CheckoutOutcome outcome = cuemora::ConfirmCheckout(
-        m_tables, m_takings, input, m_messages, [&](const QString& day, int rowsBefore, const QList<TakingsRow>& rows) {
+        m_tables, m_takings, recorded, m_messages,
+        [&](const QString& day, int rowsBefore, const QList<TakingsRow>& rows) {
             checkout.day = day;
             checkout.rowsBefore = rowsBefore;
             checkout.rows = rows;
             checkout.takingsLanded = false;
             checkout.registerLanded = checkout.table == 0;
             beginIntent(checkout);
-        });
+        },
+        recordPayment);
     m_tables.RefreshPictures();
     if (!outcome)
         return outcome;
@@ -550,16 +704,32 @@ CheckoutOutcome Room::ConfirmCheckout(const ConfirmInput& input) {
     m_log.record(QStringLiteral("结账"),
                  {tableText(n), QStringLiteral("时长 %1小时").arg(input.hours),
                   QStringLiteral("台费 ") + input.afterDiscount, QStringLiteral("商品 ") + input.goods,
-                  QStringLiteral("共付 ") + input.total, QStringLiteral("付款 ") + input.payment,
+                  QStringLiteral("共付 ") + recorded.total, QStringLiteral("付款 ") + input.payment,
                   QStringLiteral("找零 ") + input.change});
     if (!discount.isEmpty())
         m_log.record(QStringLiteral("减免"),
-                     {tableText(n),
-                      QStringLiteral("应收 ") + input.computedTotal, QStringLiteral("实收 ") + input.total,
-                      QStringLiteral("减免 ") + discount, QStringLiteral("店长确认"),
-                      QStringLiteral("原因：") + discountConsent.reason});
+                     {tableText(n), QStringLiteral("应收 ") + input.computedTotal,
+                      QStringLiteral("实收 ") + input.total, QStringLiteral("减免 ") + discount,
+                      QStringLiteral("店长确认"), QStringLiteral("原因：") + discountConsent.reason});
+    m_lastPayment = payment;
+    if (payment && !texts.cashOnly()) {
+        QStringList parts;
+        for (const PaymentPart& part : payment->parts)
+            parts.append(payMethodName(part.method) + QLatin1Char(' ') + fenToText(part.amount));
+        m_log.record(QStringLiteral("付款方式"), {tableText(n), parts.join(QStringLiteral("、"))});
+    }
     settleIntents();
     return outcome;
+}
+
+void Room::dropIntent(const QString& key) {
+    for (IntentOperation* op : m_intents.unsettled()) {
+        if (op->key == key) {
+            op->registerLanded = true;
+            op->takingsLanded = true;
+        }
+    }
+    settleIntents();
 }
 
 void Room::CancelCheckout() {
@@ -749,6 +919,32 @@ void Room::finishIntents() {
     };
     for (IntentOperation* op : m_intents.unsettled()) {
         const QString what = intentText(*op);
+        // A checkout paid through the database notes its payment here before the database has it,
+        // and the database before the takings row: whatever moment the kill fell on, the payment is
+        // recorded now, once (a session recorded before is left as it is).
+        if (!op->payment.isEmpty() && !op->takingsLanded) {
+            const std::optional<Payment> paid = paymentFromJson(op->payment);
+            const bool recorded = paid && m_ledger.isOpen() && m_payments.Record(*paid) != PaymentBook::Result::Refused;
+            const QString why = !paid                ? QStringLiteral("付款记录读不出来")
+                                : !m_ledger.isOpen() ? QStringLiteral("数据库没有打开")
+                                                     : m_payments.refusal();
+            // Cash alone is taken without its database record, as at the desk (the log keeps why).
+            const bool cashAlone = paid && paid->memberId == 0 &&
+                                   std::all_of(paid->parts.cbegin(), paid->parts.cend(),
+                                               [](const PaymentPart& part) { return part.method == PayMethod::Cash; });
+            if (!recorded && cashAlone) {
+                m_log.record(QStringLiteral("付款记录"), {what, QStringLiteral("没有存进数据库：") + why});
+            } else if (!recorded && op->rowsBefore < 0) {
+                // Its row was never written and its payment cannot be recorded: the checkout is not
+                // finished, and its table stays in use for the operator to check out again.
+                op->registerLanded = true;
+                op->takingsLanded = true;
+                unsure.append(what + QStringLiteral("：付款没能记进数据库（%1），这张台没有结账，请重新结账").arg(why));
+                continue;
+            } else if (!recorded) {
+                unsure.append(what + QStringLiteral("：付款没能记进数据库（%1），请核对付款方式").arg(why));
+            }
+        }
         if (!op->registerLanded && !m_tablesKeptAside) {
             switch (op->kind) {
             case IntentOperation::Kind::Checkout:
@@ -793,9 +989,9 @@ void Room::finishIntents() {
             }
             int& count = dayCounts[op->day];
             const GridStore& grid = *days.value(op->day);
-            if (count >= 0 && holdsRows(grid, count, *op)) {
+            if (op->rowsBefore >= 0 && count >= 0 && holdsRows(grid, count, *op)) {
                 op->takingsLanded = true;
-            } else if (count == op->rowsBefore) {
+            } else if (count == op->rowsBefore || op->rowsBefore < 0) {
                 // Not in the file: the rows go in now, as pending rows of their day.
                 m_takings.keepPending(op->day, op->rows);
                 count += int(op->rows.size());

@@ -12,6 +12,7 @@
 #include "ledger/ledger_database.h"
 #include "ledger/member_book.h"
 #include "ledger/payment_book.h"
+#include "ledger/payment_entry.h"
 #include "room/daily_backup.h"
 #include "room/instance_lock.h"
 #include "room/intent_record.h"
@@ -147,7 +148,29 @@ public:
     // "结账": asks; on Yes checks that the bill is still the table's (CheckCheckoutStillCurrent),
     // then records the takings row of today, frees the table and saves the register. Whatever the
     // result every row shows its picture again. True (as a truth value) when recorded.
-    CheckoutOutcome ConfirmCheckout(const ConfirmInput& input);
+    //
+    // `payment` is how the bill is paid: cash alone (the default, all its boxes empty but the cash
+    // handed over) checks out exactly as it always did. Any other method needs the room's database.
+    // With the database open the payment is written into the intent record with the checkout, then
+    // recorded in the database keyed by the table's session (its number and start), then the takings
+    // row is written: a checkout finished again at the start after a kill, or retried, is never
+    // recorded or debited twice. With a member's card named, the bill is the member's price
+    // (memberTablePrice) and that is the total of the takings row.
+    CheckoutOutcome ConfirmCheckout(const ConfirmInput& input, const PaymentTexts& payment = {});
+    // Why the payment cannot be taken for this bill (told to the operator, true), or false when it
+    // can: the window keeps itself open then, for the operator to mend the boxes.
+    bool PaymentRefused(const ConfirmInput& input, const PaymentTexts& payment);
+    // How the days from `first` to `last` were paid, from the database; nothing when it is not open.
+    std::optional<MethodTotals> methodTotals(const QDate& first, const QDate& last);
+    // The same for the day a day text names ("2013年5月20日"); nothing for a text that names no day.
+    std::optional<MethodTotals> methodTotals(const QString& day);
+    // The payment of the last checkout recorded, for its receipt; nothing when it was not recorded.
+    const std::optional<Payment>& lastPayment() const { return m_lastPayment; }
+    // The member a card number names, found exactly; nothing for an empty or unknown number.
+    std::optional<Member> memberByCard(const QString& card);
+    // The bill of the checkout as the member pays it, with the member's rates (a 共付 lowered by hand
+    // below it is kept); the total as it is when no member is named.
+    Fen checkoutTotal(const ConfirmInput& input, const PaymentTexts& payment);
     // The checkout window closed without "结账": nothing is recorded, and every row shows its
     // picture again, as after the answer No.
     void CancelCheckout();
@@ -234,6 +257,9 @@ private:
     void beginIntent(const IntentOperation& operation);
     // Takes what has landed out of the intent record, and tells the windows of pending takings.
     void settleIntents();
+    // Takes the operation of that key out of the intent record: it was begun and then refused
+    // before any of its files changed.
+    void dropIntent(const QString& key);
     // The clock's sighting of the tables in use, for a restart after a crash (LastSeen); written
     // every kSeenEverySeconds while tables are in use, and at once after a step of the wall clock.
     void writeLastSeen();
@@ -262,6 +288,8 @@ private:
     void openLedger();
     // Brings the database's schema up to date after the backup has kept it as it was.
     void migrateLedger();
+    // The payment of table n's checkout as the database keeps it, or a refusal in `why`.
+    std::optional<Payment> checkoutPayment(const ConfirmInput& input, const PaymentTexts& texts, QString* why);
 
     DataDirectory m_data;
     const Clock& m_clock;
@@ -287,6 +315,7 @@ private:
     QString m_ledgerNotice;
     OwnerPrompt* m_ownerPrompt = nullptr;
     const DeskRoster* m_roster = nullptr;
+    std::optional<Payment> m_lastPayment;
 
     bool m_clockRunning = false;
     qint64 m_lastCountedMs = 0; // steady clock: the moment of the last second counted

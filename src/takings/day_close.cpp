@@ -80,6 +80,21 @@ Receipt dayCloseReceipt(const DayClose& close, const QString& roomName, const QD
     r.field(QStringLiteral("商品笔数："), integerToText(s.goodsLines));
     r.field(QStringLiteral("商品收入："), realToText(s.goods) + yuan);
     r.field(QStringLiteral("总收入："), realToText(s.total) + yuan, true);
+    if (close.methods) {
+        const MethodTotals& m = *close.methods;
+        r.rule();
+        r.centred(QStringLiteral("付款方式"));
+        for (const auto& [method, amount] : m.byMethod)
+            r.field(payMethodName(method) + QStringLiteral("："), fenToText(amount) + yuan);
+        if (m.byMethod.isEmpty())
+            r.text(QStringLiteral("没有记录付款方式。"));
+        // The drawer: the cash that paid bills (the change handed back is no part of it).
+        r.field(QStringLiteral("钱箱应收现金："), fenToText(m.cashTaken) + yuan, true);
+        if (m.topUps != 0 || m.refunds != 0) {
+            r.field(QStringLiteral("会员充值（不计收入）："), fenToText(m.topUps) + yuan);
+            r.field(QStringLiteral("会员退款："), fenToText(m.refunds) + yuan);
+        }
+    }
     r.rule();
     r.centred(QStringLiteral("畅销商品"));
     if (close.bestSellers.isEmpty()) {

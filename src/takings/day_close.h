@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/data_directory.h"
+#include "ledger/payment_book.h"
 #include "takings/receipt.h"
 #include "takings/takings_day.h"
 
@@ -28,6 +29,9 @@ struct DayClose {
     // that took more comes first, and of two that took the same, the one first sold that day. Goods
     // whose quantities add up to nothing or less are not best sellers (their takings still count).
     QList<BestSeller> bestSellers;
+    // How the day was paid, from the room's database: nothing when it is not open. The takings above
+    // stay those of the day's file; top-ups are money received beside them, never takings.
+    std::optional<MethodTotals> methods{};
 };
 
 // The close of the day that the day text names, exactly as typed, the way "统计" names it. A day

@@ -362,6 +362,8 @@ Receipt checkoutReceipt(const CheckoutReceiptInput& in) {
     r.field(QStringLiteral("共付："), withUnit(in.total, yuan()), true);
     r.field(QStringLiteral("付款："), amountWithUnit(in.payment, yuan()));
     r.field(QStringLiteral("找零："), amountWithUnit(in.change, yuan()));
+    for (const auto& [caption, text] : in.paymentFields)
+        r.field(caption, text);
     r.rule();
     r.centred(QStringLiteral("谢谢惠顾"));
     return r.take();

@@ -105,6 +105,9 @@ struct CheckoutReceiptInput {
     // amount, and what else shaped the charge (free minutes, a minimum, rounding, pauses).
     QList<QStringList> pieces{};
     QStringList notes{};
+    // How the bill was paid beyond cash, each a caption and its text ("微信：", "73.45元"; "会员：",
+    // "张三"; "余额：", "1170元"), printed after the change. Empty for cash alone.
+    QList<QPair<QString, QString>> paymentFields{};
 };
 
 Receipt checkoutReceipt(const CheckoutReceiptInput& input);

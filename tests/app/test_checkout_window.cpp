@@ -193,6 +193,95 @@ private Q_SLOTS:
         shell.window.reset();
     }
 
+    // A split payment: 50 in cash and the rest by WeChat. The takings row is the one cash alone
+    // writes; the database keeps both parts, and a second checkout of the same session records
+    // nothing again.
+    void splitPaymentCashAndWeChat_data() {
+        QTest::addColumn<QString>("handed");
+        QTest::addColumn<QString>("change");
+        QTest::newRow("exact") << QStringLiteral("50") << QString();
+        QTest::newRow("with change") << QStringLiteral("100") << QStringLiteral("50");
+    }
+
+    void splitPaymentCashAndWeChat() {
+        QFETCH(QString, handed);
+        QFETCH(QString, change);
+        Shell shell;
+        saveRegister(shell.dir.path(), 4, {});
+        MainWindow& window = shell.start();
+        putInUse(shell, 3, QStringLiteral("10800"), QStringLiteral("20"), QStringLiteral("10"), QStringLiteral("12.5"));
+        checkOutByNumber(window, QStringLiteral("3"));
+        CheckoutWindow* checkout = window.checkoutWindow();
+        const auto ui = std::make_unique<CheckoutWindowControls>(checkout);
+        QVERIFY(!ui->otherPaymentsPanel->isVisible()); // cash alone, as the window always was
+        QCOMPARE(ui->totalEdit->text(), QStringLiteral("72.5"));
+        ui->otherPaymentsButton->click();
+        QTest::keyClicks(ui->wechatEdit, QStringLiteral("22.5"));
+        QTest::keyClicks(ui->paymentEdit, handed);
+        QCOMPARE(ui->changeEdit->text(), change);
+        shell.messages.setNextAnswers({MessageButton::Yes});
+        ui->结账结束按钮->click();
+        QVERIFY(checkout->isHidden());
+        QCOMPARE(rowsOfFile(shell, kToday), (QList<QStringList>{kHeader, {"3号台收费", "3", "72.5"}}));
+        const std::optional<Payment> paid = shell.room->lastPayment();
+        QVERIFY(paid);
+        QCOMPARE(paid->parts.size(), 2);
+        QCOMPARE(paid->parts[0].method, PayMethod::Cash);
+        QCOMPARE(paid->parts[0].amount, 5000);
+        QCOMPARE(paid->parts[0].change, fenFromText(change));
+        QCOMPARE(paid->parts[1].method, PayMethod::WeChat);
+        QCOMPARE(paid->parts[1].amount, 2250);
+        QCOMPARE(shell.room->payments().find(paid->sessionKey)->total, 7250);
+        shell.window.reset();
+    }
+
+    // Parts that do not make the bill are refused before the question, and the window stays open
+    // with the boxes as typed; nothing is recorded.
+    void splitThatDoesNotAddUpIsRefused_data() {
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("amount");
+        QTest::addColumn<QString>("handed");
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("more than the bill") << QStringLiteral("alipayEdit") << QStringLiteral("80") << QString()
+                                            << QStringLiteral("其他方式付了 80.00 元，比应收的 72.50 元还多");
+        QTest::newRow("cash short") << QStringLiteral("bankCardEdit") << QStringLiteral("50") << QStringLiteral("20")
+                                    << QStringLiteral("现金收了 20.00 元，不够付 22.50 元");
+        QTest::newRow("credit without a name") << QStringLiteral("creditEdit") << QStringLiteral("72.5") << QString()
+                                               << QStringLiteral("挂账要写上签字人的名字");
+        QTest::newRow("voucher without a code") << QStringLiteral("voucherEdit") << QStringLiteral("30") << QString()
+                                                << QStringLiteral("请输入代金券的券号");
+        QTest::newRow("not a number") << QStringLiteral("wechatEdit") << QStringLiteral("abc") << QString()
+                                      << QStringLiteral("微信的金额“abc”不对，请输入大于0的数");
+        QTest::newRow("unknown member") << QStringLiteral("memberCardEdit") << QStringLiteral("X9") << QString()
+                                        << QStringLiteral("没有卡号是“X9”的会员");
+    }
+
+    void splitThatDoesNotAddUpIsRefused() {
+        QFETCH(QString, box);
+        QFETCH(QString, amount);
+        QFETCH(QString, handed);
+        QFETCH(QString, refusal);
+        Shell shell;
+        saveRegister(shell.dir.path(), 4, {});
+        MainWindow& window = shell.start();
+        putInUse(shell, 3, QStringLiteral("10800"), QStringLiteral("20"), QStringLiteral("10"), QStringLiteral("12.5"));
+        checkOutByNumber(window, QStringLiteral("3"));
+        CheckoutWindow* checkout = window.checkoutWindow();
+        const auto ui = std::make_unique<CheckoutWindowControls>(checkout);
+        ui->otherPaymentsButton->click();
+        checkout->findChild<QLineEdit*>(box)->setText(amount);
+        ui->paymentEdit->setText(handed);
+        ui->结账结束按钮->click();
+        QCOMPARE(shell.messages.shownTexts(), QStringList{refusal});
+        QVERIFY(checkout->isVisible());
+        QCOMPARE(checkout->findChild<QLineEdit*>(box)->text(), amount);
+        QVERIFY(shell.tables().isInUse(3));
+        QVERIFY(!QFile::exists(shell.dir.filePath(kToday)));
+        QCOMPARE(shell.room->payments().Totals(shell.clock.now().date(), shell.clock.now().date()).payments, 0);
+        checkout->close();
+        shell.window.reset();
+    }
+
     // A second fill while the window is open shows the other table with the payment and the change
     // of the first one gone, so no guest is told another's change; what the operator corrects in
     // "时长：" and "共付：" is what is recorded; the later checkout's row stands on top of the

@@ -184,6 +184,50 @@ private Q_SLOTS:
         QVERIFY(page.height() < page.width() * 4);
     }
 
+    // A member pays by card: the takings row holds the member's price, and the receipt names the
+    // member, what the card paid and the balance left.
+    void memberReceiptShowsTheBalanceLeft() {
+        Shell shell;
+        saveRegister(shell.dir.path(), 4, {});
+        MainWindow& window = shell.start();
+        // 3 hours at 20 with the goods at 12.5: 72.5; the gold level pays 8 tenths of the time and 9
+        // of the goods: 48 + 11.25 = 59.25.
+        putInUse(shell, 3,
+                 {QStringLiteral("10800"), QStringLiteral("20"), QStringLiteral("10"), QStringLiteral("12.5")});
+        MemberBook& members = shell.room->members();
+        const std::optional<qint64> gold = members.AddLevel(QStringLiteral("金卡"), 8, 9);
+        QVERIFY(gold);
+        const std::optional<qint64> id = members.AddMember(
+            {QStringLiteral("A001"), QStringLiteral("张三"), QStringLiteral("13800000000"), *gold, {}},
+            shell.clock.now());
+        QVERIFY(id);
+        QVERIFY(members.TopUp(*id, 100000, 20000, shell.clock.now(), {}));
+        const QString pdf = shell.settingsDir.filePath(QStringLiteral("receipt.pdf"));
+        window.printing().setPreviewRunner(printTo(pdf));
+
+        MainWindowControls(&window).checkoutNumberEdit->setText(QStringLiteral("3"));
+        MainWindowControls(&window).输号结账按钮->click();
+        CheckoutWindowControls ui(window.checkoutWindow());
+        ui.otherPaymentsButton->click();
+        QVERIFY(ui.otherPaymentsPanel->isVisible());
+        QTest::keyClicks(ui.memberCardEdit, QStringLiteral("A001"));
+        QTest::keyClick(ui.memberCardEdit, Qt::Key_Return);
+        QCOMPARE(ui.memberInfoLabel->text(),
+                 QStringLiteral("张三（金卡） 余额 1200.00 元\n会员价 59.25 元（原价 72.5 元）"));
+        QCOMPARE(ui.memberPayEdit->text(), QStringLiteral("59.25"));
+        shell.messages.setNextAnswers({MessageButton::Yes});
+        ui.printReceiptButton->click();
+
+        QVERIFY(window.checkoutWindow()->isHidden());
+        QCOMPARE(rowsOfFile(shell, kToday), (QList<QStringList>{{"3号台收费", "3", "59.25"}}));
+        QCOMPARE(members.member(*id)->balance(), 120000 - 5925);
+        const QStringList text = pdfText(pdf);
+        for (const QString& line : {QStringLiteral("共付： 59.25元"), QStringLiteral("会员卡： 59.25元"),
+                                    QStringLiteral("会员： 张三（A001）"), QStringLiteral("余额： 1140.75元")})
+            QVERIFY2(text.contains(line),
+                     qPrintable(line + QStringLiteral(" not in:\n") + text.join(QLatin1Char('\n'))));
+    }
+
     // The answer No: nothing is recorded, nothing previewed, the window hides, the table stays.
     void noReceiptForACheckoutNotMade() {
         Shell shell;
@@ -344,6 +388,50 @@ private Q_SLOTS:
                      qPrintable(line + QStringLiteral(" not in:\n") + text.join(QLatin1Char('\n'))));
         const QSizeF page = pdfPageSize(pdf);
         QVERIFY(qAbs(page.width() - 210 * kPointsPerMm) < 1.0 && qAbs(page.height() - 297 * kPointsPerMm) < 1.0);
+        statistics->hide();
+    }
+
+    // The close tells the methods apart: the cash the drawer must hold, each other method, and the
+    // members' top-ups beside the takings, which they never join.
+    void dayCloseByMethod() {
+        Shell shell;
+        writeDay(shell, QDate(2013, 5, 20), {{"3号台收费", "3", "72.5"}, {"1号台收费", "1", "20"}});
+        MemberBook& members = shell.room->members();
+        const qint64 id =
+            *members.AddMember({QStringLiteral("A1"), QStringLiteral("张三"), {}, 0, {}}, shell.clock.now());
+        QVERIFY(members.TopUp(id, 100000, 20000, shell.clock.now(), {}));
+        const auto record = [&](int table, Fen total, QList<PaymentPart> parts, qint64 member = 0) {
+            Payment p;
+            p.kind = QStringLiteral("table");
+            p.tableNumber = table;
+            p.startedAt = shell.clock.now().addSecs(-3600);
+            p.sessionKey = tableSessionKey(table, p.startedAt);
+            p.paidAt = shell.clock.now();
+            p.total = total;
+            p.memberId = member;
+            p.parts = std::move(parts);
+            return shell.room->payments().Record(p) == PaymentBook::Result::Recorded;
+        };
+        PaymentPart voucher{PayMethod::Voucher, 1000, 0, 0, QStringLiteral("MT-1"), 1000, {}};
+        QVERIFY(record(3, 7250, {{PayMethod::Cash, 5000, 10000, 5000}, {PayMethod::WeChat, 1250}, voucher}));
+        QVERIFY(record(1, 2000, {{PayMethod::MemberCard, 2000}}, id));
+        StatisticsWindow* statistics = openStatistics(shell);
+        const QString pdf = shell.settingsDir.filePath(QStringLiteral("close.pdf"));
+        shell.window->printing().setSaveDialog(
+            [&](QWidget*, const QString&, const QString&, const QString&) { return pdf; });
+        shell.window->printing().setPreviewRunner([](QPrintPreviewDialog& dialog, QPrinter&) {
+            dialog.findChild<QPushButton*>(QStringLiteral("savePdfButton"))->click();
+            return int(QDialog::Rejected);
+        });
+        StatisticsWindowControls(statistics).dayCloseButton->click();
+        const QStringList text = pdfText(pdf);
+        for (const QString& line :
+             {QStringLiteral("总收入： 92.5元"), QStringLiteral("付款方式"), QStringLiteral("现金： 50元"),
+              QStringLiteral("微信： 12.5元"), QStringLiteral("会员卡： 20元"), QStringLiteral("代金券： 10元"),
+              QStringLiteral("钱箱应收现金： 50元"), QStringLiteral("会员充值（不计收入）： 1000元"),
+              QStringLiteral("会员退款： 0元")})
+            QVERIFY2(text.contains(line),
+                     qPrintable(line + QStringLiteral(" not in:\n") + text.join(QLatin1Char('\n'))));
         statistics->hide();
     }
 

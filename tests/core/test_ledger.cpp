@@ -5,12 +5,15 @@
 #include "ledger/member_book.h"
 #include "ledger/money.h"
 #include "ledger/payment_book.h"
+#include "ledger/payment_entry.h"
 #include "room/room.h"
 #include "support/manual_clock.h"
 #include "support/postgres_server.h"
 #include "support/scripted_messages.h"
 
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QRandomGenerator>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -53,6 +56,8 @@ Payment tablePayment(int table, Fen total, QList<PaymentPart> parts, qint64 memb
 }
 
 } // namespace
+
+Q_DECLARE_METATYPE(cuemora::PaymentTexts)
 
 class TestLedger : public QObject {
     Q_OBJECT
@@ -556,6 +561,137 @@ private Q_SLOTS:
         QFETCH(QString, fixed);
         QCOMPARE(fenToText(fen), text);
         QCOMPARE(fenToFixedText(fen), fixed);
+    }
+
+    // The payment boxes of a bill of 72.50: cash pays what the other methods leave.
+    void plansAPaymentFromTheBoxes_data() {
+        QTest::addColumn<PaymentTexts>("texts");
+        QTest::addColumn<QString>("parts"); // method=amount/tendered/change, or the refusal
+        PaymentTexts t;
+        QTest::newRow("cash alone") << t << QStringLiteral("cash=7250/0/0");
+        t.cashTendered = QStringLiteral("100");
+        QTest::newRow("cash with change") << t << QStringLiteral("cash=7250/10000/2750");
+        t = {};
+        t.cashTendered = QStringLiteral("50");
+        t.wechat = QStringLiteral("22.5");
+        QTest::newRow("50 cash, the rest by wechat") << t << QStringLiteral("cash=5000/5000/0 wechat=2250/0/0");
+        t = {};
+        t.alipay = QStringLiteral("72.5");
+        QTest::newRow("alipay alone") << t << QStringLiteral("alipay=7250/0/0");
+        t.cashTendered = QStringLiteral("10");
+        QTest::newRow("cash handed with nothing left") << t << QStringLiteral("其他方式已经付清，不用再收现金");
+        t = {};
+        t.voucher = QStringLiteral("30");
+        t.voucherCode = QStringLiteral(" MT-1 ");
+        t.bankCard = QStringLiteral("42.5");
+        QTest::newRow("voucher and card") << t << QStringLiteral("bankcard=4250/0/0 voucher=3000/0/0 MT-1/3000");
+        t.voucherFace = QStringLiteral("50");
+        QTest::newRow("voucher worth more") << t << QStringLiteral("bankcard=4250/0/0 voucher=3000/0/0 MT-1/5000");
+        t = {};
+        t.credit = QStringLiteral("0");
+        QTest::newRow("zero") << t << QStringLiteral("挂账的金额“0”不对，请输入大于0的数");
+        t.credit = QStringLiteral("-5");
+        QTest::newRow("negative") << t << QStringLiteral("挂账的金额“-5”不对，请输入大于0的数");
+        t = {};
+        t.wechat = QStringLiteral("40");
+        t.alipay = QStringLiteral("40");
+        QTest::newRow("more than the bill") << t << QStringLiteral("其他方式付了 80.00 元，比应收的 72.50 元还多");
+        t = {};
+        t.wechat = QStringLiteral("0.005");
+        QTest::newRow("half a fen") << t << QStringLiteral("cash=7249/0/0 wechat=1/0/0");
+    }
+
+    void plansAPaymentFromTheBoxes() {
+        QFETCH(PaymentTexts, texts);
+        QFETCH(QString, parts);
+        const PaymentPlan plan = planPayment(texts, 7250);
+        if (!plan.refusal.isEmpty()) {
+            QCOMPARE(plan.refusal, parts);
+            return;
+        }
+        QStringList shown;
+        Fen sum = 0;
+        for (const PaymentPart& p : plan.parts) {
+            QString text =
+                QStringLiteral("%1=%2/%3/%4").arg(payMethodCode(p.method)).arg(p.amount).arg(p.tendered).arg(p.change);
+            if (p.method == PayMethod::Voucher)
+                text += QStringLiteral(" %1/%2").arg(p.voucherCode).arg(p.voucherFace);
+            shown.append(text);
+            sum += p.amount;
+        }
+        QCOMPARE(shown.join(QLatin1Char(' ')), parts);
+        QCOMPARE(sum, 7250);
+    }
+
+    // The member's rates on top of the table's 折率, each part to the fen.
+    void memberPriceOnTopOfTheTableRate() {
+        const MemberLevel gold{1, QStringLiteral("金卡"), 8.0, 9.0};
+        QCOMPARE(memberTablePrice(4800, 1250, gold), 3840 + 1125);
+        QCOMPARE(memberTablePrice(4800, 1250, std::nullopt), 6050);
+        const MemberLevel odd{2, QStringLiteral("银卡"), 8.5, 9.5};
+        QCOMPARE(memberTablePrice(333, 1, odd), 283 + 1); // 283.05 and 0.95 to the fen
+    }
+
+    void receiptLinesOfAPayment() {
+        Payment p = tablePayment(1, 7250, {part(PayMethod::Cash, 5000), part(PayMethod::MemberCard, 2250)}, 7);
+        Member m;
+        m.name = QStringLiteral("张三");
+        m.card = QStringLiteral("A001");
+        m.principal = 100000;
+        m.bonus = 75;
+        const QList<QPair<QString, QString>> fields = receiptPaymentFields(p, m);
+        QCOMPARE(fields.size(), 4);
+        QCOMPARE(fields[0], qMakePair(QStringLiteral("现金："), QStringLiteral("50元")));
+        QCOMPARE(fields[1], qMakePair(QStringLiteral("会员卡："), QStringLiteral("22.5元")));
+        QCOMPARE(fields[2], qMakePair(QStringLiteral("会员："), QStringLiteral("张三（A001）")));
+        QCOMPARE(fields[3], qMakePair(QStringLiteral("余额："), QStringLiteral("1000.75元")));
+        // Cash alone adds nothing to the receipt it always printed.
+        QVERIFY(receiptPaymentFields(tablePayment(1, 7250, {part(PayMethod::Cash, 7250)}), std::nullopt).isEmpty());
+    }
+
+    // The intent record keeps a payment until the database has it: every field comes back, and an
+    // object that is no payment is refused rather than recorded with holes.
+    void paymentKeptAsJson() {
+        PaymentPart cash{PayMethod::Cash, 5000, 10000, 5000};
+        PaymentPart voucher{PayMethod::Voucher, 1000, 0, 0, QStringLiteral("MT-1"), 3000, {}};
+        PaymentPart credit{PayMethod::Credit, 1250, 0, 0, {}, 0, QStringLiteral("李四")};
+        const Payment p = tablePayment(3, 7250, {cash, voucher, credit, part(PayMethod::MemberCard, 0)}, 7);
+        const std::optional<Payment> back = paymentFromJson(paymentToJson(p));
+        QVERIFY(back);
+        QCOMPARE(back->sessionKey, p.sessionKey);
+        QCOMPARE(back->kind, p.kind);
+        QCOMPARE(back->tableNumber, 3);
+        QCOMPARE(back->startedAt, p.startedAt);
+        QCOMPARE(back->paidAt, p.paidAt);
+        QCOMPARE(back->total, 7250);
+        QCOMPARE(back->memberId, 7);
+        QCOMPARE(back->operatorName, p.operatorName);
+        QCOMPARE(back->parts.size(), p.parts.size());
+        for (qsizetype i = 0; i < p.parts.size(); ++i) {
+            const PaymentPart& a = p.parts[i];
+            const PaymentPart& b = back->parts[i];
+            QCOMPARE(b.method, a.method);
+            QCOMPARE(b.amount, a.amount);
+            QCOMPARE(b.tendered, a.tendered);
+            QCOMPARE(b.change, a.change);
+            QCOMPARE(b.voucherCode, a.voucherCode);
+            QCOMPARE(b.voucherFace, a.voucherFace);
+            QCOMPARE(b.signer, a.signer);
+        }
+        QJsonObject noKey = paymentToJson(p);
+        noKey.remove(QStringLiteral("sessionKey"));
+        QVERIFY(!paymentFromJson(noKey));
+        QJsonObject badMethod = paymentToJson(p);
+        QJsonArray parts = badMethod.value(QStringLiteral("parts")).toArray();
+        QJsonObject first = parts[0].toObject();
+        first.insert(QStringLiteral("method"), QStringLiteral("gold"));
+        parts[0] = first;
+        badMethod.insert(QStringLiteral("parts"), parts);
+        QVERIFY(!paymentFromJson(badMethod));
+        QJsonObject badTotal = paymentToJson(p);
+        badTotal.insert(QStringLiteral("total"), QStringLiteral("12.5"));
+        QVERIFY(!paymentFromJson(badTotal));
+        QVERIFY(!paymentFromJson(QJsonObject()));
     }
 
     void exportsAStatement() {

@@ -4,6 +4,7 @@
 
 #include "common/plain_file.h"
 #include "common/safe_save.h"
+#include "ledger/payment_entry.h"
 #include "room/instance_lock.h"
 #include "room/intent_record.h"
 #include "store/grid_file_io.h"
@@ -13,7 +14,9 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <functional>
 #include <memory>
+#include <utility>
 
 using namespace cuemora;
 namespace col = RegisterColumn;
@@ -139,6 +142,116 @@ private Q_SLOTS:
         Restart again(room.data, room.clock);
         QVERIFY(again.messages.shown().isEmpty());
         QCOMPARE(dayRows(room.data).size(), 1);
+    }
+
+    // A checkout paid by a member's card and by WeChat, stopped after its intent was written:
+    // before its payment reached the database (the database as it was before the checkout), or
+    // after the payment and before the takings row. The start finishes it: one payment, one
+    // takings row, the balance debited once; a second start finds nothing more to do.
+    void memberCheckoutCutShort_data() {
+        QTest::addColumn<bool>("paymentLanded");
+        QTest::newRow("after the payment, before the row") << true;
+        QTest::newRow("after the intent, before the payment") << false;
+    }
+
+    void memberCheckoutCutShort() {
+        QFETCH(bool, paymentLanded);
+        const QString db = LedgerDatabase::fileName();
+        const QString kept = db + u".kept"_qs;
+        Desk room;
+        writeRegister(room.data, 3, {2});
+        QVERIFY(room->open());
+        QVERIFY(room->ledgerOpen());
+        const std::optional<qint64> id =
+            room->members().AddMember({u"A001"_qs, u"张三"_qs, {}, 0, {}}, room.clock.now());
+        QVERIFY(id);
+        QVERIFY(room->members().TopUp(*id, 10000, 0, room.clock.now(), {}));
+        // The database closed, so that its file alone holds it, and kept as it was.
+        room.kill();
+        QVERIFY(QFile::copy(room.data.filePath(db), room.data.filePath(kept)));
+
+        auto desk = std::make_unique<Restart>(room.data, room.clock);
+        room.writer.failOnly({kToday, TableRegister::fileName()});
+        room.writer.failAfter(0);
+        PaymentTexts paid;
+        paid.card = u"A001"_qs;
+        paid.memberCard = u"6"_qs;
+        paid.wechat = u"4"_qs;
+        desk->messages.setNextAnswers({MessageButton::Yes});
+        QVERIFY(desk->room->ConfirmCheckout({u"2"_qs, u"0.5"_qs, u"10"_qs, u"10"_qs, u"0"_qs}, paid));
+        QCOMPARE(dayRows(room.data).size(), 0);
+        QVERIFY(inUseOnDisk(room.data, 2));
+        QVERIFY(room.fileExists(IntentRecord::fileName()));
+        room.writer.failAfter(-1);
+        desk.reset();
+        if (!paymentLanded) {
+            for (const QString& name : {db, db + u"-wal"_qs, db + u"-shm"_qs})
+                QFile::remove(room.data.filePath(name));
+            QVERIFY(QFile::rename(room.data.filePath(kept), room.data.filePath(db)));
+        }
+
+        const QString session = tableSessionKey(2, QDateTime(QDate(2013, 5, 20), QTime(14, 30, 5)));
+        for (int start = 0; start < 2; ++start) {
+            Restart restart(room.data, room.clock);
+            Room& r = *restart.room;
+            QVERIFY(r.ledgerOpen());
+            QCOMPARE(dayRows(room.data), QStringList{u"2号台收费|0.5|10"_qs});
+            QVERIFY(!r.tables().isInUse(2));
+            QVERIFY(!inUseOnDisk(room.data, 2));
+            QVERIFY(!room.fileExists(IntentRecord::fileName()));
+            const std::optional<Payment> payment = r.payments().find(session);
+            QVERIFY(payment);
+            QCOMPARE(payment->total, 1000);
+            QCOMPARE(payment->parts.size(), 2);
+            const QDate today = room.clock.now().date();
+            QCOMPARE(r.payments().Totals(today, today).payments, 1);
+            QCOMPARE(r.payments().Totals(today, today).amountOf(PayMethod::MemberCard), 600);
+            QCOMPARE(r.members().member(*id)->balance(), 10000 - 600);
+            QCOMPARE(r.members().Statement(*id).size(), 2); // the top-up and one spend
+            if (start == 0) {
+                const QString told = restart.messages.shownTexts().join(u'\n');
+                QVERIFY2(told.contains(u"第2台的结账已经记账，已自动结束"_qs), qPrintable(told));
+                QVERIFY2(!told.contains(u"数据库"_qs), qPrintable(told));
+            } else {
+                QVERIFY(restart.messages.shown().isEmpty());
+            }
+        }
+    }
+
+    // A payment the database refuses after the Yes (a card's balance spent meanwhile) stops the
+    // checkout before anything is written: no row, the table in use, no intent left behind.
+    void refusedPaymentWritesNothing() {
+        // Answers the question, and spends the member's balance while it is asked.
+        struct SpendWhileAsked : ScriptedMessages {
+            std::function<void()> spend;
+            MessageButton show(const Message& message) override {
+                if (message.buttons == MessageButtons::YesNo && spend)
+                    std::exchange(spend, {})();
+                return ScriptedMessages::show(message);
+            }
+        };
+        QTemporaryDir dir;
+        DataDirectory data(dir.path());
+        SpendWhileAsked messages;
+        ManualClock clock;
+        writeRegister(data, 3, {2});
+        Room room(data, clock, messages);
+        QVERIFY(room.open());
+        const std::optional<qint64> id = room.members().AddMember({u"A001"_qs, u"张三"_qs, {}, 0, {}}, clock.now());
+        QVERIFY(id);
+        QVERIFY(room.members().TopUp(*id, 1000, 0, clock.now(), {}));
+        PaymentTexts paid;
+        paid.card = u"A001"_qs;
+        paid.memberCard = u"10"_qs;
+        messages.spend = [&] { QVERIFY(room.members().Refund(*id, 1000, clock.now(), {})); };
+        messages.setNextAnswers({MessageButton::Yes});
+        QCOMPARE(room.ConfirmCheckout({u"2"_qs, u"0.5"_qs, u"10"_qs, u"10"_qs, u"0"_qs}, paid).result,
+                 CheckoutResult::PaymentRefused);
+        QVERIFY(dayRows(data).isEmpty());
+        QVERIFY(room.tables().isInUse(2));
+        QVERIFY(!QFile::exists(data.filePath(IntentRecord::fileName())));
+        QVERIFY(!room.payments().find(tableSessionKey(2, QDateTime(QDate(2013, 5, 20), QTime(14, 30, 5)))));
+        QCOMPARE(room.members().member(*id)->balance(), 0);
     }
 
     // A day file that shows neither the before nor the after of the operation (changed by hand

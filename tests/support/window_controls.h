@@ -121,6 +121,19 @@ struct CheckoutWindowControls {
     CUEMORA_CONTROL(QLabel, changeUnit);
     CUEMORA_CONTROL(QPushButton, 结账结束按钮);
     CUEMORA_CONTROL(QPushButton, printReceiptButton);
+    CUEMORA_CONTROL(QPushButton, otherPaymentsButton);
+    CUEMORA_CONTROL(QWidget, otherPaymentsPanel);
+    CUEMORA_CONTROL(QLineEdit, wechatEdit);
+    CUEMORA_CONTROL(QLineEdit, alipayEdit);
+    CUEMORA_CONTROL(QLineEdit, bankCardEdit);
+    CUEMORA_CONTROL(QLineEdit, creditEdit);
+    CUEMORA_CONTROL(QLineEdit, signerEdit);
+    CUEMORA_CONTROL(QLineEdit, voucherEdit);
+    CUEMORA_CONTROL(QLineEdit, voucherCodeEdit);
+    CUEMORA_CONTROL(QLineEdit, voucherFaceEdit);
+    CUEMORA_CONTROL(QLineEdit, memberCardEdit);
+    CUEMORA_CONTROL(QLineEdit, memberPayEdit);
+    CUEMORA_CONTROL(QLabel, memberInfoLabel);
 };
 
 struct SalesWindowControls {

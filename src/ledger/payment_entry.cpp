@@ -1,0 +1,198 @@
+#include "ledger/payment_entry.h"
+
+#include "common/text_rules.h"
+
+#include <QJsonArray>
+
+namespace cuemora {
+
+namespace {
+
+struct AmountBox {
+    PayMethod method;
+    const QString* text;
+};
+
+} // namespace
+
+bool PaymentTexts::cashOnly() const {
+    for (const QString* box : {&wechat, &alipay, &bankCard, &memberCard, &voucher, &credit}) {
+        if (!box->trimmed().isEmpty())
+            return false;
+    }
+    return card.trimmed().isEmpty();
+}
+
+PaymentPlan planPayment(const PaymentTexts& texts, Fen total) {
+    PaymentPlan plan;
+    const AmountBox boxes[] = {
+        {PayMethod::WeChat, &texts.wechat},     {PayMethod::Alipay, &texts.alipay},
+        {PayMethod::BankCard, &texts.bankCard}, {PayMethod::MemberCard, &texts.memberCard},
+        {PayMethod::Voucher, &texts.voucher},   {PayMethod::Credit, &texts.credit},
+    };
+    Fen others = 0;
+    QList<PaymentPart> otherParts;
+    for (const AmountBox& box : boxes) {
+        const QString text = box.text->trimmed();
+        if (text.isEmpty())
+            continue;
+        const Fen amount = fenFromText(text);
+        if (!readsAsNumber(text) || amount <= 0) {
+            plan.refusal = QStringLiteral("%1的金额“%2”不对，请输入大于0的数").arg(payMethodName(box.method), text);
+            return plan;
+        }
+        PaymentPart part;
+        part.method = box.method;
+        part.amount = amount;
+        if (box.method == PayMethod::Voucher) {
+            part.voucherCode = texts.voucherCode.trimmed();
+            part.voucherFace = texts.voucherFace.trimmed().isEmpty() ? amount : fenFromText(texts.voucherFace);
+        }
+        if (box.method == PayMethod::Credit)
+            part.signer = texts.signer.trimmed();
+        others += amount;
+        otherParts.append(part);
+    }
+    if (others > total) {
+        plan.refusal =
+            QStringLiteral("其他方式付了 %1 元，比应收的 %2 元还多").arg(fenToFixedText(others), fenToFixedText(total));
+        return plan;
+    }
+    plan.cashPart = total - others;
+    const QString tenderedText = texts.cashTendered.trimmed();
+    Fen tendered = 0;
+    if (!tenderedText.isEmpty()) {
+        tendered = fenFromText(tenderedText);
+        if (tendered < 0)
+            tendered = 0;
+    }
+    // Cash is a part when it pays something; with nothing left for it, cash handed over is refused
+    // rather than taken without a bill.
+    if (plan.cashPart > 0 || otherParts.isEmpty()) {
+        PaymentPart cash;
+        cash.method = PayMethod::Cash;
+        cash.amount = plan.cashPart;
+        if (tendered > 0) {
+            if (tendered < plan.cashPart) {
+                plan.refusal = QStringLiteral("现金收了 %1 元，不够付 %2 元")
+                                   .arg(fenToFixedText(tendered), fenToFixedText(plan.cashPart));
+                return plan;
+            }
+            cash.tendered = tendered;
+            cash.change = tendered - plan.cashPart;
+            plan.change = cash.change;
+        }
+        plan.parts.append(cash);
+    } else if (tendered > 0) {
+        plan.refusal = QStringLiteral("其他方式已经付清，不用再收现金");
+        return plan;
+    }
+    plan.parts += otherParts;
+    return plan;
+}
+
+Fen memberTablePrice(Fen timeCharge, Fen goods, const std::optional<MemberLevel>& level) {
+    if (!level)
+        return timeCharge + goods;
+    return applyRate(timeCharge, level->timeRate) + applyRate(goods, level->goodsRate);
+}
+
+QString memberLine(const Member& member, const std::optional<MemberLevel>& level) {
+    const QString name = level ? QStringLiteral("%1（%2）").arg(member.name, level->name) : member.name;
+    return QStringLiteral("%1 余额 %2 元").arg(name, fenToFixedText(member.balance()));
+}
+
+QList<QPair<QString, QString>> receiptPaymentFields(const Payment& payment, const std::optional<Member>& member) {
+    QList<QPair<QString, QString>> fields;
+    if (payment.parts.size() == 1 && payment.parts[0].method == PayMethod::Cash && payment.memberId == 0)
+        return fields;
+    const QString yuan = QStringLiteral("元");
+    for (const PaymentPart& part : payment.parts) {
+        if (part.method == PayMethod::Cash) {
+            fields.append({QStringLiteral("现金："), fenToText(part.amount) + yuan});
+            continue;
+        }
+        QString text = fenToText(part.amount) + yuan;
+        if (part.method == PayMethod::Voucher)
+            text += QStringLiteral("（%1）").arg(part.voucherCode);
+        if (part.method == PayMethod::Credit)
+            text += QStringLiteral("（%1）").arg(part.signer);
+        fields.append({payMethodName(part.method) + QStringLiteral("："), text});
+    }
+    if (member) {
+        fields.append({QStringLiteral("会员："), QStringLiteral("%1（%2）").arg(member->name, member->card)});
+        fields.append({QStringLiteral("余额："), fenToText(member->balance()) + yuan});
+    }
+    return fields;
+}
+
+namespace {
+
+// Fen as JSON: a double holds every whole number of fen a bill can reach exactly; the text form
+// keeps that true for any qint64 all the same.
+QJsonValue fenValue(Fen fen) {
+    return QString::number(fen);
+}
+
+bool fenOf(const QJsonValue& value, Fen* fen) {
+    bool ok = false;
+    *fen = value.toString().toLongLong(&ok);
+    return ok;
+}
+
+QString timeValue(const QDateTime& at) {
+    return at.isValid() ? at.toString(Qt::ISODateWithMs) : QString();
+}
+
+} // namespace
+
+QJsonObject paymentToJson(const Payment& payment) {
+    QJsonArray parts;
+    for (const PaymentPart& part : payment.parts)
+        parts.append(QJsonObject{{QStringLiteral("method"), payMethodCode(part.method)},
+                                 {QStringLiteral("amount"), fenValue(part.amount)},
+                                 {QStringLiteral("tendered"), fenValue(part.tendered)},
+                                 {QStringLiteral("change"), fenValue(part.change)},
+                                 {QStringLiteral("voucherCode"), part.voucherCode},
+                                 {QStringLiteral("voucherFace"), fenValue(part.voucherFace)},
+                                 {QStringLiteral("signer"), part.signer}});
+    return QJsonObject{{QStringLiteral("sessionKey"), payment.sessionKey},
+                       {QStringLiteral("kind"), payment.kind},
+                       {QStringLiteral("tableNumber"), payment.tableNumber},
+                       {QStringLiteral("startedAt"), timeValue(payment.startedAt)},
+                       {QStringLiteral("paidAt"), timeValue(payment.paidAt)},
+                       {QStringLiteral("total"), fenValue(payment.total)},
+                       {QStringLiteral("memberId"), fenValue(payment.memberId)},
+                       {QStringLiteral("operatorName"), payment.operatorName},
+                       {QStringLiteral("parts"), parts}};
+}
+
+std::optional<Payment> paymentFromJson(const QJsonObject& o) {
+    Payment p;
+    p.sessionKey = o.value(QStringLiteral("sessionKey")).toString();
+    p.kind = o.value(QStringLiteral("kind")).toString();
+    p.tableNumber = o.value(QStringLiteral("tableNumber")).toInt();
+    p.startedAt = QDateTime::fromString(o.value(QStringLiteral("startedAt")).toString(), Qt::ISODateWithMs);
+    p.paidAt = QDateTime::fromString(o.value(QStringLiteral("paidAt")).toString(), Qt::ISODateWithMs);
+    p.operatorName = o.value(QStringLiteral("operatorName")).toString();
+    if (p.sessionKey.isEmpty() || !p.paidAt.isValid() || !fenOf(o.value(QStringLiteral("total")), &p.total) ||
+        !fenOf(o.value(QStringLiteral("memberId")), &p.memberId))
+        return std::nullopt;
+    for (const QJsonValue& value : o.value(QStringLiteral("parts")).toArray()) {
+        const QJsonObject po = value.toObject();
+        const std::optional<PayMethod> method = payMethodFromCode(po.value(QStringLiteral("method")).toString());
+        PaymentPart part;
+        if (!method || !fenOf(po.value(QStringLiteral("amount")), &part.amount) ||
+            !fenOf(po.value(QStringLiteral("tendered")), &part.tendered) ||
+            !fenOf(po.value(QStringLiteral("change")), &part.change) ||
+            !fenOf(po.value(QStringLiteral("voucherFace")), &part.voucherFace))
+            return std::nullopt;
+        part.method = *method;
+        part.voucherCode = po.value(QStringLiteral("voucherCode")).toString();
+        part.signer = po.value(QStringLiteral("signer")).toString();
+        p.parts.append(part);
+    }
+    return p;
+}
+
+} // namespace cuemora
