@@ -396,6 +396,7 @@ private Q_SLOTS:
     void dayCloseByMethod() {
         Shell shell;
         writeDay(shell, QDate(2013, 5, 20), {{"3号台收费", "3", "72.5"}, {"1号台收费", "1", "20"}});
+        StatisticsWindow* statistics = openStatistics(shell);
         MemberBook& members = shell.room->members();
         const qint64 id =
             *members.AddMember({QStringLiteral("A1"), QStringLiteral("张三"), {}, 0, {}}, shell.clock.now());
@@ -415,7 +416,6 @@ private Q_SLOTS:
         PaymentPart voucher{PayMethod::Voucher, 1000, 0, 0, QStringLiteral("MT-1"), 1000, {}};
         QVERIFY(record(3, 7250, {{PayMethod::Cash, 5000, 10000, 5000}, {PayMethod::WeChat, 1250}, voucher}));
         QVERIFY(record(1, 2000, {{PayMethod::MemberCard, 2000}}, id));
-        StatisticsWindow* statistics = openStatistics(shell);
         const QString pdf = shell.settingsDir.filePath(QStringLiteral("close.pdf"));
         shell.window->printing().setSaveDialog(
             [&](QWidget*, const QString&, const QString&, const QString&) { return pdf; });
