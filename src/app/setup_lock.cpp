@@ -1,6 +1,6 @@
 #include "app/setup_lock.h"
 
-#include "app/window_places.h"
+#include "app/user_settings.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -29,8 +29,7 @@ SetupLock::SetupLock(Room& room, QObject* parent)
     m_timer->setObjectName(QStringLiteral("setupLockTimer"));
     m_timer->setSingleShot(true);
     bool number = false;
-    const int kept =
-        QSettings(windowSettingsFile(), QSettings::IniFormat).value(kMinutesKey, kDefaultMinutes).toInt(&number);
+    const int kept = userSettings()->value(kMinutesKey, kDefaultMinutes).toInt(&number);
     m_minutes = number ? clampedMinutes(kept) : kDefaultMinutes;
     connect(&m_room, &Room::unlocked, this, &SetupLock::Unlocked);
     connect(&m_room, &Room::locked, this, &SetupLock::Locked);
@@ -46,7 +45,7 @@ SetupLock::~SetupLock() {
 
 void SetupLock::setMinutes(int minutes) {
     m_minutes = clampedMinutes(minutes);
-    QSettings(windowSettingsFile(), QSettings::IniFormat).setValue(kMinutesKey, m_minutes);
+    userSettings()->setValue(kMinutesKey, m_minutes);
     if (m_room.loggedIn())
         Unlocked();
 }
