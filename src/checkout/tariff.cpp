@@ -223,7 +223,7 @@ double roundMoney(double amount, MoneyRule rule) {
     if (rule.step == MoneyStep::None || !std::isfinite(amount) || std::abs(amount) >= 1e13)
         return amount;
     const double fen = std::round(std::abs(amount) * 100.0 * 1e6) / 1e6;
-    const double step = rule.step == MoneyStep::Fen ? 1.0 : rule.step == MoneyStep::Jiao ? 10.0 : 100.0;
+    const double step = rule.step == MoneyStep::WholeFen ? 1.0 : rule.step == MoneyStep::Jiao ? 10.0 : 100.0;
     const double steps = rule.how == MoneyRounding::HalfUp ? std::floor(fen / step + 0.5) : std::floor(fen / step);
     const double rounded = steps * step / 100.0;
     return amount < 0 ? -rounded : rounded;

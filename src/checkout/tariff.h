@@ -62,7 +62,7 @@ enum class UnitRounding {
 };
 
 // The step an amount is rounded to, and how.
-enum class MoneyStep { None, Fen, Jiao, Yuan };
+enum class MoneyStep { None, WholeFen, Jiao, Yuan };
 enum class MoneyRounding {
     HalfUp, // 四舍五入
     Down,   // 抹零: what is below the step is let go

@@ -10,9 +10,9 @@ namespace cuemora {
 namespace {
 
 QString stepText(MoneyRule rule) {
-    const QString step = rule.step == MoneyStep::Fen    ? QStringLiteral("分")
-                         : rule.step == MoneyStep::Jiao ? QStringLiteral("角")
-                                                        : QStringLiteral("元");
+    const QString step = rule.step == MoneyStep::WholeFen ? QStringLiteral("分")
+                         : rule.step == MoneyStep::Jiao   ? QStringLiteral("角")
+                                                          : QStringLiteral("元");
     return (rule.how == MoneyRounding::HalfUp ? QStringLiteral("四舍五入到") : QStringLiteral("抹零到")) + step;
 }
 

@@ -59,7 +59,7 @@ std::optional<int> readWhole(const QString& text, int least, int most) {
 std::optional<MoneyRule> readRounding(const QString& step, const QString& how) {
     MoneyRule rule;
     if (step == u"分")
-        rule.step = MoneyStep::Fen;
+        rule.step = MoneyStep::WholeFen;
     else if (step == u"角")
         rule.step = MoneyStep::Jiao;
     else if (step == u"元")
@@ -84,9 +84,9 @@ QString moneyText(double amount) {
 }
 
 QString roundingText(MoneyRule rule) {
-    const QString step = rule.step == MoneyStep::Fen    ? QStringLiteral("分")
-                         : rule.step == MoneyStep::Jiao ? QStringLiteral("角")
-                                                        : QStringLiteral("元");
+    const QString step = rule.step == MoneyStep::WholeFen ? QStringLiteral("分")
+                         : rule.step == MoneyStep::Jiao   ? QStringLiteral("角")
+                                                          : QStringLiteral("元");
     return step + u' ' + (rule.how == MoneyRounding::HalfUp ? QStringLiteral("四舍五入") : QStringLiteral("抹零"));
 }
 

@@ -259,16 +259,16 @@ void TestTariff::roundMoney_data() {
     const int up = int(MoneyRounding::HalfUp);
     const int down = int(MoneyRounding::Down);
     QTest::newRow("none keeps 13 digits") << 4.166666666667 << int(MoneyStep::None) << up << "4.166666666667";
-    QTest::newRow("分 四舍五入") << 4.166666666667 << int(MoneyStep::Fen) << up << "4.17";
+    QTest::newRow("分 四舍五入") << 4.166666666667 << int(MoneyStep::WholeFen) << up << "4.17";
     QTest::newRow("角 四舍五入") << 4.166666666667 << int(MoneyStep::Jiao) << up << "4.2";
     QTest::newRow("元 四舍五入") << 4.166666666667 << int(MoneyStep::Yuan) << up << "4";
-    QTest::newRow("分 抹零") << 4.166666666667 << int(MoneyStep::Fen) << down << "4.16";
+    QTest::newRow("分 抹零") << 4.166666666667 << int(MoneyStep::WholeFen) << down << "4.16";
     QTest::newRow("角 抹零") << 4.166666666667 << int(MoneyStep::Jiao) << down << "4.1";
     QTest::newRow("元 抹零") << 21.84444444444 << int(MoneyStep::Yuan) << down << "21";
     QTest::newRow("half a 元 goes up") << 2.5 << int(MoneyStep::Yuan) << up << "3";
     QTest::newRow("1.15 is 1.15, not 1.149999") << 1.15 << int(MoneyStep::Jiao) << up << "1.2";
-    QTest::newRow("1.15 抹零 to the 分 stays") << 1.15 << int(MoneyStep::Fen) << down << "1.15";
-    QTest::newRow("0.1 + 0.2 抹零 to the 分") << (0.1 + 0.2) << int(MoneyStep::Fen) << down << "0.3";
+    QTest::newRow("1.15 抹零 to the 分 stays") << 1.15 << int(MoneyStep::WholeFen) << down << "1.15";
+    QTest::newRow("0.1 + 0.2 抹零 to the 分") << (0.1 + 0.2) << int(MoneyStep::WholeFen) << down << "0.3";
     QTest::newRow("negative rounds by its size") << -2.5 << int(MoneyStep::Yuan) << up << "-3";
     QTest::newRow("negative 抹零 toward zero") << -2.56 << int(MoneyStep::Jiao) << down << "-2.5";
     QTest::newRow("too large to round") << 1e14 << int(MoneyStep::Yuan) << up << "1e+14";
@@ -377,7 +377,7 @@ void TestTariff::checkoutUnderRules_data() {
     QTest::newRow("a started minute counts")
         << "3001"
         << "10"
-        << "" << int(MoneyStep::Fen) << none << QStringList{"0.8336111111111", "23.83", "23.83", "23.83"};
+        << "" << int(MoneyStep::WholeFen) << none << QStringList{"0.8336111111111", "23.83", "23.83", "23.83"};
 }
 
 void TestTariff::checkoutUnderRules() {
