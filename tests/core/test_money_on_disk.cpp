@@ -218,6 +218,72 @@ private Q_SLOTS:
         }
     }
 
+    // A checkout stopped after its intent, before its row was given to the day file, whose payment
+    // the database at the start cannot take (its member is not there, its cash short): a card is not
+    // taken unrecorded, so the checkout is not finished and the table stays in use, told; cash
+    // alone is taken as the desk always took it, and the checkout finished.
+    void paymentRefusedAtTheStart_data() {
+        QTest::addColumn<bool>("byCard");
+        QTest::newRow("by card") << true;
+        QTest::newRow("cash alone") << false;
+    }
+
+    void paymentRefusedAtTheStart() {
+        QFETCH(bool, byCard);
+        Desk room;
+        writeRegister(room.data, 3, {2});
+        room.kill();
+        const QDateTime started(QDate(2013, 5, 20), QTime(14, 30, 5));
+        Payment payment;
+        payment.kind = u"table"_qs;
+        payment.tableNumber = 2;
+        payment.startedAt = started;
+        payment.sessionKey = tableSessionKey(2, started);
+        payment.paidAt = room.clock.now();
+        payment.total = 1000;
+        payment.memberId = byCard ? 99 : 0; // no such member
+        PaymentPart part;
+        part.method = byCard ? PayMethod::MemberCard : PayMethod::Cash;
+        part.amount = 1000;
+        if (!byCard)
+            part.tendered = 500; // short of its part: the database refuses it too
+        payment.parts = {part};
+        IntentOperation checkout;
+        checkout.kind = IntentOperation::Kind::Checkout;
+        checkout.key = u"结账|2|2013年5月20日14时30分5秒"_qs;
+        checkout.table = 2;
+        checkout.start = u"2013年5月20日14时30分5秒"_qs;
+        checkout.registerLanded = false;
+        checkout.day = kToday;
+        checkout.rowsBefore = -1;
+        checkout.rows = {{u"2号台收费"_qs, u"0.5"_qs, u"10"_qs}};
+        checkout.takingsLanded = false;
+        checkout.payment = paymentToJson(payment);
+        IntentRecord record(room.data);
+        QString error;
+        QVERIFY2(record.add(checkout, &error), qPrintable(error));
+
+        Restart restart(room.data, room.clock);
+        QVERIFY(restart.room->ledgerOpen());
+        const QString told = restart.messages.shownTexts().join(u'\n');
+        QVERIFY(!room.fileExists(IntentRecord::fileName()));
+        if (byCard) {
+            QVERIFY(dayRows(room.data).isEmpty());
+            QVERIFY(restart.room->tables().isInUse(2));
+            QVERIFY(inUseOnDisk(room.data, 2));
+            QVERIFY(!restart.room->payments().find(payment.sessionKey));
+            QVERIFY2(told.contains(u"第2台的结账：付款没能记进数据库"_qs) && told.contains(u"这张台没有结账"_qs),
+                     qPrintable(told));
+        } else {
+            QCOMPARE(dayRows(room.data), QStringList{u"2号台收费|0.5|10"_qs});
+            QVERIFY(!restart.room->tables().isInUse(2));
+            QVERIFY2(told.contains(u"第2台的结账已经记账，已自动结束"_qs), qPrintable(told));
+            QVERIFY2(!told.contains(u"数据库"_qs), qPrintable(told));
+            QVERIFY(!restart.room->payments().find(payment.sessionKey));
+            QVERIFY(operationsLog(room).contains(u"付款记录\t第2台的结账\t没有存进数据库"_qs));
+        }
+    }
+
     // A payment the database refuses after the Yes (a card's balance spent meanwhile) stops the
     // checkout before anything is written: no row, the table in use, no intent left behind.
     void refusedPaymentWritesNothing() {
