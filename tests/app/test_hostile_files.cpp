@@ -43,10 +43,12 @@ namespace {
 constexpr qint64 kStartBoundMs = 20000;
 constexpr qint64 kCheckoutBoundMs = 10000;
 constexpr qint64 kSmallStartMb = 1000;
+constexpr qint64 kHostileStartMb = 1000;
 #else
 constexpr qint64 kStartBoundMs = 2000;
 constexpr qint64 kCheckoutBoundMs = 1000;
 constexpr qint64 kSmallStartMb = 100;
+constexpr qint64 kHostileStartMb = 200;
 #endif
 
 const QString kToday = QStringLiteral("2013年5月20日收入统计");
@@ -174,7 +176,7 @@ private Q_SLOTS:
         QVERIFY2(baseline.exitCode == 0 && baseline.wallMs >= 0, qPrintable(baseline.output));
         QVERIFY2(cost.exitCode == 0 && cost.wallMs >= 0, qPrintable(cost.output));
         QVERIFY2(cost.wallMs < kStartBoundMs, qPrintable(QStringLiteral("%1 ms").arg(cost.wallMs)));
-        QVERIFY2(cost.peakMb > 0 && cost.peakMb < 200, qPrintable(QStringLiteral("%1 MB").arg(cost.peakMb)));
+        QVERIFY2(cost.peakMb > 0 && cost.peakMb < kHostileStartMb, qPrintable(QStringLiteral("%1 MB").arg(cost.peakMb)));
         QCOMPARE(baseline.messages, QStringList());
         if (setAside) {
             QCOMPARE(cost.messages.size(), 1);
