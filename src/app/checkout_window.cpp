@@ -3,6 +3,7 @@
 #include "app/printing.h"
 #include "app/window_keys.h"
 #include "common/text_rules.h"
+#include "common/typed_text.h"
 #include "takings/receipt.h"
 #include "ui_checkout_window.h"
 
@@ -124,8 +125,9 @@ void CheckoutWindow::FindMember() {
     }
     const std::optional<Member> member = m_room.memberByCard(card);
     if (!member) {
-        m_ui->memberInfoLabel->setText(m_room.ledgerOpen() ? QStringLiteral("没有卡号是“%1”的会员").arg(card)
-                                                           : QStringLiteral("数据库没有打开，用不了会员卡"));
+        m_ui->memberInfoLabel->setText(m_room.ledgerOpen()
+                                           ? QStringLiteral("没有卡号是“%1”的会员").arg(quotedInMessage(card))
+                                           : QStringLiteral("数据库没有打开，用不了会员卡"));
         ChangeText();
         return;
     }

@@ -3,6 +3,7 @@
 #include "checkout/tariff_checkout.h"
 #include "common/amounts.h"
 #include "common/text_rules.h"
+#include "common/typed_text.h"
 #include "tables/table_choice.h"
 #include "tables/table_opening.h"
 
@@ -74,7 +75,8 @@ CheckoutStart StartCheckout(const TableRegister& tables, TableType type, int cho
     if (!StillInRegister(tables, chosen, QStringLiteral("使用中的台"), messages))
         return {0, true};
     if (!tables.isInUse(chosen)) {
-        messages.inform(QStringLiteral("“%1”已经没有在使用，不能结账，请重新选择使用中的台").arg(tables.name(chosen)));
+        messages.inform(QStringLiteral("“%1”已经没有在使用，不能结账，请重新选择使用中的台")
+                            .arg(quotedInMessage(tables.name(chosen))));
         return {0, true};
     }
     if (const QString refusal = chargeRefusal(tables, chosen); !refusal.isEmpty()) {

@@ -1,6 +1,7 @@
 #include "checkout/tariff_text.h"
 
 #include "common/text_rules.h"
+#include "common/typed_text.h"
 
 #include <QRegularExpression>
 #include <QStringList>
@@ -132,7 +133,7 @@ TariffTextResult readTariffText(const QString& text) {
         line = line.simplified();
         if (line.isEmpty())
             continue;
-        const QString quoted = line.size() > 40 ? line.left(40) + QStringLiteral("…") : line;
+        const QString quoted = quotedInMessage(line);
         const auto fail = [&](const QString& why) {
             result.error = QStringLiteral("第%1行“%2”：%3").arg(QString::number(i + 1), quoted, why);
         };

@@ -2,6 +2,7 @@
 
 #include "common/cp936.h"
 #include "common/text_rules.h"
+#include "common/typed_text.h"
 
 namespace cuemora {
 
@@ -119,11 +120,6 @@ QString amountRefusal(AmountKind kind, const QString& box, const QString& text) 
     if (text.isEmpty())
         return QStringLiteral("%1没有填：请填%2").arg(box, amountRange(kind));
     return QStringLiteral("%1“%2”不对：请填%3").arg(box, quotedInMessage(text), amountRange(kind));
-}
-
-QString quotedInMessage(const QString& text) {
-    constexpr qsizetype kMostQuoted = 40;
-    return text.size() > kMostQuoted ? text.left(kMostQuoted) + QStringLiteral("…") : text;
 }
 
 } // namespace cuemora

@@ -35,7 +35,4 @@ QString amountRange(AmountKind kind);
 // a message that names the box and the allowed range. The empty text when it is one.
 QString amountRefusal(AmountKind kind, const QString& box, const QString& text);
 
-// A text as a message quotes it: at most 40 characters, a longer one cut with "…".
-QString quotedInMessage(const QString& text);
-
 } // namespace cuemora

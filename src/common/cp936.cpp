@@ -1,5 +1,7 @@
 #include "common/cp936.h"
 
+#include "common/typed_text.h"
+
 #include <QStringDecoder>
 #include <QStringEncoder>
 
@@ -80,7 +82,7 @@ QString unfitTextMessage(const QString& text) {
         }
         k += length - 1;
     }
-    return QStringLiteral("“%1”里的字符“%2”不能保存，请只用中文、字母、数字和常用符号").arg(text.left(40), bad);
+    return QStringLiteral("“%1”里的字符“%2”不能保存，请只用中文、字母、数字和常用符号").arg(quotedInMessage(text), bad);
 }
 
 } // namespace cuemora

@@ -3,6 +3,7 @@
 #include "common/amounts.h"
 #include "common/cp936.h"
 #include "common/text_rules.h"
+#include "common/typed_text.h"
 #include "store/grid_file_guard.h"
 
 #include <optional>
@@ -203,6 +204,19 @@ QString GoodsStock::itemPrice(int k) const {
     if (k < 0 || k + 1 >= m_grid.rowCount())
         return QString();
     return m_grid.cellText(k + 1, Price);
+}
+
+QString GoodsStock::itemDetails(int k) const {
+    if (k < 0 || k + 1 >= m_grid.rowCount())
+        return QString();
+    const QString price = quotedInMessage(m_grid.cellText(k + 1, Price).trimmed(), 12);
+    const QString stock = quotedInMessage(m_grid.cellText(k + 1, Quantity).trimmed(), 12);
+    QString details;
+    if (!price.isEmpty())
+        details = price + QStringLiteral("元");
+    if (!stock.isEmpty())
+        details += (details.isEmpty() ? QString() : QStringLiteral("  ")) + QStringLiteral("库存") + stock;
+    return details;
 }
 
 } // namespace cuemora

@@ -60,6 +60,10 @@ public:
     // program may hold any text there), naming the goods and the price; empty when they can, or
     // when no row stands behind the item.
     QString itemPriceRefusal(int k) const;
+    // What the goods list shows after the name of item k: "3元 库存24", the price and the stock as
+    // the stock holds them (each cut short past a dozen characters); empty when no row stands
+    // behind the item.
+    QString itemDetails(int k) const;
 
 private:
     void WriteGoodsHeader();

@@ -2,6 +2,7 @@
 
 #include "common/cp936.h"
 #include "common/text_rules.h"
+#include "common/typed_text.h"
 
 namespace cuemora {
 
@@ -89,7 +90,8 @@ bool ChargeToTable(const SaleList& sale, TableRegister& tables, int chosen, Mess
         return false;
     }
     if (!tables.isInUse(chosen)) {
-        messages.inform(QStringLiteral("“%1”已经没有在使用，不能记账，请重新选择使用中的台").arg(tables.name(chosen)));
+        messages.inform(QStringLiteral("“%1”已经没有在使用，不能记账，请重新选择使用中的台")
+                            .arg(quotedInMessage(tables.name(chosen))));
         return false;
     }
     GridStore& grid = tables.grid();

@@ -1,5 +1,7 @@
 #include "ledger/member_book.h"
 
+#include "common/typed_text.h"
+
 #include <QSqlQuery>
 
 namespace cuemora {
@@ -79,7 +81,7 @@ std::optional<qint64> MemberBook::AddLevel(const QString& name, double timeRate,
     }
     if (m_db.value(QStringLiteral("SELECT COUNT(*) FROM member_levels WHERE name = ?"), {name.trimmed()}).toLongLong() >
         0) {
-        refuse(QStringLiteral("已经有叫“%1”的会员等级").arg(name.trimmed()));
+        refuse(QStringLiteral("已经有叫“%1”的会员等级").arg(quotedInMessage(name.trimmed())));
         return std::nullopt;
     }
     const QVariant id = m_db.value(
@@ -138,7 +140,7 @@ std::optional<qint64> MemberBook::AddMember(const MemberInput& input, const QDat
         return std::nullopt;
     }
     if (m_db.value(QStringLiteral("SELECT COUNT(*) FROM members WHERE card = ?"), {card}).toLongLong() > 0) {
-        refuse(QStringLiteral("卡号“%1”已经有会员了").arg(card));
+        refuse(QStringLiteral("卡号“%1”已经有会员了").arg(quotedInMessage(card)));
         return std::nullopt;
     }
     const QVariant id = m_db.value(
@@ -165,7 +167,7 @@ bool MemberBook::ChangeMember(qint64 id, const MemberInput& input) {
         return refuse(QStringLiteral("没有这个会员等级"));
     if (m_db.value(QStringLiteral("SELECT COUNT(*) FROM members WHERE card = ? AND id <> ?"), {card, id}).toLongLong() >
         0)
-        return refuse(QStringLiteral("卡号“%1”已经有会员了").arg(card));
+        return refuse(QStringLiteral("卡号“%1”已经有会员了").arg(quotedInMessage(card)));
     if (!m_db.run(
             QStringLiteral("UPDATE members SET card = ?, name = ?, phone = ?, level_id = ?, note = ? WHERE id = ?"),
             {card, input.name.trimmed(), input.phone.trimmed(), levelValue(input.levelId), input.note, id}))

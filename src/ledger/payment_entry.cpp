@@ -1,6 +1,7 @@
 #include "ledger/payment_entry.h"
 
 #include "common/text_rules.h"
+#include "common/typed_text.h"
 
 #include <QJsonArray>
 
@@ -38,7 +39,8 @@ PaymentPlan planPayment(const PaymentTexts& texts, Fen total) {
             continue;
         const Fen amount = fenFromText(text);
         if (!readsAsNumber(text) || amount <= 0) {
-            plan.refusal = QStringLiteral("%1的金额“%2”不对，请输入大于0的数").arg(payMethodName(box.method), text);
+            plan.refusal = QStringLiteral("%1的金额“%2”不对，请输入大于0的数")
+                               .arg(payMethodName(box.method), quotedInMessage(text));
             return plan;
         }
         PaymentPart part;

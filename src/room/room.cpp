@@ -5,6 +5,7 @@
 #include "common/plain_file.h"
 #include "common/safe_save.h"
 #include "common/text_rules.h"
+#include "common/typed_text.h"
 #include "room/recovery.h"
 #include "room/stray_saves.h"
 #include "store/grid_file_guard.h"
@@ -544,7 +545,7 @@ std::optional<Payment> Room::checkoutPayment(const ConfirmInput& input, const Pa
     if (!texts.card.trimmed().isEmpty()) {
         const std::optional<Member> member = memberByCard(texts.card);
         if (!member) {
-            *why = QStringLiteral("没有卡号是“%1”的会员").arg(texts.card.trimmed());
+            *why = QStringLiteral("没有卡号是“%1”的会员").arg(quotedInMessage(texts.card.trimmed()));
             return std::nullopt;
         }
         payment.memberId = member->id;

@@ -1,5 +1,6 @@
 #include "tables/table_change.h"
 
+#include "common/typed_text.h"
 #include "tables/table_choice.h"
 
 namespace cuemora {
@@ -14,11 +15,11 @@ QString staleReason(const TableRegister& tables, int from, int to) {
     if (!tables.isTable(from) || !tables.isTable(to))
         return QStringLiteral("选择的台已经不在台的列表里了");
     if (from == to)
-        return QStringLiteral("现在用的台和要换的台是同一张台“%1”").arg(tables.name(from));
+        return QStringLiteral("现在用的台和要换的台是同一张台“%1”").arg(quotedInMessage(tables.name(from)));
     if (!tables.isInUse(from))
-        return QStringLiteral("“%1”已经结账，没有在使用").arg(tables.name(from));
+        return QStringLiteral("“%1”已经结账，没有在使用").arg(quotedInMessage(tables.name(from)));
     if (tables.isInUse(to))
-        return QStringLiteral("“%1”已经有人在使用").arg(tables.name(to));
+        return QStringLiteral("“%1”已经有人在使用").arg(quotedInMessage(tables.name(to)));
     return {};
 }
 

@@ -1,6 +1,7 @@
 #include "tables/table_opening.h"
 
 #include "common/text_rules.h"
+#include "common/typed_text.h"
 #include "tables/table_choice.h"
 
 #include <algorithm>
@@ -24,7 +25,7 @@ OpenOutcome OpenFreeTable(TableRegister& tables, TableType type, int chosen, con
     if (!StillInRegister(tables, chosen, QStringLiteral("空闲的台"), messages))
         return {false, true, false};
     if (tables.isInUse(chosen)) {
-        messages.inform(QStringLiteral("“%1”已经开台了，请重新选择空闲的台").arg(tables.name(chosen)));
+        messages.inform(QStringLiteral("“%1”已经开台了，请重新选择空闲的台").arg(quotedInMessage(tables.name(chosen))));
         return {false, true, false};
     }
     StartTable(tables, chosen, type == TableType::Billiard ? StatusPicture::BilliardInUse : StatusPicture::MahjongInUse,
@@ -38,7 +39,7 @@ int typedTableNumber(const TableRegister& tables, const QString& typed) {
 }
 
 QString noSuchTableMessage(const QString& typed) {
-    return QStringLiteral("没有序号为“%1”的台，请输入台的序号").arg(typed.left(40));
+    return QStringLiteral("没有序号为“%1”的台，请输入台的序号").arg(quotedInMessage(typed));
 }
 
 OpenOutcome OpenTableByNumber(TableRegister& tables, const QString& typed, const Clock& clock, MessageService& messages,
@@ -57,7 +58,7 @@ OpenOutcome OpenTableByNumber(TableRegister& tables, const QString& typed, const
         const bool again = messages.ask(
             QStringLiteral("第%1台（%2）正在使用中。\r\n重新开台会从头计时，已用的时间就没有了。是否重新开台？")
                 .arg(n)
-                .arg(tables.name(n)),
+                .arg(quotedInMessage(tables.name(n))),
             MessageIcon::Question, MessageButton::No);
         if (!again || (mayStartAfresh && !mayStartAfresh(n)))
             return {};

@@ -2,12 +2,14 @@
 
 #include "common/cp936.h"
 #include "common/text_rules.h"
+#include "common/typed_text.h"
 #include "store/grid_file_io.h"
 
 #include <QFile>
 
 #include <charconv>
 
+#include <algorithm>
 #include <array>
 
 namespace cuemora {
@@ -265,11 +267,31 @@ void TableRegister::showPicture(int row, StatusPicture picture) {
     m_grid.setPicture(row, RegisterColumn::Picture, statusBitmaps()[std::size_t(picture)]);
 }
 
+QString tableTitle(const TableRegister& tables, int n) {
+    return QStringLiteral("第%1台 %2").arg(integerToText(n), quotedInMessage(tables.name(n), kMostTableNameCharacters));
+}
+
 QString exitRefusal(const TableRegister& tables) {
     const int last = tables.lastTableInUse();
     if (last == 0)
         return {};
-    return QStringLiteral("还有第") + integerToText(last) + QStringLiteral("台没有结账，不能退出");
+    QString refusal = QStringLiteral("还有第") + integerToText(last) + QStringLiteral("台没有结账，不能退出");
+    QList<int> inUse;
+    for (int n = 1; n <= tables.tableCount(); ++n) {
+        if (tables.isInUse(n))
+            inUse.append(n);
+    }
+    if (inUse.size() < 2)
+        return refusal;
+    // Every table the operator must still check out, so that none is looked for twice; a room full
+    // of them names the first few, and the box stays on the screen.
+    constexpr qsizetype kMostNamed = 8;
+    refusal += QStringLiteral("\n使用中的台共%1张：").arg(inUse.size());
+    for (qsizetype k = 0; k < std::min(inUse.size(), kMostNamed); ++k)
+        refusal += QStringLiteral("\n") + tableTitle(tables, inUse[k]);
+    if (inUse.size() > kMostNamed)
+        refusal += QStringLiteral("\n……还有%1张").arg(inUse.size() - kMostNamed);
+    return refusal;
 }
 
 } // namespace cuemora

@@ -124,8 +124,17 @@ private:
     const Pricing* m_pricing = nullptr;
 };
 
-// Why the program may not end now: "还有第N台没有结账，不能退出" for the highest table N in use, or the
-// empty text when every table is free.
+// The most characters of a table name: what the register's column, a tile of the board and a
+// receipt show whole. Longer names are refused where they are typed; a longer one from an older
+// file is shown cut, with "…".
+constexpr qsizetype kMostTableNameCharacters = 20;
+
+// A table as messages and the board name it: "第3台 丙厅".
+QString tableTitle(const TableRegister& tables, int n);
+
+// Why the program may not end now: "还有第N台没有结账，不能退出" for the highest table N in use,
+// followed, when more than one is in use, by their number and each of them by tableTitle (the
+// first eight of many); the empty text when every table is free.
 QString exitRefusal(const TableRegister& tables);
 
 } // namespace cuemora

@@ -3,7 +3,9 @@
 #include "common/amounts.h"
 #include "common/cp936.h"
 #include "common/text_rules.h"
+#include "common/typed_text.h"
 
+#include <algorithm>
 #include <optional>
 #include <utility>
 
@@ -26,6 +28,13 @@ QString tableTextRefusal(int column, const QString& text) {
     }
     if (!fitsCp936(text))
         return unfitTextMessage(text);
+    if ((column == RegisterColumn::Type || column == RegisterColumn::Name) && text.size() > kMostTableNameCharacters) {
+        return QStringLiteral("%1太长：最多%2个字，“%3”有%4个字")
+            .arg(column == RegisterColumn::Type ? QStringLiteral("台类型") : QStringLiteral("台名称"))
+            .arg(kMostTableNameCharacters)
+            .arg(quotedInMessage(text))
+            .arg(text.size());
+    }
     // The checkout charges by the price and the rate: an amount of nothing, of less than nothing or
     // beyond any room's tariff would reach the takings as it is.
     if (column == RegisterColumn::Price)
@@ -67,6 +76,15 @@ int AddTables(TableRegister& tables, const AddTablesInput& input, MessageService
     const qint64 count = truncateToWhole(textToNumber(input.count));
     if (count > kMostTablesPerBatch) {
         messages.inform(QStringLiteral("台数量太大：一次最多添加%1台").arg(kMostTablesPerBatch));
+        return 0;
+    }
+    // The longest name of the batch is its last table's: its number, "号" and the name.
+    if (const qsizetype longest = QString::number(std::max<qint64>(count, 1)).size() + 1 + input.name.size();
+        longest > kMostTableNameCharacters) {
+        messages.inform(QStringLiteral("名称太长：台名称连同序号和“号”最多%1个字，“%2”要短%3个字")
+                            .arg(kMostTableNameCharacters)
+                            .arg(quotedInMessage(input.name))
+                            .arg(longest - kMostTableNameCharacters));
         return 0;
     }
     GridStore& grid = tables.grid();

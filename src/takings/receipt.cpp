@@ -1,6 +1,10 @@
 #include "takings/receipt.h"
 
 #include "common/text_rules.h"
+#include "common/typed_text.h"
+
+#include <QHash>
+#include <QPair>
 
 #include <algorithm>
 
@@ -352,11 +356,15 @@ Receipt checkoutReceipt(const CheckoutReceiptInput& in) {
     }
     for (const QString& note : in.notes)
         r.text(note);
-    // The register keeps the names of the goods on a table's account each after a "、".
-    QStringList names = in.goodsNames.split(QStringLiteral("、"), Qt::SkipEmptyParts);
-    if (!names.isEmpty())
-        r.text(QStringLiteral("商品：") + names.join(QStringLiteral("、")));
-    if (!names.isEmpty() || !in.goods.isEmpty())
+    // The register keeps the names of the goods on a table's account each after a "、": each
+    // goods is printed once with how many were charged.
+    const QList<GoodsCount> goods = countGoodsNames(in.goodsNames);
+    if (!goods.isEmpty()) {
+        r.columns({QStringLiteral("商品"), QStringLiteral("数量")});
+        for (const GoodsCount& one : goods)
+            r.columns({one.name, integerToText(one.count)});
+    }
+    if (!goods.isEmpty() || !in.goods.isEmpty())
         r.field(QStringLiteral("小计："), withUnit(in.goods, yuan()));
     r.rule();
     r.field(QStringLiteral("共付："), withUnit(in.total, yuan()), true);
@@ -367,6 +375,61 @@ Receipt checkoutReceipt(const CheckoutReceiptInput& in) {
     r.rule();
     r.centred(QStringLiteral("谢谢惠顾"));
     return r.take();
+}
+
+QList<GoodsCount> countGoodsNames(const QString& goodsNames) {
+    QList<GoodsCount> goods;
+    QHash<QString, qsizetype> at;
+    for (const QString& name : goodsNames.split(QStringLiteral("、"), Qt::SkipEmptyParts)) {
+        const auto known = at.constFind(name);
+        if (known != at.cend()) {
+            ++goods[*known].count;
+            continue;
+        }
+        at.insert(name, goods.size());
+        goods.append({name, 1});
+    }
+    return goods;
+}
+
+QString goodsDetails(const QList<GoodsCount>& goods, const QString& total, const QString& table) {
+    if (goods.isEmpty() && textToNumber(total) == 0.0)
+        return table + QStringLiteral("没有记账的商品");
+    // A box of a few dozen lines at most: the rest of a long evening's goods are counted.
+    constexpr qsizetype kMostListed = 20;
+    QString text = table + QStringLiteral("记账的商品：");
+    for (qsizetype k = 0; k < std::min(goods.size(), kMostListed); ++k)
+        text += QStringLiteral("\n%1 ×%2").arg(quotedInMessage(goods[k].name)).arg(goods[k].count);
+    if (goods.size() > kMostListed)
+        text += QStringLiteral("\n……还有%1种").arg(goods.size() - kMostListed);
+    text += QStringLiteral("\n小计：%1元").arg(quotedInMessage(total));
+    return text;
+}
+
+QList<SaleReceiptLine> mergedSaleLines(const QList<SaleReceiptLine>& lines) {
+    QList<SaleReceiptLine> merged;
+    QList<double> quantities;
+    QList<double> amounts;
+    QHash<QPair<QString, QString>, qsizetype> at;
+    for (const SaleReceiptLine& line : lines) {
+        const QPair<QString, QString> key{line.name, line.price};
+        const auto known = at.constFind(key);
+        if (known == at.cend()) {
+            at.insert(key, merged.size());
+            merged.append(line);
+            quantities.append(textToNumber(line.quantity));
+            amounts.append(textToNumber(line.amount));
+            continue;
+        }
+        // Added as the takings add them: by the numbers the texts read as, written back by the
+        // program's number rule.
+        const qsizetype k = *known;
+        quantities[k] += textToNumber(line.quantity);
+        amounts[k] += textToNumber(line.amount);
+        merged[k].quantity = realToText(quantities[k]);
+        merged[k].amount = realToText(amounts[k]);
+    }
+    return merged;
 }
 
 QList<SaleReceiptLine> saleReceiptLines(const GridStore& saleList) {
@@ -387,7 +450,7 @@ Receipt cashSaleReceipt(const CashSaleReceiptInput& in) {
         r.text(QStringLiteral("没有商品"));
     } else {
         r.columns({QStringLiteral("商品"), QStringLiteral("单价"), QStringLiteral("数量"), QStringLiteral("金额")});
-        for (const SaleReceiptLine& line : in.lines)
+        for (const SaleReceiptLine& line : mergedSaleLines(in.lines))
             r.columns({line.name, line.price, line.quantity, line.amount});
     }
     r.rule();

@@ -112,6 +112,20 @@ struct CheckoutReceiptInput {
 
 Receipt checkoutReceipt(const CheckoutReceiptInput& input);
 
+// One goods among those on a table's account, with how many times it was charged.
+struct GoodsCount {
+    QString name;
+    int count = 0;
+};
+
+// The register's "记录商品名称" ("、可乐、花生、可乐") as the goods it names, each once with its count,
+// in the order each was first charged: 可乐 2, 花生 1.
+QList<GoodsCount> countGoodsNames(const QString& goodsNames);
+
+// What "明细表" shows of a table (`table` names it, "第3台 丙厅"): each goods on its account with
+// how many were charged, the first twenty of many, and their total as the register holds it.
+QString goodsDetails(const QList<GoodsCount>& goods, const QString& total, const QString& table);
+
 // One line of a cash sale: the sale list's "名称", "单价", "数量", "总价".
 struct SaleReceiptLine {
     QString name;
@@ -122,6 +136,11 @@ struct SaleReceiptLine {
 
 // The lines of the list of goods to sell, in the order the list shows them (newest first).
 QList<SaleReceiptLine> saleReceiptLines(const GridStore& saleList);
+
+// The lines as the receipt prints them: the goods picked more than once at the same price on one
+// line, their quantities and amounts added, where each was first listed. The sale list and the
+// takings keep one entry per pick.
+QList<SaleReceiptLine> mergedSaleLines(const QList<SaleReceiptLine>& lines);
 
 struct CashSaleReceiptInput {
     QString roomName; // empty gives defaultRoomName()

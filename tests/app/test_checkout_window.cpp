@@ -254,6 +254,12 @@ private Q_SLOTS:
                                       << QStringLiteral("微信的金额“abc”不对，请输入大于0的数");
         QTest::newRow("unknown member") << QStringLiteral("memberCardEdit") << QStringLiteral("X9") << QString()
                                         << QStringLiteral("没有卡号是“X9”的会员");
+        // A pasted page is quoted by its first 40 characters, so that the box stays on the screen.
+        QTest::newRow("a page as an amount")
+            << QStringLiteral("wechatEdit") << QString(8000, u'a') << QString()
+            << QStringLiteral("微信的金额“%1…”不对，请输入大于0的数").arg(QString(40, u'a'));
+        QTest::newRow("a page as a card") << QStringLiteral("memberCardEdit") << QString(8000, u'X') << QString()
+                                          << QStringLiteral("没有卡号是“%1…”的会员").arg(QString(40, u'X'));
     }
 
     void splitThatDoesNotAddUpIsRefused() {

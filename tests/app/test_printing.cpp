@@ -132,8 +132,9 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("printed"); // lines of the receipt, blanks made one
         QTest::newRow("goods and a discount")
             << QStringList{"5400", "20", "8", "12.5"}
-            << QStringList{"时长： 1.5时",     "单价： 20元",   "折率： 8折",    "应付： 30元", "实付： 24元",
-                           "商品：可乐、花生", "小计： 12.5元", "共付： 36.5元", "付款： 50元", "找零： 13.5元"};
+            << QStringList{"时长： 1.5时",  "单价： 20元",   "折率： 8折",  "应付： 30元",
+                           "实付： 24元",   "商品 数量",     "可乐 1",      "花生 1",
+                           "小计： 12.5元", "共付： 36.5元", "付款： 50元", "找零： 13.5元"};
         QTest::newRow("1000 seconds at full price")
             << QStringList{"1000", "15", "10", ""}
             << QStringList{"时长： 0.2777777777778时", "应付： 4.166666666667元", "实付： 4.166666666667元",

@@ -227,13 +227,19 @@ private Q_SLOTS:
         QCOMPARE(seen.size(), 4);
     }
 
-    // The program may end only when no table is in use; the highest one in use is named.
+    // The program may end only when no table is in use; the highest one in use is named first, then,
+    // when more are in use, every one of them (the first eight of many, and how many more).
     void exitIsRefusedWhileATableIsInUse_data() {
         QTest::addColumn<QList<int>>("inUse");
         QTest::addColumn<QString>("refusal");
         QTest::newRow("none") << QList<int>{} << QString();
-        QTest::newRow("tables 2 and 5") << QList<int>{2, 5} << u"还有第5台没有结账，不能退出"_qs;
+        QTest::newRow("tables 2 and 5") << QList<int>{2, 5}
+                                        << u"还有第5台没有结账，不能退出\n使用中的台共2张：\n第2台 2号\n第5台 5号"_qs;
         QTest::newRow("only the first") << QList<int>{1} << u"还有第1台没有结账，不能退出"_qs;
+        QTest::newRow("eleven tables")
+            << QList<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 12}
+            << u"还有第12台没有结账，不能退出\n使用中的台共11张：\n第1台 1号\n第2台 2号\n第3台 3号\n第4台 4号\n"
+               u"第5台 5号\n第6台 6号\n第7台 7号\n第8台 8号\n……还有3张"_qs;
     }
 
     void exitIsRefusedWhileATableIsInUse() {
@@ -241,7 +247,7 @@ private Q_SLOTS:
         QFETCH(QString, refusal);
         TableRegister tables;
         QList<Table> rows;
-        for (int n = 1; n <= 6; ++n)
+        for (int n = 1; n <= 12; ++n)
             rows.append({n % 2 ? billiardType() : mahjongType(), QString::number(n) + u"号"_qs,
                          inUse.contains(n) ? u"2013年5月7日"_qs : QString(), u"1"_qs});
         addTables(tables, rows);

@@ -3,6 +3,7 @@
 #include "support/room_fixture.h"
 #include "tables/table_change.h"
 #include "tables/table_opening.h"
+#include "tables/table_setup.h"
 
 #include <QSignalSpy>
 
@@ -18,6 +19,7 @@ private Q_SLOTS:
     void addTablesChecksInOrder_data();
     void addTablesChecksInOrder();
     void addTablesInBatches();
+    void addTablesNamesUpToTheColumn();
     void addTablesCount_data();
     void addTablesCount();
     void addTablesRefusesTextTheFileCannotHold();
@@ -80,6 +82,12 @@ void TestTables::addTablesChecksInOrder_data() {
     QTest::newRow("rate not a number") << withRate("八") << "折率“八”" + rateRange;
     QTest::newRow("rate 50") << withRate("50") << "折率“50”" + rateRange;
     QTest::newRow("rate -5") << withRate("-5") << "折率“-5”" + rateRange;
+    // The longest name of a batch, its number and "号" included, fits the register's column.
+    AddTablesInput longName = full;
+    longName.count = "10";
+    longName.name = QString(18, QChar(0x5385));
+    QTest::newRow("name longer than a table's")
+        << longName << "名称太长：台名称连同序号和“号”最多20个字，“" + longName.name + "”要短1个字";
 }
 
 void TestTables::addTablesChecksInOrder() {
@@ -93,6 +101,19 @@ void TestTables::addTablesChecksInOrder() {
     QCOMPARE(room.tables.tableCount(), 0);
     // Nothing was added, so nothing is written: after "重设" that would empty the file for good.
     QVERIFY(!room.fileExists(TableRegister::fileName()));
+}
+
+void TestTables::addTablesNamesUpToTheColumn() {
+    TestRoom room;
+    room.logIn();
+    const QString name(18, QChar(0x5385));
+    QCOMPARE(room->AddTables({"9", billiardType(), name, "20", "10"}), 9);
+    QCOMPARE(room.tables.name(9), QStringLiteral("9号") + name);
+    QCOMPARE(room.tables.name(9).size(), kMostTableNameCharacters);
+    QVERIFY(room.messages.shown().isEmpty());
+    // Typed into the register in place, the same rule holds.
+    QVERIFY(!tableTextRefusal(col::Name, QString(21, QChar(0x5385))).isEmpty());
+    QVERIFY(tableTextRefusal(col::Name, QString(20, QChar(0x5385))).isEmpty());
 }
 
 void TestTables::addTablesInBatches() {

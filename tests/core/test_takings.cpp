@@ -5,6 +5,7 @@
 #include "goods/sale_list.h"
 #include "support/room_fixture.h"
 #include "takings/day_close.h"
+#include "takings/day_query.h"
 #include "takings/receipt.h"
 #include "takings/takings_book.h"
 #include "takings/takings_csv.h"
@@ -88,6 +89,8 @@ private Q_SLOTS:
     void spanRefusals();
     void daysAsTyped_data();
     void daysAsTyped();
+    void dayQueries_data();
+    void dayQueries();
 
     void csvRoundTripsTheTexts();
     void exportWritesWholeOrNothing();
@@ -98,6 +101,10 @@ private Q_SLOTS:
     void receiptOfACashSale();
     void receiptPaymentAndChangeAreNumbers_data();
     void receiptPaymentAndChangeAreNumbers();
+    void cashSaleReceiptCountsRepeatedGoods();
+    void goodsOnATableCounted_data();
+    void goodsOnATableCounted();
+    void goodsDetailsOfATable();
     void layoutKeepsEveryLineOnThePaper_data();
     void layoutKeepsEveryLineOnThePaper();
 };
@@ -240,6 +247,52 @@ void TestTakings::daysAsTyped() {
     QCOMPARE(read.value_or(QDate()), day);
 }
 
+// The day query takes the day text, 2026-12-09, 2026-12-9, 2026/12/9 and the words for today and
+// the days before; it refuses anything else and a date that does not exist, with a message.
+void TestTakings::dayQueries_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QDate>("day");       // invalid: refused
+    QTest::addColumn<QString>("refusal"); // the message begins so
+    const QDate today(2026, 12, 13);
+    QTest::newRow("day text") << "2026年12月9日" << QDate(2026, 12, 9) << "";
+    QTest::newRow("ISO") << "2026-12-09" << QDate(2026, 12, 9) << "";
+    QTest::newRow("dashes without zeros") << "2026-12-9" << QDate(2026, 12, 9) << "";
+    QTest::newRow("slashes") << "2026/12/9" << QDate(2026, 12, 9) << "";
+    QTest::newRow("slashes with zeros") << "2026/02/09" << QDate(2026, 2, 9) << "";
+    QTest::newRow("blanks around") << "  2026-12-13 " << today << "";
+    QTest::newRow("full-width digits") << "２０２６年１２月９日" << QDate(2026, 12, 9) << "";
+    QTest::newRow("today") << "今天" << today << "";
+    QTest::newRow("yesterday") << "昨天" << today.addDays(-1) << "";
+    QTest::newRow("the day before") << "前天" << today.addDays(-2) << "";
+    QTest::newRow("leap day") << "2024年2月29日" << QDate(2024, 2, 29) << "";
+    QTest::newRow("not a leap year") << "2026年2月29日" << QDate() << "没有这一天";
+    QTest::newRow("30 February") << "2026年2月30日" << QDate() << "没有这一天";
+    QTest::newRow("month 13") << "2026-13-1" << QDate() << "没有这一天";
+    QTest::newRow("day 0") << "2026/12/0" << QDate() << "没有这一天";
+    QTest::newRow("day text with zeros") << "2026年12月09日" << QDate() << "看不懂日期";
+    QTest::newRow("two-digit year") << "26-12-9" << QDate() << "看不懂日期";
+    QTest::newRow("mixed signs") << "2026-12/9" << QDate() << "看不懂日期";
+    QTest::newRow("junk") << "abc" << QDate() << "看不懂日期";
+    QTest::newRow("a path") << "../2026年12月9日" << QDate() << "看不懂日期";
+    QTest::newRow("empty") << "" << QDate() << "请输入要查询的日期";
+    QTest::newRow("blanks") << "   " << QDate() << "请输入要查询的日期";
+    QTest::newRow("a pasted page") << QString(8000, QLatin1Char('x')) << QDate() << "看不懂日期";
+}
+
+void TestTakings::dayQueries() {
+    QFETCH(QString, typed);
+    QFETCH(QDate, day);
+    QFETCH(QString, refusal);
+    const DayQuery query = readDayQuery(typed, QDate(2026, 12, 13));
+    QCOMPARE(query.day.value_or(QDate()), day);
+    QCOMPARE(query.refusal.isEmpty(), day.isValid());
+    QVERIFY2(refusal.isEmpty() || query.refusal.startsWith(refusal), qPrintable(query.refusal));
+    QVERIFY(query.refusal.size() < 200); // what was typed is quoted short
+    // A refusal shows the forms that are read, today's day among them.
+    if (!day.isValid() && !typed.trimmed().isEmpty() && refusal == u"看不懂日期")
+        QVERIFY(query.refusal.contains(u"2026年12月13日"));
+}
+
 // CSV parsed back by a strict reader gives every text as it was; the spreadsheet file begins with
 // the byte order mark and defuses texts a spreadsheet would run as formulas.
 void TestTakings::csvRoundTripsTheTexts() {
@@ -336,7 +389,11 @@ void TestTakings::checkoutReceiptOfTheWorkedExample() {
     };
     for (const auto& [caption, value] : fields)
         QCOMPARE(fieldOn(lines, QString::fromUtf8(caption)), QString::fromUtf8(value));
-    QVERIFY(lines.contains("商品：可乐、花生"));
+    // Each goods once, with how many were charged to the table.
+    const qsizetype goods = lines.indexOf(QRegularExpression("^商品 +数量$"));
+    QVERIFY(goods > 0);
+    QVERIFY(lines[goods + 1].contains(QRegularExpression("^可乐 +1$")));
+    QVERIFY(lines[goods + 2].contains(QRegularExpression("^花生 +1$")));
 }
 
 // The whole slip as a 58 mm roll prints it.
@@ -454,6 +511,71 @@ void TestTakings::receiptPaymentAndChangeAreNumbers() {
         QCOMPARE(fieldOn(lines, "付款："), printed);
         QCOMPARE(fieldOn(lines, "找零："), printed);
     }
+}
+
+// The receipt prints goods picked more than once at one price on one line, quantities and amounts
+// added; the sale list and the takings keep one entry per pick.
+void TestTakings::cashSaleReceiptCountsRepeatedGoods() {
+    SaleList sale;
+    sale.AddToSaleList("可乐", "3", "1", "3");
+    sale.AddToSaleList("花生", "2.5", "1", "2.5");
+    sale.AddToSaleList("可乐", "3", "2", "6");
+    sale.AddToSaleList("可乐", "2.5", "1", "2.5"); // another price: a line of its own
+    const CashSaleReceiptInput input{.roomName = "",
+                                     .sold = QDateTime(kDay, QTime(21, 30)),
+                                     .lines = saleReceiptLines(sale.grid()),
+                                     .total = sale.UpdateSaleTotal(),
+                                     .payment = "20",
+                                     .change = SaleChange("20", sale.UpdateSaleTotal(), "")};
+    const QStringList lines = receiptTextLines(cashSaleReceipt(input), 32);
+    const qsizetype header = lines.indexOf(QRegularExpression("^商品 +单价  数量  金额$"));
+    QVERIFY(header > 0);
+    QCOMPARE(lines.mid(header + 1, 4), (QStringList{
+                                           "可乐             2.5     1   2.5",
+                                           "可乐               3     3     9",
+                                           "花生             2.5     1   2.5",
+                                           "--------------------------------",
+                                       }));
+    QCOMPARE(fieldOn(lines, "合计："), QStringLiteral("14元"));
+    // The takings keep every pick as the list has it.
+    QCOMPARE(sale.takingsRows().size(), 4);
+}
+
+void TestTakings::goodsOnATableCounted_data() {
+    QTest::addColumn<QString>("names");
+    QTest::addColumn<QStringList>("counted"); // name, count, name, count ...
+    QTest::newRow("none") << "" << QStringList{};
+    QTest::newRow("separators only") << "、、" << QStringList{};
+    QTest::newRow("one") << "、可乐" << QStringList{"可乐", "1"};
+    QTest::newRow("repeated, first charged first")
+        << "、花生、可乐、花生、花生" << QStringList{"花生", "3", "可乐", "1"};
+    QTest::newRow("names differing in case and blanks")
+        << "、Cola、cola、 Cola" << QStringList{"Cola", "1", "cola", "1", " Cola", "1"};
+}
+
+void TestTakings::goodsOnATableCounted() {
+    QFETCH(QString, names);
+    QFETCH(QStringList, counted);
+    QStringList got;
+    for (const GoodsCount& goods : countGoodsNames(names))
+        got << goods.name << QString::number(goods.count);
+    QCOMPARE(got, counted);
+}
+
+// "明细表": the goods with their counts and the register's total; a long evening lists twenty and
+// counts the rest, and a pasted name is quoted short.
+void TestTakings::goodsDetailsOfATable() {
+    QCOMPARE(goodsDetails(countGoodsNames("、可乐、花生、可乐"), "8.5", "第3台 丙厅"),
+             QStringLiteral("第3台 丙厅记账的商品：\n可乐 ×2\n花生 ×1\n小计：8.5元"));
+    QCOMPARE(goodsDetails({}, "", "第1台 甲"), QStringLiteral("第1台 甲没有记账的商品"));
+    QString many;
+    for (int k = 0; k < 25; ++k)
+        many += QStringLiteral("、商品%1").arg(k);
+    many += QStringLiteral("、") + QString(8000, QChar(0x6842));
+    const QString text = goodsDetails(countGoodsNames(many), "100", "第2台 乙");
+    QCOMPARE(text.count(QLatin1Char('\n')), 22);
+    QVERIFY(text.contains(QStringLiteral("……还有6种")));
+    QVERIFY(text.size() < 400);
 }
 
 void TestTakings::layoutKeepsEveryLineOnThePaper_data() {

@@ -1,5 +1,6 @@
 #include "common/cp936.h"
 #include "common/text_rules.h"
+#include "common/typed_text.h"
 
 #include <QTest>
 
@@ -11,6 +12,27 @@ class TestTextRules : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    // What a message quotes of a typed text: at most 40 characters and "…", on one line, never
+    // half of a character.
+    void quotedInMessage_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("quoted");
+        QTest::newRow("short") << u"大厅"_qs << u"大厅"_qs;
+        QTest::newRow("exactly 40") << QString(40, u'a') << QString(40, u'a');
+        QTest::newRow("41") << QString(41, u'a') << QString(40, u'a') + u"…"_qs;
+        QTest::newRow("a pasted page") << QString(8000, QChar(0x6842)) << QString(40, QChar(0x6842)) + u"…"_qs;
+        QTest::newRow("line breaks") << u"一\r\n二\t三"_qs << u"一  二 三"_qs;
+        const QString emoji = u"😀"_qs;
+        QTest::newRow("a pair ending at 40") << QString(38, u'a') + emoji << QString(38, u'a') + emoji;
+        QTest::newRow("pair at the cut") << QString(39, u'a') + emoji + u"b"_qs << QString(39, u'a') + u"…"_qs;
+        QTest::newRow("empty") << QString() << QString();
+    }
+    void quotedInMessage() {
+        QFETCH(QString, typed);
+        QFETCH(QString, quoted);
+        QCOMPARE(cuemora::quotedInMessage(typed), quoted);
+    }
+
     void realToText_data();
     void realToText();
     void integerToText();
