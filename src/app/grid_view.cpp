@@ -106,8 +106,27 @@ public:
         QStyledItemDelegate::paint(painter, option, index);
     }
 
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override {
+        // A refused edit tells the operator in a box; the box takes the focus from the editor, and
+        // the editor, losing it, must not commit and close a second time while the first commit
+        // is still asking.
+        m_committing = true;
+        QStyledItemDelegate::setModelData(editor, model, index);
+        m_committing = false;
+        // A text shorter or longer than the one before: the columns fit their contents again.
+        m_view->fitColumnsAgain();
+    }
+
+protected:
+    bool eventFilter(QObject* editor, QEvent* event) override {
+        if (m_committing && (event->type() == QEvent::FocusOut || event->type() == QEvent::Hide))
+            return false;
+        return QStyledItemDelegate::eventFilter(editor, event);
+    }
+
 private:
     GridView* m_view;
+    mutable bool m_committing = false;
 };
 
 } // namespace
@@ -607,6 +626,15 @@ void GridView::scheduleFit() {
         Qt::QueuedConnection);
 }
 
+void GridView::fitColumnsAgain() {
+    scheduleFit();
+}
+
+void GridView::setMostFittedWidth(int pixels) {
+    m_mostFitted = pixels;
+    scheduleFit();
+}
+
 void GridView::fitColumns() {
     if (!fitting() || !m_fitPending || !store() || m_rows->changingStructure())
         return;
@@ -617,8 +645,13 @@ void GridView::fitColumns() {
     m_fitPending = false;
     const int count = m_rows->columnCount();
     m_fitted.resize(count);
-    for (int column = 0; column < count; ++column)
+    for (int column = 0; column < count; ++column) {
         m_fitted[column] = contentWidth(column);
+        // One long text does not push the others out of sight: it is cut, and shows whole in the
+        // cell's tooltip.
+        if (m_mostFitted > 0)
+            m_fitted[column] = qMin(m_fitted[column], qMax(m_mostFitted, horizontalHeader()->sectionSizeHint(column)));
+    }
     stretchColumns();
 }
 

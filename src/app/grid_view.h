@@ -157,6 +157,10 @@ public:
     void setFitColumnsToContents(bool fit);
     // The width a column's caption and the texts of the rows in sight ask for, at most 1000 pixels.
     int contentWidth(int column) const;
+    // The most a column is widened for its texts (its caption always fits); 0: up to 1000 pixels.
+    void setMostFittedWidth(int pixels);
+    // The columns fit their contents again once the changes of the moment are done (after an edit).
+    void fitColumnsAgain();
 
 protected:
     bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
@@ -187,6 +191,7 @@ private:
     bool m_fit = false;
     bool m_fitQueued = false;
     bool m_fitPending = false;
+    int m_mostFitted = 0;
     QList<int> m_fitted; // the widths the contents ask for, before the room left is shared out
     // The texts of presented cells as they were last drawn, for the rows in sight: a tick moves
     // the seconds of every table, but what a table owes shows another cent only now and then.

@@ -1,9 +1,11 @@
 #include "app/printing.h"
 
 #include "app/user_settings.h"
+#include "app/window_places.h"
 #include "common/platform.h"
 #include "common/safe_save.h"
 
+#include <QBoxLayout>
 #include <QBuffer>
 #include <QComboBox>
 #include <QDir>
@@ -25,6 +27,7 @@
 #include <QRegularExpression>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QStyle>
 #include <QToolBar>
 
 #include <algorithm>
@@ -289,6 +292,50 @@ bool Printing::SavePdf(QWidget* parent, const Receipt& receipt, PaperWidth paper
     return false;
 }
 
+void wrapToolBar(QToolBar* bar, int width) {
+    auto* rows = bar->parentWidget() ? qobject_cast<QBoxLayout*>(bar->parentWidget()->layout()) : nullptr;
+    if (!rows)
+        return;
+    // What a row of the bar spends besides its items: its frame, margins and handle, and room for
+    // the "»" that Qt keeps in reserve.
+    const QStyle* style = bar->style();
+    const int reserve = 2 * (style->pixelMetric(QStyle::PM_ToolBarFrameWidth, nullptr, bar) +
+                             style->pixelMetric(QStyle::PM_ToolBarItemMargin, nullptr, bar)) +
+                        style->pixelMetric(QStyle::PM_ToolBarHandleExtent, nullptr, bar) +
+                        style->pixelMetric(QStyle::PM_ToolBarExtensionExtent, nullptr, bar) + 8;
+    const int spacing = style->pixelMetric(QStyle::PM_ToolBarItemSpacing, nullptr, bar);
+    const int room = std::max(120, width - reserve - rows->contentsMargins().left() - rows->contentsMargins().right());
+    QToolBar* row = bar;
+    int used = 0;
+    int index = rows->indexOf(bar);
+    const QList<QAction*> actions = bar->actions();
+    for (QAction* action : actions) {
+        const QWidget* shown = bar->widgetForAction(action);
+        const int wide =
+            (shown ? shown->sizeHint().width() : style->pixelMetric(QStyle::PM_ToolBarSeparatorExtent)) + spacing;
+        if (used > 0 && used + wide > room) {
+            // The rest goes to a new row under this one; a separator does not begin a row.
+            row = new QToolBar(bar->parentWidget());
+            row->setObjectName(bar->objectName() + QStringLiteral("Row"));
+            row->setIconSize(bar->iconSize());
+            row->setToolButtonStyle(bar->toolButtonStyle());
+            row->setMovable(bar->isMovable());
+            rows->insertWidget(++index, row);
+            used = 0;
+        }
+        if (used == 0 && action->isSeparator() && row != bar) {
+            bar->removeAction(action);
+            continue;
+        }
+        if (row != bar) {
+            bar->removeAction(action);
+            row->addAction(action);
+        }
+        const QWidget* placed = row->widgetForAction(action);
+        used += (placed ? placed->sizeHint().width() : wide - spacing) + spacing;
+    }
+}
+
 void Printing::PreviewAndPrint(QWidget* parent, PrintKind kind, const QString& title, const ReceiptSource& source,
                                const QString& pdfName) {
     QPrinter printer(QPrinter::HighResolution);
@@ -304,14 +351,16 @@ void Printing::PreviewAndPrint(QWidget* parent, PrintKind kind, const QString& t
         paintReceipt(*target, source(roomName()), paper(kind));
     });
 
-    // The choices of the room sit in the preview's own tool bar, so that what is chosen shows at once.
-    QToolBar* bar = dialog.findChild<QToolBar*>();
-    if (!bar) {
-        bar = new QToolBar(&dialog);
-        if (dialog.layout())
-            dialog.layout()->addWidget(bar);
-    }
-    bar->addSeparator();
+    // The choices of the room sit in a row of their own under the preview's tool bar, so that what
+    // is chosen shows at once and nothing of either hides behind a "»".
+    QToolBar* previewBar = dialog.findChild<QToolBar*>();
+    auto* bar = new QToolBar(&dialog);
+    bar->setObjectName(QStringLiteral("roomBar"));
+    bar->setAccessibleName(QStringLiteral("纸宽和店名"));
+    if (auto* rows = qobject_cast<QBoxLayout*>(dialog.layout()))
+        rows->insertWidget(previewBar ? rows->indexOf(previewBar) + 1 : 0, bar);
+    else if (dialog.layout())
+        dialog.layout()->addWidget(bar);
     auto* paperLabel = new QLabel(QStringLiteral("纸宽："), bar);
     auto* paperCombo = new QComboBox(bar);
     paperCombo->setObjectName(QStringLiteral("paperCombo"));
@@ -348,6 +397,16 @@ void Printing::PreviewAndPrint(QWidget* parent, PrintKind kind, const QString& t
             SavePdf(&dialog, source(roomName()), paper(kind), pdfName);
         });
     }
+
+    // The preview opens as large as the screen allows up to a comfortable size, and its tool bars
+    // take as many rows as that width needs to show every control.
+    const QRect screen = availableAreaFor(parent ? parent->window()->frameGeometry() : QRect());
+    const QSize wanted = QSize(900, 720).boundedTo(screen.size() - QSize(16, 48));
+    dialog.resize(wanted.expandedTo(QSize(320, 240)));
+    if (previewBar)
+        wrapToolBar(previewBar, dialog.width());
+    wrapToolBar(bar, dialog.width());
+    keepOnScreen(&dialog);
 
     const int result = m_runPreview ? m_runPreview(dialog, printer) : dialog.exec();
     // A printer that took the receipt is the one to offer next time; a file is not a printer.

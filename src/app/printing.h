@@ -12,6 +12,7 @@ class QPagedPaintDevice;
 class QPrintPreviewDialog;
 class QPrinter;
 class QSettings;
+class QToolBar;
 class QWidget;
 
 namespace cuemora {
@@ -28,6 +29,10 @@ bool paintReceipt(QPagedPaintDevice& device, const Receipt& receipt, PaperWidth 
 
 // The receipt as a PDF document, in memory.
 QByteArray receiptPdf(const Receipt& receipt, PaperWidth paper, const QString& title);
+
+// Spreads a tool bar that stands in a box layout over as many rows as `width` needs to show every
+// one of its controls: the controls that do not fit go, in order, to new bars under it.
+void wrapToolBar(QToolBar* bar, int width);
 
 // The desk's printing: the preview before anything is printed, and what the room chose last time
 // (its name on the receipts, the printer and the paper of each kind), kept in the program's

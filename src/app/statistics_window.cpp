@@ -3,8 +3,10 @@
 #include "app/printing.h"
 #include "app/span_chart.h"
 #include "app/window_keys.h"
+#include "app/window_places.h"
 #include "common/text_rules.h"
 #include "takings/day_close.h"
+#include "takings/day_query.h"
 #include "takings/takings_csv.h"
 #include "ui_statistics_window.h"
 
@@ -109,10 +111,13 @@ StatisticsWindow::StatisticsWindow(Room& room, Printing& printing, QWidget* pare
         const bool span = page == kSpanPage;
         m_ui->TakingsGrid->setVisible(!span);
         m_ui->spanPage->setVisible(span);
-        // A table and a chart need more room than the day's grid: the window grows to hold them.
+        ShowTitle();
+        // A table and a chart need more room than the day's grid: the window grows to hold them,
+        // as far as the screen has room.
         if (span)
-            resize(std::max(width(), 760), std::max(height(), 620));
+            growWithinScreen(this, QSize(760, 620));
     });
+    m_dayTitle = windowTitle();
 }
 
 StatisticsWindow::~StatisticsWindow() {
@@ -124,22 +129,51 @@ void StatisticsWindow::setQuery(std::function<QString()> query) {
     m_query = std::move(query);
 }
 
+void StatisticsWindow::ShowTitle() {
+    // The caption names what the page in front shows: the day of "查找", or the span summed.
+    if (m_pages->currentIndex() != kSpanPage) {
+        setWindowTitle(m_dayTitle);
+        return;
+    }
+    setWindowTitle(m_span ? QStringLiteral("统计窗口：%1 至 %2").arg(dayText(m_span->from), dayText(m_span->to))
+                          : QStringLiteral("统计窗口：从 … 到 …"));
+}
+
 void StatisticsWindow::FindDay(const QString& day) {
-    setWindowTitle(QStringLiteral("统计窗口查询：") + day);
+    m_dayTitle = QStringLiteral("统计窗口查询：") + day;
+    // "查找" shows the day's page: the caption and the page name the same day.
+    m_pages->setCurrentIndex(0);
+    setWindowTitle(m_dayTitle);
     show();
     raise();
     activateWindow();
     m_room.takings().WriteTakingsHeader();
 }
 
+std::optional<QString> StatisticsWindow::queriedDay() const {
+    const DayQuery query = readDayQuery(m_query ? m_query() : QString(), m_room.clock().now().date());
+    if (!query.day) {
+        // Nothing loaded: the grid keeps the day it showed, and the box keeps the text to correct.
+        m_room.messages().show(Message{query.refusal, MessageButtons::Ok, MessageIcon::Warning});
+        return std::nullopt;
+    }
+    return dayText(*query.day);
+}
+
 void StatisticsWindow::ShowDayTotals() {
-    m_room.ShowDayTotals(m_query ? m_query() : QString());
+    if (!m_room.requireLogin())
+        return;
+    if (const std::optional<QString> day = queriedDay())
+        m_room.ShowDayTotals(*day);
 }
 
 void StatisticsWindow::ShowDayClose() {
     if (!m_room.requireLogin())
         return;
-    const QString day = m_query ? m_query() : QString();
+    const std::optional<QString> queried = queriedDay();
+    if (!queried)
+        return;
+    const QString day = *queried;
     DayClose close = CloseDay(m_room.data(), day);
     close.methods = m_room.methodTotals(day);
     const QDateTime printedAt = m_room.clock().now();
@@ -183,6 +217,8 @@ void StatisticsWindow::ShowSpan() {
     m_ui->spanNotice->setVisible(!notice.isEmpty());
     m_chart->setSpan(span);
     m_span = std::move(span);
+    m_pages->setTabText(kSpanPage, QStringLiteral("%1 至 %2").arg(dayText(m_span->from), dayText(m_span->to)));
+    ShowTitle();
 }
 
 void StatisticsWindow::ExportShown() {
@@ -200,7 +236,10 @@ void StatisticsWindow::ExportShown() {
                         .arg(m_span->from.toString(Qt::ISODate), m_span->to.toString(Qt::ISODate));
     } else {
         rows = gridRows(m_room.takings().grid());
-        suggested = fileNameOf(m_query ? m_query() : QString()) + QStringLiteral("收入统计.csv");
+        // The day of the rows shown, in the form of its takings file's name where the box reads as one.
+        const QString typed = m_query ? m_query() : QString();
+        const DayQuery query = readDayQuery(typed, m_room.clock().now().date());
+        suggested = fileNameOf(query.day ? dayText(*query.day) : typed) + QStringLiteral("收入统计.csv");
     }
     QString path = m_printing.askSavePath(this, QStringLiteral("导出"), suggested, QStringLiteral("CSV 文件 (*.csv)"));
     if (path.isEmpty())

@@ -45,6 +45,9 @@ public:
     const std::optional<TakingsSpan>& span() const { return m_span; }
 
 private:
+    // The day the query box names now, as the takings files name it; nothing, after the operator
+    // was told why, for a text that names no day.
+    std::optional<QString> queriedDay() const;
     // "统计": the day now in the query box, with its total row.
     void ShowDayTotals();
     // "日结": the close of the day now in the query box, previewed to print or save as PDF.
@@ -54,6 +57,8 @@ private:
     void ShowSpan();
     // "导出": what the page in front shows (the day's rows, or the span's table) into a CSV file.
     void ExportShown();
+    // The caption of the page in front: the day's, or the span's once one was summed.
+    void ShowTitle();
 
     std::unique_ptr<Ui::StatisticsWindow> m_ui;
     Room& m_room;
@@ -64,6 +69,7 @@ private:
     QStandardItemModel* m_spanModel = nullptr;
     SpanChart* m_chart = nullptr;
     QTabBar* m_pages = nullptr;
+    QString m_dayTitle; // the caption "查找" gave, shown again with the day's page
 };
 
 } // namespace cuemora

@@ -3,7 +3,12 @@
 #include "app/user_settings.h"
 
 #include <QEvent>
+#include <QGuiApplication>
+#include <QLayout>
 #include <QScreen>
+#include <QScrollArea>
+#include <QStyle>
+#include <QVBoxLayout>
 #include <QWidget>
 
 #include <algorithm>
@@ -27,6 +32,106 @@ QPoint keptOnScreen(QPoint at, const QSize& size, const QRect& screen) {
 }
 
 } // namespace
+
+QRect fittedFrame(const QRect& frame, const QRect& available) {
+    if (available.isEmpty())
+        return frame;
+    const QSize size = frame.size().boundedTo(available.size());
+    return QRect(keptOnScreen(frame.topLeft(), size, available), size);
+}
+
+QWidget* scrollWhenSmall(QWidget* window) {
+    QLayout* form = window->layout();
+    if (!form)
+        return window;
+    auto* contents = new QWidget;
+    contents->setObjectName(window->objectName() + QStringLiteral("Contents"));
+    // Qt takes a layout over from the widget it belonged to, with the widgets it lays out.
+    contents->setLayout(form);
+    auto* scroll = new QScrollArea(window);
+    scroll->setObjectName(window->objectName() + QStringLiteral("Scroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(contents);
+    auto* outer = new QVBoxLayout(window);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(scroll);
+    return contents;
+}
+
+QRect availableAreaFor(const QRect& frame) {
+    const QScreen* best = nullptr;
+    qint64 most = 0;
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        const qint64 on = overlap(frame, screen->geometry());
+        if (on > most) {
+            most = on;
+            best = screen;
+        }
+    }
+    if (!best)
+        best = QGuiApplication::screenAt(frame.center());
+    if (!best)
+        best = QGuiApplication::primaryScreen();
+    return best ? best->availableGeometry() : QRect();
+}
+
+namespace {
+
+// What the window system adds around a window: known once it was shown, else taken from `known`,
+// else the title bar the style draws.
+QSize frameExtraOf(const QWidget* window, const QSize& known) {
+    const QSize extra = window->frameGeometry().size() - window->size();
+    if (window->testAttribute(Qt::WA_WState_Created) && !extra.isEmpty())
+        return extra;
+    if (known.isValid())
+        return known;
+    // Before any window was shown the window manager's frame is not known: room for a title bar
+    // keeps the bottom of the window above a panel all the same.
+    return QSize(0, window->style()->pixelMetric(QStyle::PM_TitleBarHeight));
+}
+
+// The least a window's contents ask for: those inside a scroll area ask for nothing, yet the
+// window opens big enough to show them without scrolling where the screen has room.
+QSize contentsMinimum(const QWidget* window) {
+    const auto* scroll =
+        window->findChild<QScrollArea*>(window->objectName() + QStringLiteral("Scroll"), Qt::FindDirectChildrenOnly);
+    if (!scroll || !scroll->widget())
+        return window->minimumSizeHint().expandedTo(window->minimumSize());
+    return scroll->widget()->minimumSizeHint();
+}
+
+} // namespace
+
+void keepOnScreen(QWidget* window, const QSize& knownExtra) {
+    const QSize extra = frameExtraOf(window, knownExtra);
+    // Contents that need more than the screen has: they scroll inside the window, which a screen
+    // of the usual size never sees.
+    const bool scrolls =
+        window->findChild<QScrollArea*>(window->objectName() + QStringLiteral("Scroll"), Qt::FindDirectChildrenOnly);
+    if (!scrolls && window->layout()) {
+        const QSize least = contentsMinimum(window) + extra;
+        const QRect available = availableAreaFor(QRect(window->pos(), window->size() + extra));
+        if (least.width() > available.width() || least.height() > available.height())
+            scrollWhenSmall(window);
+    }
+    const QSize size = window->size().expandedTo(contentsMinimum(window));
+    const QRect frame(window->pos(), size + extra);
+    const QRect fitted = fittedFrame(frame, availableAreaFor(frame));
+    const QSize client = (fitted.size() - extra).expandedTo(QSize(1, 1));
+    if (client != window->size())
+        window->resize(client);
+    if (fitted.topLeft() != window->pos())
+        window->move(fitted.topLeft());
+}
+
+void growWithinScreen(QWidget* window, const QSize& wanted) {
+    const QSize extra = frameExtraOf(window, QSize());
+    const QRect frame(window->pos(), window->size().expandedTo(wanted) + extra);
+    const QRect fitted = fittedFrame(frame, availableAreaFor(QRect(window->pos(), window->size() + extra)));
+    window->resize((fitted.size() - extra).expandedTo(window->size().boundedTo(fitted.size() - extra)));
+    window->move(fitted.topLeft());
+}
 
 QPoint placeBeside(const QRect& mainFrame, const QRect& keepClear, const QSize& size, const QRect& screen) {
     // The places worth trying: against each edge of the main window, of the register and of the
@@ -71,7 +176,15 @@ void WindowPlaces::restoreMain() {
     const QByteArray kept = m_settings->value(keyOf(m_main)).toByteArray();
     if (!kept.isEmpty())
         m_main->restoreGeometry(kept); // Qt brings a place off every screen back onto one
+    fit(m_main);
     m_main->installEventFilter(this);
+}
+
+void WindowPlaces::fit(QWidget* window) {
+    // A window not shown yet has no frame: the main window's tells it, once that one was shown.
+    const QSize mainExtra = m_main->frameGeometry().size() - m_main->size();
+    const bool mainFramed = m_main->testAttribute(Qt::WA_WState_Created) && !mainExtra.isEmpty();
+    keepOnScreen(window, mainFramed ? mainExtra : QSize(-1, -1));
 }
 
 void WindowPlaces::manage(QWidget* window) {
@@ -83,6 +196,10 @@ bool WindowPlaces::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::Show && window != m_main && !m_placed.contains(window)) {
         m_placed.insert(window);
         placeSecondary(window);
+        fit(window);
+    } else if (event->type() == QEvent::Show && window->isWindow()) {
+        // The screens may have changed since the window was last shown.
+        fit(window);
     } else if (event->type() == QEvent::Hide && window->isWindow()) {
         remember(window);
     }

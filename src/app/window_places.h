@@ -21,9 +21,34 @@ namespace cuemora {
 // and stays nearest the main window's right edge. The window is kept on the screen.
 QPoint placeBeside(const QRect& mainFrame, const QRect& keepClear, const QSize& size, const QRect& screen);
 
+// Where a window whose frame is `frame` goes so that it lies wholly inside `available` (a screen's
+// area that no panel covers): moved in, and first shrunk to that area when it is larger.
+QRect fittedFrame(const QRect& frame, const QRect& available);
+
+// Puts the contents of a window laid out by its form into a scroll area, so that the window can be
+// shrunk to a small screen and its controls still be reached; at a size that holds them it looks
+// as before. Answers the widget that now holds the form's layout.
+QWidget* scrollWhenSmall(QWidget* window);
+
+// The screen area, free of panels, that a window of this frame stands on (mostly), or the primary
+// screen's for a frame off every screen.
+QRect availableAreaFor(const QRect& frame);
+
+// Makes a window at least `wanted` big, as far as the available area of its screen allows, and
+// keeps it wholly inside that area.
+void growWithinScreen(QWidget* window, const QSize& wanted);
+
+// Moves and, if need be, shrinks a window so that its frame lies wholly inside the available area
+// of its screen; contents that need more than that area then scroll (scrollWhenSmall). A window
+// that has not been shown yet is given the frame `frameExtra` says, if valid.
+void keepOnScreen(QWidget* window, const QSize& frameExtra = QSize(-1, -1));
+
 // Looks after the places of the program's windows: the main window and each secondary window
 // come back where the operator left them, at the size they had; a secondary window with no place
 // kept yet opens beside the main window (placeBeside). A place is kept each time a window hides.
+// Whatever was kept, each showing puts a window wholly inside the available area of its screen, as
+// big as its contents ask where the screen has room; a place kept on a larger screen is moved in
+// and shrunk, and the window's contents scroll.
 class WindowPlaces : public QObject {
     Q_OBJECT
 
@@ -42,6 +67,7 @@ protected:
 
 private:
     void placeSecondary(QWidget* window);
+    void fit(QWidget* window);
     void remember(const QWidget* window);
     static QString keyOf(const QWidget* window);
 

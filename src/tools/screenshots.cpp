@@ -150,10 +150,9 @@ void demoRoom(const DataDirectory& data, const Clock& clock) {
     }
 }
 
-// A preview as the operator sees it, taken and closed unprinted.
+// A preview as the operator sees it, at the size it opens at, taken and closed unprinted.
 Printing::PreviewRunner grabPreview(const QString& directory, const QString& name, bool* ok) {
     return [directory, name, ok](QPrintPreviewDialog& dialog, QPrinter&) {
-        dialog.resize(720, 640);
         *ok = save(&dialog, directory, name) && *ok;
         return int(QDialog::Rejected);
     };

@@ -277,6 +277,67 @@ private Q_SLOTS:
         QVERIFY(evening.shell.tables().isInUse(2));
     }
 
+    // The columns fit their texts again after an edit, up to the width of the longest table name:
+    // a long name widens its column only so far, and the column comes back when the name is
+    // corrected. A refused text, told in a box that takes the focus from the editor, closes the
+    // editor once, without a word from Qt about it.
+    void columnsFitAgainAfterAnEdit() {
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("closeEditor")));
+        Evening evening;
+        evening.shell.logIn(); // edits in place need the setup login
+        QWidget other;         // the box: it takes the focus while it is up
+        evening.shell.messages.setWhileShown([&other] {
+            other.show();
+            other.activateWindow();
+            other.setFocus();
+            QCoreApplication::processEvents();
+            other.hide();
+        });
+        evening.window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(evening.window));
+        QApplication::processEvents();
+        const int before = evening.view->columnWidth(col::Name);
+
+        QLineEdit* editor = evening.doubleClick(2, col::Name);
+        QVERIFY(editor);
+        typeOver(editor, QString(kMostTableNameCharacters + 1, QChar(0x5385)));
+        QTest::keyClick(editor, Qt::Key_Return);
+        QCoreApplication::processEvents();
+        QCOMPARE(evening.shell.messages.shown().size(), 1);
+        QVERIFY(evening.shell.messages.lastText().startsWith(u"台名称太长"_qs));
+        QCOMPARE(evening.grid().cellText(2, col::Name), u"2号大厅"_qs);
+        QVERIFY(!evening.view->viewport()->findChild<QLineEdit*>() ||
+                !evening.view->viewport()->findChild<QLineEdit*>()->isVisible());
+
+        editor = evening.doubleClick(2, col::Name);
+        QVERIFY(editor);
+        const QString longest(kMostTableNameCharacters, QChar(0x5385));
+        typeOver(editor, longest);
+        QTest::keyClick(editor, Qt::Key_Return);
+        QCoreApplication::processEvents();
+        QCOMPARE(evening.grid().cellText(2, col::Name), longest);
+        const int widened = evening.view->columnWidth(col::Name);
+        QVERIFY(widened > before);
+        QVERIFY(widened <= evening.view->fontMetrics().horizontalAdvance(longest) + 40);
+
+        // The goods of a long evening are cut, not a column as wide as the screen.
+        evening.grid().setCell(2, col::GoodsNames, QStringLiteral("、可乐").repeated(500));
+        evening.view->fitColumnsAgain();
+        QCoreApplication::processEvents();
+        QVERIFY(evening.view->columnWidth(col::GoodsNames) <= widened + 40);
+
+        editor = evening.doubleClick(2, col::Name);
+        QVERIFY(editor);
+        typeOver(editor, u"2号大厅"_qs);
+        QTest::keyClick(editor, Qt::Key_Return);
+        QCoreApplication::processEvents();
+        evening.grid().setCell(2, col::GoodsNames, QStringLiteral("、可乐"));
+        evening.view->fitColumnsAgain();
+        QCoreApplication::processEvents();
+        QCOMPARE(evening.view->columnWidth(col::Name), before);
+        evening.shell.messages.setWhileShown({});
+    }
+
     // Escape leaves the cell as it was: nothing told, nothing saved.
     void escapeCancelsAnEdit() {
         Evening evening;

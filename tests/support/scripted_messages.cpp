@@ -4,6 +4,8 @@ namespace cuemora {
 
 MessageButton ScriptedMessages::show(const Message& message) {
     m_shown.append(message);
+    if (m_whileShown)
+        m_whileShown();
     if (!m_answers.isEmpty())
         return m_answers.takeFirst();
     return closedAnswer(message);

@@ -5,6 +5,8 @@
 #include <QList>
 #include <QStringList>
 
+#include <functional>
+
 namespace cuemora {
 
 // Records every message and answers from a script; with the script used up it answers as the real
@@ -14,6 +16,8 @@ public:
     MessageButton show(const Message& message) override;
 
     void setNextAnswers(QList<MessageButton> answers) { m_answers = std::move(answers); }
+    // Runs while each box is up, as a real box would take the focus or the screen meanwhile.
+    void setWhileShown(std::function<void()> whileShown) { m_whileShown = std::move(whileShown); }
     const QList<Message>& shown() const { return m_shown; }
     QStringList shownTexts() const;
     // The text of the last message, or the empty text when none was shown.
@@ -23,6 +27,7 @@ public:
 private:
     QList<Message> m_shown;
     QList<MessageButton> m_answers;
+    std::function<void()> m_whileShown;
 };
 
 } // namespace cuemora

@@ -1,0 +1,255 @@
+// The windows on the small screens of a counter: 1024 x 600 at a scale factor of 1, and 1280 x 1024
+// at a scale factor of 2 (640 x 512 as the windows count). Built once for each screen; the screen
+// is set before the application exists.
+#include "app/account_window.h"
+#include "app/checkout_window.h"
+#include "app/printing.h"
+#include "app/sales_window.h"
+#include "app/statistics_window.h"
+#include "app/window_places.h"
+#include "shell_fixture.h"
+
+#include <QFile>
+#include <QMessageBox>
+#include <QPrintPreviewDialog>
+#include <QScreen>
+#include <QToolBar>
+
+using namespace cuemora;
+namespace col = RegisterColumn;
+
+namespace {
+
+QRect screenArea() {
+    return QGuiApplication::primaryScreen()->availableGeometry();
+}
+
+// Every window of the program that may stand on the screen, shown.
+QList<QWidget*> secondaryWindows(MainWindow& window) {
+    return {window.checkoutWindow(), window.salesWindow(), window.statisticsWindow(), window.accountWindow()};
+}
+
+// True when every control of the dialog's tool bars stands in sight: none went behind a "»".
+bool everyToolBarControlShows(QWidget& dialog, QString* missing) {
+    for (QToolBar* bar : dialog.findChildren<QToolBar*>()) {
+        for (QAction* action : bar->actions()) {
+            if (action->isSeparator() || !action->isVisible())
+                continue;
+            QWidget* control = bar->widgetForAction(action);
+            const QRect inBar = control ? QRect(control->mapTo(bar, QPoint(0, 0)), control->size()) : QRect();
+            if (!control || !control->isVisible() || !bar->rect().contains(inBar)) {
+                *missing = action->text().isEmpty() && control ? control->objectName() : action->text();
+                return false;
+            }
+        }
+        // The "»" of a bar shows only when something hides behind it.
+        for (QWidget* child : bar->findChildren<QWidget*>(QStringLiteral("qt_toolbar_ext_button"))) {
+            if (child->isVisible()) {
+                *missing = bar->objectName() + QStringLiteral(" »");
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+class TestSmallScreen : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void cleanup() { QCOMPARE(visibleWindows(), QStringList()); }
+
+    // Where a frame goes on an area that panels leave: moved in, shrunk first when larger.
+    void fittedFrames_data() {
+        QTest::addColumn<QRect>("frame");
+        QTest::addColumn<QRect>("available");
+        QTest::addColumn<QRect>("fitted");
+        const QRect underPanels(0, 27, 1024, 573); // a top panel of 27 pixels
+        QTest::newRow("already inside") << QRect(50, 50, 400, 300) << underPanels << QRect(50, 50, 400, 300);
+        QTest::newRow("under the top panel") << QRect(50, 0, 400, 300) << underPanels << QRect(50, 27, 400, 300);
+        QTest::newRow("kept on a larger screen")
+            << QRect(862, 400, 393, 611) << underPanels << QRect(631, 27, 393, 573);
+        QTest::newRow("only the title strip showed")
+            << QRect(300, 590, 613, 453) << underPanels << QRect(300, 147, 613, 453);
+        QTest::newRow("larger than the screen") << QRect(-20, -20, 1500, 1100) << underPanels << underPanels;
+        QTest::newRow("on a second screen to the left")
+            << QRect(-2000, 100, 800, 600) << QRect(-1920, 0, 1920, 1040) << QRect(-1920, 100, 800, 600);
+    }
+
+    void fittedFrames() {
+        QFETCH(QRect, frame);
+        QFETCH(QRect, available);
+        QFETCH(QRect, fitted);
+        QCOMPARE(fittedFrame(frame, available), fitted);
+    }
+
+    // The main window opens whole on the screen, with its minimum width inside it: the register
+    // scrolls instead, and the buttons of the open page can be reached.
+    void mainWindowFitsTheScreen() {
+        Shell shell;
+        saveRegister(shell.dir.path(), 12, {2, 5});
+        MainWindow& window = shell.resume();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const QRect area = screenArea();
+        QVERIFY2(area.contains(window.frameGeometry()), qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                                                       .arg(window.frameGeometry().x())
+                                                                       .arg(window.frameGeometry().y())
+                                                                       .arg(window.frameGeometry().width())
+                                                                       .arg(window.frameGeometry().height())));
+        QVERIFY2(window.minimumSizeHint().width() <= area.width(),
+                 qPrintable(QString::number(window.minimumSizeHint().width())));
+        MainWindowControls ui(&window);
+        for (QWidget* control : std::initializer_list<QWidget*>{ui.换台按钮, ui.sellButton, ui.boardButton, ui.结账按钮,
+                                                                ui.输号开台按钮, ui.输号结账按钮}) {
+            const QRect onWindow(control->mapTo(&window, QPoint(0, 0)), control->size());
+            QVERIFY2(control->isVisible() && window.rect().contains(onWindow), qPrintable(control->objectName()));
+        }
+        shell.window.reset();
+    }
+
+    // Places kept on a larger screen (the checkout window at x=862, the sales window below the
+    // bottom, the main window wider than this screen) come back wholly on this one, the windows
+    // shrunk where they are larger and their contents scrolling.
+    void placesFromALargerScreen() {
+        Shell shell;
+        {
+            MainWindow& window = shell.start();
+            for (QWidget* secondary : secondaryWindows(window)) {
+                secondary->show();
+                secondary->setGeometry(QRect(862, 590, 900, 1000));
+                secondary->hide();
+            }
+            window.setGeometry(QRect(700, 500, 1500, 900));
+            window.hide();
+        }
+        MainWindow& window = shell.start();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const QRect area = screenArea();
+        QVERIFY(area.contains(window.frameGeometry()));
+        for (QWidget* secondary : secondaryWindows(window)) {
+            secondary->show();
+            QVERIFY(QTest::qWaitForWindowExposed(secondary));
+            QVERIFY2(area.contains(secondary->frameGeometry()), qPrintable(secondary->objectName()));
+            secondary->hide();
+        }
+        shell.window.reset();
+    }
+
+    // A window opened for the first time opens whole on the screen, however large its contents.
+    void firstOpeningsFit() {
+        Shell shell;
+        MainWindow& window = shell.start();
+        const QRect area = screenArea();
+        for (QWidget* secondary : secondaryWindows(window)) {
+            secondary->show();
+            QVERIFY(QTest::qWaitForWindowExposed(secondary));
+            QVERIFY2(area.contains(secondary->frameGeometry()), qPrintable(secondary->objectName()));
+            secondary->hide();
+        }
+        // The span of days asks for more room than the day's grid: the window grows, as far as the
+        // screen has room.
+        shell.logIn();
+        StatisticsWindow* statistics = window.statisticsWindow();
+        statistics->show();
+        statistics->findChild<QTabBar*>(QStringLiteral("statisticsTabs"))->setCurrentIndex(1);
+        QVERIFY(area.contains(statistics->frameGeometry()));
+        statistics->hide();
+        shell.window.reset();
+    }
+
+    // A refusal that quotes a pasted page stays a small box: its OK button is on the screen.
+    void refusalOfAPastedPageFitsTheScreen() {
+        Shell shell;
+        saveRegister(shell.dir.path(), 3, {});
+        MainWindow& window = shell.start();
+        shell.logIn();
+        GridStore& grid = shell.tables().grid();
+        const QString page(8000, QChar(0x6842));
+        QVERIFY(!grid.setData(grid.index(1, col::Name), page));
+        QVERIFY(!grid.setData(grid.index(1, col::Rate), page));
+        // The boxes of the setup page hold no more than a register's cell can show.
+        MainWindowControls ui(&window);
+        ui.tableRateEdit->insert(page);
+        QCOMPARE(ui.tableRateEdit->text().size(), kMostTableNameCharacters);
+        ui.tableNameEdit->insert(page);
+        QCOMPARE(ui.tableNameEdit->text().size(), kMostTableNameCharacters);
+        const QStringList texts = shell.messages.shownTexts();
+        QCOMPARE(texts.size(), 2);
+        for (const QString& text : texts) {
+            QVERIFY(text.size() < 120);
+            QMessageBox box(QMessageBox::Information, QStringLiteral("信息："), text, QMessageBox::Ok);
+            QVERIFY2(box.sizeHint().height() <= screenArea().height(), qPrintable(text));
+            QVERIFY2(box.sizeHint().width() <= screenArea().width(), qPrintable(text));
+        }
+        QCOMPARE(shell.tables().name(1), QStringLiteral("1号大厅"));
+        shell.window.reset();
+    }
+
+    // The previews of a receipt and of a day's close show every control of their tool bars at the
+    // size they open at: the preview's own, the paper, the room's name and "存为PDF".
+    void previewToolBarsShowEveryControl_data() {
+        QTest::addColumn<int>("kind");
+        QTest::newRow("receipt") << int(PrintKind::Receipt);
+        QTest::newRow("day close") << int(PrintKind::DayClose);
+    }
+
+    void previewToolBarsShowEveryControl() {
+        QFETCH(int, kind);
+        Shell shell;
+        MainWindow& window = shell.start();
+        bool checked = false;
+        window.printing().setPreviewRunner([&checked](QPrintPreviewDialog& dialog, QPrinter&) {
+            dialog.show();
+            if (!QTest::qWaitForWindowExposed(&dialog))
+                return int(QDialog::Rejected);
+            QString missing;
+            const bool all = everyToolBarControlShows(dialog, &missing);
+            const bool onScreen = screenArea().contains(dialog.frameGeometry());
+            dialog.hide();
+            if (!all)
+                qWarning("hidden behind a »: %s", qPrintable(missing));
+            checked = all && onScreen && dialog.findChild<QWidget*>(QStringLiteral("savePdfButton")) &&
+                      dialog.findChild<QWidget*>(QStringLiteral("paperCombo")) &&
+                      dialog.findChild<QWidget*>(QStringLiteral("roomNameEdit"));
+            return int(QDialog::Rejected);
+        });
+        window.printing().PreviewAndPrint(
+            &window, PrintKind(kind), QStringLiteral("打印小票"),
+            [](const QString& roomName) {
+                ReceiptBuilder receipt;
+                receipt.roomHeading(roomName);
+                receipt.field(QStringLiteral("共付："), QStringLiteral("36.5元"), true);
+                return receipt.take();
+            },
+            QStringLiteral("小票.pdf"));
+        QVERIFY(checked);
+        shell.window.reset();
+    }
+};
+
+int main(int argc, char** argv) {
+    QTemporaryDir configDir;
+    const QString config = configDir.filePath(QStringLiteral("screen.json"));
+    QFile file(config);
+    if (!file.open(QIODevice::WriteOnly) ||
+        file.write(QStringLiteral(R"({"screens": [{"name": "counter", "x": 0, "y": 0, "width": %1, "height": %2,
+                       "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})")
+                       .arg(CUEMORA_SCREEN_WIDTH)
+                       .arg(CUEMORA_SCREEN_HEIGHT)
+                       .toUtf8()) < 0)
+        return 1;
+    file.close();
+    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(config));
+    qputenv("QT_SCALE_FACTOR", QByteArray::number(CUEMORA_SCALE_FACTOR));
+    QTemporaryDir settingsDir;
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsDir.path());
+    QApplication app(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    QStandardPaths::setTestModeEnabled(true);
+    loadQtChineseTranslations(app);
+    TestSmallScreen test;
+    return QTest::qExec(&test, argc, argv);
+}
+#include "test_small_screen.moc"
