@@ -8,13 +8,18 @@
 #include "common/clock.h"
 #include "tables/table_register.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QHash>
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QScrollBar>
 #include <QToolTip>
+#include <QWindow>
 
 namespace cuemora {
 
@@ -32,8 +37,126 @@ QString shortName(const QString& name) {
 
 } // namespace
 
+namespace {
+
+// A tile as assistive technology reads it: a list item named as the messages name the table,
+// described by its state, time and amount, with the place it is drawn at.
+class TileAccessible : public QAccessibleInterface {
+public:
+    TileAccessible(TableBoard* board, int n)
+        : m_board(board)
+        , m_n(n) {}
+
+    bool isValid() const override { return m_board && m_n >= 1 && m_n <= m_board->tableTotal(); }
+    QObject* object() const override { return nullptr; }
+    QWindow* window() const override { return m_board ? m_board->window()->windowHandle() : nullptr; }
+    QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(m_board); }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QString text(QAccessible::Text t) const override {
+        if (!isValid())
+            return {};
+        switch (t) {
+        case QAccessible::Name:
+            return m_board->tileName(m_n);
+        case QAccessible::Description:
+        case QAccessible::Value:
+            return m_board->tileDescription(m_n);
+        default:
+            return {};
+        }
+    }
+    void setText(QAccessible::Text, const QString&) override {}
+    QRect rect() const override {
+        if (!isValid())
+            return {};
+        const QRect tile = m_board->tileRect(m_n);
+        return QRect(m_board->viewport()->mapToGlobal(tile.topLeft()), tile.size());
+    }
+    QAccessible::Role role() const override { return QAccessible::ListItem; }
+    QAccessible::State state() const override {
+        QAccessible::State state;
+        if (!isValid()) {
+            state.invalid = true;
+            return state;
+        }
+        state.focusable = true;
+        state.selectable = true;
+        const bool current = m_board->currentTable() == m_n;
+        state.selected = current;
+        state.focused = current && m_board->hasFocus();
+        const QRect tile = m_board->tileRect(m_n);
+        state.invisible = !m_board->isVisible();
+        state.offscreen = !m_board->viewport()->rect().intersects(tile);
+        return state;
+    }
+
+private:
+    QPointer<TableBoard> m_board;
+    int m_n;
+};
+
+// The board as a list of its tiles. The tiles' interfaces are made when first asked for and kept
+// while the board lives, as Qt asks of the interfaces it hands out.
+class BoardAccessible : public QAccessibleWidget {
+public:
+    explicit BoardAccessible(TableBoard* board)
+        : QAccessibleWidget(board, QAccessible::List) {}
+
+    ~BoardAccessible() override {
+        for (QAccessible::Id id : std::as_const(m_tiles))
+            QAccessible::deleteAccessibleInterface(id);
+    }
+
+    int childCount() const override { return board()->tableTotal(); }
+    QAccessibleInterface* child(int index) const override {
+        const int n = index + 1;
+        if (n < 1 || n > board()->tableTotal())
+            return nullptr;
+        if (const auto known = m_tiles.constFind(n); known != m_tiles.cend())
+            return QAccessible::accessibleInterface(*known);
+        auto* tile = new TileAccessible(board(), n);
+        m_tiles.insert(n, QAccessible::registerAccessibleInterface(tile));
+        return tile;
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        for (auto it = m_tiles.cbegin(); it != m_tiles.cend(); ++it) {
+            if (QAccessible::accessibleInterface(it.value()) == child)
+                return it.key() - 1;
+        }
+        return -1;
+    }
+    QAccessibleInterface* childAt(int x, int y) const override {
+        const int n = board()->tableAt(board()->viewport()->mapFromGlobal(QPoint(x, y)));
+        return n > 0 ? child(n - 1) : nullptr;
+    }
+    QAccessibleInterface* focusChild() const override {
+        const int n = board()->currentTable();
+        return n > 0 && board()->hasFocus() ? child(n - 1) : nullptr;
+    }
+
+private:
+    TableBoard* board() const { return static_cast<TableBoard*>(widget()); }
+    mutable QHash<int, QAccessible::Id> m_tiles;
+};
+
+QAccessibleInterface* boardAccessible(const QString& className, QObject* object) {
+    if (className == QLatin1String("cuemora::TableBoard") && object && object->isWidgetType())
+        return new BoardAccessible(static_cast<TableBoard*>(object));
+    return nullptr;
+}
+
+} // namespace
+
 TableBoard::TableBoard(QWidget* parent)
     : QAbstractScrollArea(parent) {
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(boardAccessible);
+        return true;
+    }();
+    Q_UNUSED(factoryInstalled);
     setFocusPolicy(Qt::StrongFocus);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -199,8 +322,26 @@ void TableBoard::setCurrentTable(int n) {
         bar->setValue(bar->value() + tile.top() - kGap);
     else if (tile.bottom() > viewport()->height())
         bar->setValue(bar->value() + tile.bottom() - viewport()->height() + kGap);
-    viewport()->update(before.adjusted(-2, -2, 2, 2));
-    viewport()->update(tileRect(n).adjusted(-2, -2, 2, 2));
+    viewport()->update(before.adjusted(-3, -3, 3, 3));
+    viewport()->update(tileRect(n).adjusted(-3, -3, 3, 3));
+    if (n > 0 && hasFocus() && QAccessible::isActive()) {
+        QAccessibleEvent focus(this, QAccessible::Focus);
+        focus.setChild(n - 1);
+        QAccessible::updateAccessibility(&focus);
+    }
+}
+
+void TableBoard::focusInEvent(QFocusEvent* event) {
+    QAbstractScrollArea::focusInEvent(event);
+    // The keyboard arrives on a tile, so that the frame shows where it is.
+    if (m_current == 0 && tableCount() > 0)
+        setCurrentTable(1);
+    viewport()->update(tileRect(m_current).adjusted(-3, -3, 3, 3));
+}
+
+void TableBoard::focusOutEvent(QFocusEvent* event) {
+    QAbstractScrollArea::focusOutEvent(event);
+    viewport()->update(tileRect(m_current).adjusted(-3, -3, 3, 3));
 }
 
 QStringList TableBoard::tileTexts(int n) const {
@@ -222,6 +363,21 @@ QString TableBoard::timeLineText(int n) const {
     return left.isEmpty() ? used : used + u' ' + left;
 }
 
+QString TableBoard::tileName(int n) const {
+    if (!m_tables || !m_tables->isTable(n))
+        return {};
+    return tableTitle(*m_tables, n);
+}
+
+QString TableBoard::tileDescription(int n) const {
+    const QStringList texts = tileTexts(n);
+    if (texts.size() < 4)
+        return {};
+    if (texts[2].isEmpty())
+        return texts[1];
+    return texts[1] + QStringLiteral("，使用时长 ") + texts[2] + QStringLiteral("，") + texts[3];
+}
+
 QString TableBoard::amountText(int n) const {
     return m_tables->isInUse(n) ? QStringLiteral("应付 ") + owedNowText(*m_tables, n) : QString();
 }
@@ -239,12 +395,13 @@ void TableBoard::paintTile(QPainter& painter, int n, const QRect& rect, const QR
     const QPalette& colours = palette();
     const bool inUse = m_tables->isInUse(n);
     const QColor base = colours.color(QPalette::Base);
-    painter.setPen(n == m_current && hasFocus() ? QPen(colours.color(QPalette::Highlight), 2)
-                                                : QPen(colours.color(QPalette::Mid), 1));
+    painter.setPen(n == m_current ? QPen(colours.color(QPalette::Highlight), 1)
+                                  : QPen(colours.color(QPalette::Mid), 1));
     painter.setBrush(RegisterPresentation::rowTint(*m_tables, n, base));
     const QRect clock = clockRect(rect);
     const QRegion part = dirty.intersected(rect);
-    if (QRegion(clock).intersected(part) == part) {
+    // The keyboard's tile is drawn whole: its frames run through the clock lines.
+    if (QRegion(clock).intersected(part) == part && !(n == m_current && hasFocus())) {
         // Only the clock lines: drawn over their own background, the rest of the tile as it was.
         painter.fillRect(clock, RegisterPresentation::rowTint(*m_tables, n, base));
         if (inUse)
@@ -252,6 +409,17 @@ void TableBoard::paintTile(QPainter& painter, int n, const QRect& rect, const QR
         return;
     }
     painter.drawRoundedRect(QRectF(rect).adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
+    if (n == m_current && hasFocus()) {
+        // The keyboard's tile: a wide frame in the highlight colour, and a dotted one inside it, so
+        // that it shows on any palette and to eyes that tell colours apart poorly.
+        painter.save();
+        painter.setBrush(Qt::NoBrush);
+        painter.setPen(QPen(colours.color(QPalette::Highlight), 3));
+        painter.drawRoundedRect(QRectF(rect).adjusted(1.5, 1.5, -1.5, -1.5), 4, 4);
+        painter.setPen(QPen(colours.color(QPalette::Text), 1, Qt::DotLine));
+        painter.drawRect(QRectF(rect).adjusted(4.5, 4.5, -4.5, -4.5));
+        painter.restore();
+    }
 
     const QPixmap& picture = pictureFor(n);
     if (!picture.isNull())

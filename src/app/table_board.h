@@ -36,6 +36,11 @@ public:
 
     // The texts a tile draws, top to bottom: "第N台" and the name, the state, h:mm:ss, the amount.
     QStringList tileTexts(int n) const;
+    // What assistive technology reads of a tile: its name ("第3台 丙厅"), and what it says of the
+    // table now ("使用中，使用时长 1:02:03，应付 36.5"; "空闲").
+    QString tileName(int n) const;
+    QString tileDescription(int n) const;
+    int tableTotal() const { return tableCount(); }
 
 Q_SIGNALS:
     // A double-click on a tile, or Enter on the current one.
@@ -50,6 +55,8 @@ protected:
     bool viewportEvent(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     int tableCount() const;

@@ -9,6 +9,7 @@
 #include "store/grid_file_io.h"
 #include "store/grid_store.h"
 
+#include <QAccessible>
 #include <QFile>
 #include <QHeaderView>
 #include <QSettings>
@@ -468,6 +469,65 @@ private Q_SLOTS:
 
         QTest::mouseDClick(board->viewport(), Qt::LeftButton, {}, board->tileRect(3).bottomRight() + QPoint(3, 3));
         QVERIFY(!window.checkoutWindow()->isVisible());
+    }
+
+    // The board as a screen reader reads it: a list of tiles, each named as the messages name its
+    // table, with its state, time and amount; the keyboard reaches it and moves over the tiles, and
+    // the tile it is on is the list's focus.
+    void boardReadThroughAccessibility() {
+        Shell shell;
+        QList<TableRow> tables = eveningTables();
+        tables[2].name = u"丙厅"_qs;
+        writeRegister(shell.dir.path(), tables);
+        MainWindow& window = shell.resume();
+        MainWindowControls controls(&window);
+        controls.boardButton->click();
+        TableBoard* board = controls.TableBoard;
+        QAccessibleInterface* list = QAccessible::queryAccessibleInterface(board);
+        QVERIFY(list);
+        QCOMPARE(list->role(), QAccessible::List);
+        QCOMPARE(list->text(QAccessible::Name), u"台桌看板"_qs);
+        QCOMPARE(list->childCount(), 3);
+        QAccessibleInterface* first = list->child(0);
+        QAccessibleInterface* third = list->child(2);
+        QVERIFY(first && third);
+        QCOMPARE(first->role(), QAccessible::ListItem);
+        QCOMPARE(first->text(QAccessible::Name), u"第1台 1号大厅"_qs);
+        QCOMPARE(first->text(QAccessible::Description), u"使用中，使用时长 1:30:00，应付 32.50"_qs);
+        QCOMPARE(list->child(1)->text(QAccessible::Name), u"第2台 2号大厅"_qs);
+        QCOMPARE(list->child(1)->text(QAccessible::Description), u"空闲"_qs);
+        QCOMPARE(third->text(QAccessible::Name), u"第3台 丙厅"_qs);
+        QVERIFY(third->text(QAccessible::Description).startsWith(u"使用中，使用时长 "_qs));
+        QCOMPARE(list->child(0), first); // the same object each time it is asked for
+        QCOMPARE(list->indexOfChild(third), 2);
+        QCOMPARE(list->childAt(third->rect().center().x(), third->rect().center().y()), third);
+        QVERIFY(third->parent() == list);
+        QVERIFY(!list->child(3));
+        // The time moves on in what is read.
+        shell.tick(60);
+        QCOMPARE(first->text(QAccessible::Description), u"使用中，使用时长 1:31:00，"_qs + board->tileTexts(1)[3]);
+
+        // Tab reaches the board; it arrives on the first tile, and the arrows move the focus.
+        QVERIFY(board->focusPolicy() & Qt::TabFocus);
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        board->setFocus(Qt::TabFocusReason);
+        QVERIFY(board->hasFocus());
+        QCOMPARE(board->currentTable(), 1);
+        QCOMPARE(list->focusChild(), first);
+        QVERIFY(first->state().focused && first->state().selected);
+        QTest::keyClick(board, Qt::Key_Right);
+        QTest::keyClick(board, Qt::Key_Right);
+        QCOMPARE(list->focusChild(), third);
+        QVERIFY(!first->state().focused);
+
+        // The frame of the keyboard's tile stands out: the highlight colour across its edge.
+        const QImage drawn = board->viewport()->grab().toImage();
+        const QRect tile = board->tileRect(3);
+        const QColor edge = drawn.pixelColor(tile.left() + 2, tile.center().y());
+        QCOMPARE(edge.rgb(), board->palette().color(QPalette::Highlight).rgb());
+        const QColor otherEdge = drawn.pixelColor(board->tileRect(2).left() + 2, board->tileRect(2).center().y());
+        QVERIFY(otherEdge.rgb() != board->palette().color(QPalette::Highlight).rgb());
     }
 
     // The board or the grid, as the operator left it at the last start.
