@@ -9,7 +9,8 @@ CUEMORA_BUILD_PACKAGES=(build-essential cmake ninja-build pkg-config qt6-base-de
 # What a real window needs at run time: the platform plugins, Qt's Chinese texts for the buttons of
 # message boxes, a font with Chinese glyphs (its monospaced face prints the receipts), and the
 # print support (with its CUPS plugin), the SQLite driver of Qt SQL that holds the room's database,
-# and Qt Network, whose password hashing keeps the operators' passwords.
+# and Qt Network, whose password hashing keeps the operators' passwords and whose local socket lets
+# a second start bring the running program forward.
 CUEMORA_RUN_PACKAGES=(qt6-translations-l10n qt6-qpa-plugins fonts-wqy-microhei libqt6printsupport6 libqt6sql6-sqlite
                       libqt6network6)
 # What the tests need beyond those: the checkers of the AppStream file and the menu entry,

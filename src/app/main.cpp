@@ -1,4 +1,5 @@
 #include "app/first_paint.h"
+#include "app/instance_activation.h"
 #include "app/main_window.h"
 #include "app/message_box_service.h"
 #include "app/startup.h"
@@ -23,6 +24,10 @@ int main(int argc, char** argv) {
     cuemora::loadQtChineseTranslations(app);
     const QString dataDirectory = cuemora::dataDirectoryFromCommandLine(app);
 
+    // A second start on the same directory calls the running program forward and ends here.
+    if (cuemora::InstanceActivation::callRunning(dataDirectory))
+        return 0;
+
     cuemora::MessageBoxService messages;
     cuemora::SystemClock clock;
     cuemora::Room room(cuemora::DataDirectory(dataDirectory), clock, messages);
@@ -30,6 +35,10 @@ int main(int argc, char** argv) {
         return 1;
 
     cuemora::MainWindow window(room);
+    cuemora::InstanceActivation activation(dataDirectory);
+    QObject::connect(&activation, &cuemora::InstanceActivation::activationRequested, &window,
+                     &cuemora::MainWindow::ShowFromTray);
+    activation.listen();
     cuemora::exitAfterFirstPaintIfAsked(window);
     window.show();
     return QApplication::exec();

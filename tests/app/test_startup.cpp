@@ -1,12 +1,20 @@
 // The message boxes on screen: Qt's Chinese buttons, the default title and the answers.
+#include "app/instance_activation.h"
 #include "app/message_box_service.h"
 #include "app/startup.h"
 #include "shell_fixture.h"
 
+#include <QElapsedTimer>
+#include <QLocalServer>
 #include <QMessageBox>
+#include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTimer>
+
+#include <atomic>
+#include <thread>
 
 using namespace cuemora;
 
@@ -90,6 +98,78 @@ private Q_SLOTS:
         QCOMPARE(reader.icon, QMessageBox::Information);
         QCOMPARE(reader.buttons, (QStringList{u"否"_qs, u"是"_qs}));
         QCOMPARE(reader.defaultButton, defaultButton == int(MessageButton::Yes) ? u"是"_qs : u"否"_qs);
+    }
+
+    // A start that reaches the program running on its directory asks it forward and is answered;
+    // one on another directory, or with no program running, reaches no one.
+    void secondStartCallsTheFirstForward() {
+        QTemporaryDir room;
+        QTemporaryDir otherRoom;
+        InstanceActivation running(room.path());
+        QVERIFY(running.listen());
+        QSignalSpy called(&running, &InstanceActivation::activationRequested);
+        // The caller waits on its socket; the program answers from its event loop.
+        auto callFromAnotherThread = [](const QString& directory) {
+            std::atomic<int> answer{-1};
+            std::thread caller([&answer, directory] { answer = InstanceActivation::callRunning(directory, 20000); });
+            while (answer < 0)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            caller.join();
+            return answer == 1;
+        };
+        QVERIFY(callFromAnotherThread(room.path()));
+        QCOMPARE(called.count(), 1);
+        // The same directory written another way is the same room.
+        QVERIFY(callFromAnotherThread(room.path() + QStringLiteral("/./")));
+        QCOMPARE(called.count(), 2);
+        QVERIFY(!callFromAnotherThread(otherRoom.path()));
+        QCOMPARE(called.count(), 2);
+        QVERIFY(InstanceActivation::serverName(room.path()) != InstanceActivation::serverName(otherRoom.path()));
+        // A socket left behind by a program that is gone is taken over by the next one.
+        InstanceActivation next(otherRoom.path());
+        {
+            QLocalServer left;
+            left.setSocketOptions(QLocalServer::UserAccessOption);
+            QVERIFY(left.listen(InstanceActivation::serverName(otherRoom.path())));
+            QVERIFY(next.listen()); // the lock said the directory is this program's
+        }
+    }
+
+    // The program itself: a second start on the directory of a running one ends at once, without a
+    // box, and the first goes on; the instance lock still refuses a start that reaches no one.
+    void secondStartOfTheProgramEnds() {
+        QTemporaryDir room;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        QTemporaryDir home;
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
+        QProcess first;
+        first.setProcessEnvironment(environment);
+        first.start(QStringLiteral(CUEMORA_PROGRAM), {QStringLiteral("--data-dir"), room.path()});
+        QVERIFY(first.waitForStarted(60000));
+        // Ready once its socket answers; the call shows its window, which it already does.
+        QElapsedTimer waited;
+        waited.start();
+        bool ready = false;
+        while (!ready && waited.elapsed() < 120000 && first.state() == QProcess::Running) {
+            std::atomic<int> answer{-1};
+            std::thread caller([&answer, &room] { answer = InstanceActivation::callRunning(room.path(), 2000); });
+            caller.join();
+            ready = answer == 1;
+            if (!ready)
+                QTest::qWait(200);
+        }
+        QVERIFY(ready);
+        QProcess second;
+        second.setProcessEnvironment(environment);
+        second.start(QStringLiteral(CUEMORA_PROGRAM), {QStringLiteral("--data-dir"), room.path()});
+        QVERIFY(second.waitForFinished(120000));
+        QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(second.exitCode(), 0);
+        QCOMPARE(first.state(), QProcess::Running);
+        first.kill();
+        first.waitForFinished(30000);
     }
 };
 
