@@ -17,8 +17,9 @@ CheckoutWindow::CheckoutWindow(Room& room, Printing& printing, QWidget* parent)
     , m_room(room)
     , m_printing(printing) {
     m_ui->setupUi(this);
-    // Every keystroke in the payment shows its change at once; "明细表" has nothing to show.
+    // Every keystroke in the payment shows its change at once.
     connect(m_ui->paymentEdit, &QLineEdit::textChanged, this, &CheckoutWindow::ChangeText);
+    connect(m_ui->detailsButton, &QPushButton::clicked, this, &CheckoutWindow::ShowGoodsDetails);
     connect(m_ui->结账结束按钮, &QPushButton::clicked, this, &CheckoutWindow::ConfirmCheckout);
     // Enter after the payment is "结账" (which still asks); Escape is the close box.
     connect(m_ui->paymentEdit, &QLineEdit::returnPressed, this, &CheckoutWindow::ConfirmCheckout);
@@ -158,6 +159,21 @@ PaymentTexts CheckoutWindow::paymentTexts() const {
     texts.signer = m_ui->signerEdit->text();
     texts.card = m_ui->memberCardEdit->text();
     return texts;
+}
+
+void CheckoutWindow::ShowGoodsDetails() {
+    const qint64 n = truncateToWhole(textToNumber(m_ui->作用透明标签->text()));
+    if (!m_room.tables().isTable(n)) {
+        m_room.messages().inform(QStringLiteral("没有要结账的台"));
+        return;
+    }
+    const int table = static_cast<int>(n);
+    const GridStore& grid = m_room.tables().grid();
+    Message details;
+    details.title = QStringLiteral("明细表");
+    details.text = goodsDetails(countGoodsNames(grid.cellText(table, RegisterColumn::GoodsNames)),
+                                grid.cellText(table, RegisterColumn::GoodsTotal), tableTitle(m_room.tables(), table));
+    m_room.messages().show(details);
 }
 
 void CheckoutWindow::ConfirmCheckout() {

@@ -35,6 +35,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // "明细表": the goods on the table's account, each with its count, and their total.
+    void ShowGoodsDetails();
     // "找零：" after every change of "付款：".
     void ChangeText();
     // "结账": asks, records and frees on Yes; hides whatever the answer.

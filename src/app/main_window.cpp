@@ -60,6 +60,11 @@ MainWindow::MainWindow(Room& room, TrayCheck notificationAreaAvailable, QWidget*
 
     m_trayMenu = new QMenu(QStringLiteral("菜单"), this);
     m_trayMenu->setObjectName(QStringLiteral("trayMenu"));
+    // The window back from the notification area where a double-click is not known or not at hand.
+    QAction* showAction = m_trayMenu->addAction(QStringLiteral("显示主窗口"));
+    showAction->setObjectName(QStringLiteral("showAction"));
+    connect(showAction, &QAction::triggered, this, &MainWindow::ShowFromTray);
+    m_trayMenu->setDefaultAction(showAction);
     QAction* aboutAction = m_trayMenu->addAction(QStringLiteral("关于"));
     aboutAction->setObjectName(QStringLiteral("aboutAction"));
     connect(aboutAction, &QAction::triggered, this, &MainWindow::ShowAbout);
@@ -78,6 +83,10 @@ MainWindow::MainWindow(Room& room, TrayCheck notificationAreaAvailable, QWidget*
     m_registerPresentation = std::make_unique<RegisterPresentation>(m_room.tables(), m_room.clock());
     m_ui->TableRegister->setPresentation(m_registerPresentation.get());
     m_ui->TableRegister->setFitColumnsToContents(true);
+    // A column is at most as wide as the longest table name the register takes; a longer text
+    // (the goods of a long evening) is cut and shows whole in its tooltip.
+    m_ui->TableRegister->setMostFittedWidth(
+        m_ui->TableRegister->fontMetrics().horizontalAdvance(QString(kMostTableNameCharacters, QChar(0x53F0))) + 12);
     m_ui->TableRegister->setStore(&m_room.tables().grid(), &m_room.tables().cursor());
     // No editor opens on a cell the operator may not change now: he is told why before he types.
     m_ui->TableRegister->setEditGuard([this](int row, int column) { return m_room.mayEditInPlace(row, column); });

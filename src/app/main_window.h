@@ -68,6 +68,8 @@ public:
     void HideToTray();
     // Ends the program unless a table is still in use.
     void ExitProgram();
+    // "显示主窗口", a double-click on the icon, a second start: the window shown, in front and active.
+    void ShowFromTray();
     // "关于" in the icon's menu: the program's name, its version and the directory of its data.
     void ShowAbout();
     // Shows the account window while the setup page is chosen and nobody has logged in.
@@ -150,7 +152,6 @@ private:
     void PutIconInTray();
     void TrayIconActivated(QSystemTrayIcon::ActivationReason reason);
     void PopUpTrayMenu();
-    void ShowFromTray();
 
     std::unique_ptr<Ui::MainWindow> m_ui;
     Room& m_room;

@@ -4,7 +4,9 @@
 #include "app/checkout_window.h"
 #include "app/statistics_window.h"
 #include "checkout/checkout.h"
+#include "common/text_rules.h"
 #include "tables/table_lists.h"
+#include "takings/day_query.h"
 #include "ui_main_window.h"
 
 namespace cuemora {
@@ -43,7 +45,17 @@ void MainWindow::CheckoutByNumber() {
 void MainWindow::FindDay() {
     if (!m_room.requireLogin())
         return;
-    statisticsWindow()->FindDay(m_ui->queryDateEdit->text());
+    const DayQuery query = readDayQuery(m_ui->queryDateEdit->text(), m_room.clock().now().date());
+    if (!query.day) {
+        m_room.messages().show(Message{query.refusal, MessageButtons::Ok, MessageIcon::Warning});
+        m_ui->queryDateEdit->setFocus(Qt::OtherFocusReason);
+        m_ui->queryDateEdit->selectAll();
+        return;
+    }
+    // The box shows the day as the takings files name it, whatever form it was typed in.
+    const QString day = dayText(*query.day);
+    m_ui->queryDateEdit->setText(day);
+    statisticsWindow()->FindDay(day);
 }
 
 } // namespace cuemora

@@ -21,6 +21,7 @@ void SalesWindow::ConnectSale() {
     connect(m_ui->paidEdit, &QLineEdit::returnPressed, this, &SalesWindow::CashCheckout);
     connect(m_ui->GoodsListBox, &GoodsListView::picked, this, &SalesWindow::PickGoods);
     m_ui->GoodsListBox->setFinder([this](const QString& typed) { return m_room.goods().itemStartingWith(typed); });
+    m_ui->GoodsListBox->setDetails([this](int item) { return m_room.goods().itemDetails(item); });
     m_ui->printSaleReceiptButton->setShortcut(QKeySequence::Print);
     connect(m_ui->printSaleReceiptButton, &QPushButton::clicked, this, &SalesWindow::PrintSaleReceipt);
     connect(m_ui->开台组合框1, &TableListBox::aboutToDropDown, this, &SalesWindow::FillTableList);

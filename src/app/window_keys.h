@@ -27,6 +27,11 @@ public:
 
     // The item that a typed text leads to, -1 for none.
     void setFinder(std::function<int(const QString& typed)> finder) { m_finder = std::move(finder); }
+    // What each item shows after its name, at the right of its line (the price and the stock):
+    // asked as the item is drawn, so that a list of thousands is built with names alone. The item's
+    // text stays the name: a pick takes it, and typing finds goods by it.
+    void setDetails(std::function<QString(int item)> details);
+    QString details(int item) const { return m_details ? m_details(item) : QString(); }
     void keyboardSearch(const QString& search) override;
 
 Q_SIGNALS:
@@ -39,6 +44,7 @@ protected:
 
 private:
     std::function<int(const QString&)> m_finder;
+    std::function<QString(int)> m_details;
     QString m_typed;
     QElapsedTimer m_sinceLastKey;
 };

@@ -288,6 +288,30 @@ private Q_SLOTS:
         shell.window.reset();
     }
 
+    // "明细表" shows the goods on the table's account, each with how many were charged, and their
+    // total as the register holds it; it changes nothing.
+    void goodsDetails() {
+        Shell shell;
+        saveRegister(shell.dir.path(), 4, {1});
+        MainWindow& window = shell.resume();
+        putInUse(shell, 3, "5400", "20", "8", "8.5");
+        shell.tables().grid().setCell(3, col::GoodsNames, QStringLiteral("、可乐、花生、可乐"));
+        checkOutByNumber(window, QStringLiteral("3"));
+        CheckoutWindowControls ui(window.checkoutWindow());
+        ui.detailsButton->click();
+        QCOMPARE(shell.messages.shown().size(), 1);
+        QCOMPARE(shell.messages.shown().first().title, QStringLiteral("明细表"));
+        QCOMPARE(shell.messages.lastText(), QStringLiteral("第3台 3号大厅记账的商品：\n可乐 ×2\n花生 ×1\n小计：8.5元"));
+        QVERIFY(shell.tables().isInUse(3));
+        QVERIFY(window.checkoutWindow()->isVisible());
+        // A table without goods says so.
+        checkOutByNumber(window, QStringLiteral("1"));
+        ui.detailsButton->click();
+        QCOMPARE(shell.messages.lastText(), QStringLiteral("第1台 1号大厅没有记账的商品"));
+        window.checkoutWindow()->hide();
+        shell.window.reset();
+    }
+
     // A second fill while the window is open shows the other table with the payment and the change
     // of the first one gone, so no guest is told another's change; what the operator corrects in
     // "时长：" and "共付：" is what is recorded; the later checkout's row stands on top of the
@@ -566,33 +590,44 @@ private Q_SLOTS:
         shell.window.reset();
     }
 
-    // The query box is read when "统计" is pressed, exactly as typed, while the caption keeps the
-    // day of "查找"; "查找" itself loads nothing. A day without a readable file shows the header and
-    // a total of 0, never the rows or the total of the day shown before.
+    // The query box is read when "统计" is pressed, while the caption keeps the day of "查找";
+    // "查找" itself loads nothing. A day without a readable file shows the header and a total of 0,
+    // never the rows or the total of the day shown before. A text that names no day, or a date that
+    // does not exist, is refused with a message at "查找" and at "统计", and nothing changes.
     void dayTotalsOfOtherQueries_data() {
         QTest::addColumn<QString>("found");
         QTest::addColumn<QString>("counted");
-        QTest::addColumn<QList<QStringList>>("shown");
-        QTest::addColumn<QString>("message");
+        QTest::addColumn<QList<QStringList>>("shown"); // empty: what was shown before
+        QTest::addColumn<QString>("caption");          // the day after "统计窗口查询："
+        QTest::addColumn<QStringList>("messages");     // each begins so
         const QList<QStringList> none{kHeader, {"总收入", "0", "0"}};
-        QTest::newRow("query changed after 查找")
-            << "2013年5月19日"
-            << "2013年5月17日" << QList<QStringList>{kHeader, {"可乐", "2", "6"}, {"总收入", "2", "6"}} << "";
+        const QList<QStringList> the17th{kHeader, {"可乐", "2", "6"}, {"总收入", "2", "6"}};
+        QTest::newRow("query changed after 查找") << "2013年5月19日"
+                                                  << "2013年5月17日" << the17th << "2013年5月19日" << QStringList{};
+        QTest::newRow("other forms of a day") << "2013-5-17"
+                                              << "2013/05/17" << the17th << "2013年5月17日" << QStringList{};
         QTest::newRow("leading zeros") << "2013年05月17日"
-                                       << "2013年05月17日" << none << "";
+                                       << "2013年05月17日" << QList<QStringList>{} << "2013年5月19日"
+                                       << QStringList{"看不懂日期", "看不懂日期"};
         QTest::newRow("a day without takings") << "2013年5月16日"
-                                               << "2013年5月16日" << none << "";
+                                               << "2013年5月16日" << none << "2013年5月16日" << QStringList{};
         QTest::newRow("not a day") << "abc"
-                                   << "abc" << none << "";
+                                   << "abc" << QList<QStringList>{} << "2013年5月19日"
+                                   << QStringList{"看不懂日期", "看不懂日期"};
+        QTest::newRow("a day that does not exist")
+            << "2013年2月30日"
+            << "2013-2-30" << QList<QStringList>{} << "2013年5月19日" << QStringList{"没有这一天", "没有这一天"};
         QTest::newRow("unreadable file") << "2013年5月18日"
-                                         << "2013年5月18日" << none << "收入文件“2013年5月18日收入统计”无法读取";
+                                         << "2013年5月18日" << none << "2013年5月18日"
+                                         << QStringList{"收入文件“2013年5月18日收入统计”无法读取"};
     }
 
     void dayTotalsOfOtherQueries() {
         QFETCH(QString, found);
         QFETCH(QString, counted);
         QFETCH(QList<QStringList>, shown);
-        QFETCH(QString, message);
+        QFETCH(QString, caption);
+        QFETCH(QStringList, messages);
         Shell shell;
         writeDay(shell, QDate(2013, 5, 19), {{"3号台收费", "1.5", "36.5"}});
         writeDay(shell, QDate(2013, 5, 17), {{"可乐", "2", "6"}});
@@ -611,11 +646,12 @@ private Q_SLOTS:
         QCOMPARE(shownTakings(window), before);
         MainWindowControls(&window).queryDateEdit->setText(counted);
         StatisticsWindowControls(statistics).statisticsButton->click();
-        QCOMPARE(shownTakings(window), shown);
-        QCOMPARE(statistics->windowTitle(), QStringLiteral("统计窗口查询：") + found);
-        QCOMPARE(shell.messages.shown().size(), message.isEmpty() ? 0 : 1);
-        if (!message.isEmpty())
-            QVERIFY2(shell.messages.lastText().startsWith(message), qPrintable(shell.messages.lastText()));
+        QCOMPARE(shownTakings(window), shown.isEmpty() ? before : shown);
+        QCOMPARE(statistics->windowTitle(), QStringLiteral("统计窗口查询：") + caption);
+        const QStringList texts = shell.messages.shownTexts();
+        QCOMPARE(texts.size(), messages.size());
+        for (qsizetype k = 0; k < messages.size(); ++k)
+            QVERIFY2(texts[k].startsWith(messages[k]), qPrintable(texts[k]));
         QVERIFY(statistics->close()); // the close box hides it
         QVERIFY(statistics->isHidden());
         shell.window.reset();

@@ -11,6 +11,7 @@
 #include "goods/goods_stock.h"
 #include "shell_fixture.h"
 #include "tables/table_setup.h"
+#include "takings/day_query.h"
 #include "takings/takings_book.h"
 
 #include <QDir>
@@ -172,12 +173,17 @@ void TestHostileInput::typedNumbers() {
     QVERIFY(everyGridFileLoads(shell));
     shop.closeButton->click();
 
-    // The day query takes the text as a day.
+    // The day query takes the text as a day, or refuses it at "查找" and at "统计" and loads nothing.
     paste(ui.queryDateEdit, text);
+    const qsizetype told = shell.messages.shown().size();
+    const bool aDay = readDayQuery(ui.queryDateEdit->text(), shell.clock.now().date()).day.has_value();
     ui.findButton->click();
     StatisticsWindowControls(window.statisticsWindow()).statisticsButton->click();
     const GridStore& shown = shell.room->takings().grid();
-    QCOMPARE(shown.cellText(shown.rowCount() - 1, 0), QStringLiteral("总收入"));
+    if (aDay)
+        QCOMPARE(shown.cellText(shown.rowCount() - 1, 0), QStringLiteral("总收入"));
+    else
+        QCOMPARE(shell.messages.shown().size(), told + 2);
     window.statisticsWindow()->hide();
 
     // The program still works: a table opens and its clock runs.

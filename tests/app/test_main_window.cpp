@@ -147,7 +147,8 @@ private Q_SLOTS:
         shell.window.reset();
     }
 
-    // The right button or the context key pops the menu up: "关于", then "退出" last.
+    // The right button or the context key pops the menu up: "显示主窗口" first, then "关于", and
+    // "退出" last. "显示主窗口" brings the hidden or minimised window back.
     void trayMenu() {
         Shell shell;
         MainWindow& window = shell.start();
@@ -155,10 +156,19 @@ private Q_SLOTS:
         QStringList items;
         for (const QAction* action : menu->actions())
             items.append(action->text());
-        QCOMPARE(items, (QStringList{u"关于"_qs, u"退出"_qs}));
+        QCOMPARE(items, (QStringList{u"显示主窗口"_qs, u"关于"_qs, u"退出"_qs}));
+        QCOMPARE(menu->defaultAction(), menu->actions().first());
         Q_EMIT window.trayIcon()->activated(QSystemTrayIcon::Context);
         QVERIFY(menu->isVisible());
         menu->close();
+        window.HideToTray();
+        QVERIFY(window.isHidden());
+        window.findChild<QAction*>(u"showAction"_qs)->trigger();
+        QVERIFY(window.isVisible());
+        window.showMinimized();
+        window.findChild<QAction*>(u"showAction"_qs)->trigger();
+        QVERIFY(!window.isMinimized());
+        QVERIFY(shell.messages.shown().isEmpty());
         shell.window.reset();
     }
 
@@ -223,7 +233,7 @@ private Q_SLOTS:
         shell.window.reset();
     }
 
-    // "退出" while tables 2 and 5 are in use names table 5 and leaves everything as it was.
+    // "退出" while tables 2 and 5 are in use names table 5, then both, and leaves everything as it was.
     void exitRefusedWhileTablesAreInUse() {
         Shell shell;
         saveRegister(shell.dir.path(), 6, {2, 5});
@@ -233,7 +243,8 @@ private Q_SLOTS:
         window.salesWindow()->show();
         QSignalSpy ended(&window, &MainWindow::ended);
         window.findChild<QAction*>(u"exitAction"_qs)->trigger();
-        QCOMPARE(shell.messages.shownTexts(), QStringList{u"还有第5台没有结账，不能退出"_qs});
+        QCOMPARE(shell.messages.shownTexts(),
+                 QStringList{u"还有第5台没有结账，不能退出\n使用中的台共2张：\n第2台 2号大厅\n第5台 5号大厅"_qs});
         QCOMPARE(shell.messages.shown().first().buttons, MessageButtons::Ok);
         QCOMPARE(shell.messages.shown().first().title, u"信息："_qs);
         QCOMPARE(ended.count(), 0);

@@ -2,6 +2,7 @@
 #include "app/main_window.h"
 #include "app/sales_window.h"
 #include "app/table_list_box.h"
+#include "app/window_keys.h"
 #include "common/safe_save.h"
 #include "common/text_rules.h"
 #include "goods/goods_stock.h"
@@ -358,6 +359,39 @@ private Q_SLOTS:
         }
         shell.pick(0);
         QCOMPARE(shell.ui->goodsNameEdit->text(), longName);
+        sales.hide();
+    }
+
+    // Each goods shows its price and stock after its name; the item's text is the name alone, so a
+    // pick takes the name and typing its first letters finds it.
+    void goodsListShowsPriceAndStock() {
+        SalesShell shell;
+        saveGoods(shell.dir.path(), kThreeGoods);
+        SalesWindow& sales = shell.open();
+        auto* list = qobject_cast<GoodsListView*>(shell.ui->GoodsListBox);
+        QVERIFY(list);
+        QCOMPARE(listItems(list), (QStringList{u"可乐"_qs, u"啤酒"_qs, u"雪碧"_qs}));
+        QCOMPARE(list->details(0), u"2.5元  库存10"_qs);
+        QCOMPARE(list->details(1), u"5元  库存20"_qs);
+        QCOMPARE(list->details(2), u"3元  库存30"_qs);
+        QCOMPARE(list->details(3), QString());
+        // Drawn at the right of the line, apart from the name.
+        QApplication::processEvents();
+        const QRect line = list->visualItemRect(list->item(1));
+        const QImage drawn = list->viewport()->grab().toImage();
+        const QColor background = drawn.pixelColor(line.center().x(), line.center().y());
+        bool inked = false;
+        for (int x = line.right() - 8; x > line.right() - 40 && !inked; --x) {
+            for (int y = line.top(); y <= line.bottom() && !inked; ++y)
+                inked = drawn.pixelColor(x, y) != background;
+        }
+        QVERIFY(inked);
+        list->setFocus();
+        QTest::keyClicks(list, u"雪"_qs);
+        QCOMPARE(list->currentRow(), 2);
+        QTest::keyClick(list, Qt::Key_Return);
+        QCOMPARE(shell.ui->goodsNameEdit->text(), u"雪碧"_qs);
+        QCOMPARE(shell.ui->goodsPriceEdit->text(), u"3"_qs);
         sales.hide();
     }
 
