@@ -106,6 +106,18 @@ public:
         QStyledItemDelegate::paint(painter, option, index);
     }
 
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const override {
+        QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+        m_view->editorOpened(editor);
+        return editor;
+    }
+
+    void destroyEditor(QWidget* editor, const QModelIndex& index) const override {
+        m_view->editorGone(editor);
+        QStyledItemDelegate::destroyEditor(editor, index);
+    }
+
     void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override {
         // A refused edit tells the operator in a box; the box takes the focus from the editor, and
         // the editor, losing it, must not commit and close a second time while the first commit
@@ -624,6 +636,25 @@ void GridView::scheduleFit() {
             fitColumns();
         },
         Qt::QueuedConnection);
+}
+
+void GridView::editorOpened(QWidget* editor) {
+    if (editor)
+        m_editors.insert(editor);
+}
+
+void GridView::editorGone(QWidget* editor) {
+    m_editors.remove(editor);
+}
+
+void GridView::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {
+    // An edit that changed the grid's rows or reset it (a save that reloads, a refusal's box)
+    // has had the view release its editor already: the delegate's late request to close it again
+    // is the view's no more.
+    if (!m_editors.contains(editor))
+        return;
+    m_editors.remove(editor);
+    QTableView::closeEditor(editor, hint);
 }
 
 void GridView::fitColumnsAgain() {

@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QList>
 #include <QPixmap>
+#include <QSet>
 #include <QTableView>
 
 #include <functional>
@@ -161,6 +162,12 @@ public:
     void setMostFittedWidth(int pixels);
     // The columns fit their contents again once the changes of the moment are done (after an edit).
     void fitColumnsAgain();
+    // The editors the view has open, as its delegate makes and destroys them.
+    void editorOpened(QWidget* editor);
+    void editorGone(QWidget* editor);
+
+protected Q_SLOTS:
+    void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
 
 protected:
     bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
@@ -192,7 +199,8 @@ private:
     bool m_fitQueued = false;
     bool m_fitPending = false;
     int m_mostFitted = 0;
-    QList<int> m_fitted; // the widths the contents ask for, before the room left is shared out
+    QSet<QWidget*> m_editors; // open editors, never dereferenced
+    QList<int> m_fitted;      // the widths the contents ask for, before the room left is shared out
     // The texts of presented cells as they were last drawn, for the rows in sight: a tick moves
     // the seconds of every table, but what a table owes shows another cent only now and then.
     struct DrawnTexts {

@@ -18,6 +18,7 @@
 #include <QCursor>
 #include <QDir>
 #include <QMenu>
+#include <QScreen>
 #include <QShortcut>
 #include <QTimer>
 
@@ -27,6 +28,23 @@ namespace {
 
 QString trayToolTip() {
     return QStringLiteral("Brellix>>Cuemora1.0");
+}
+
+// On a screen narrower than the open page's three groups side by side (1280 pixels at a scale
+// factor of 2), the number boxes of "开台" and "结账" stand under their captions and above their
+// buttons: the groups narrow, and every button stays in sight. A screen of the usual width keeps
+// the look of the form.
+void stackNumberBoxesIfNarrow(QWidget* window, Ui::MainWindow& ui) {
+    const QScreen* screen = window->screen();
+    if (!screen)
+        return;
+    const int room = screen->availableGeometry().width() - 16; // the window's frame
+    if (window->minimumSizeHint().width() <= room)
+        return;
+    for (QGroupBox* group : {ui.openNumberGroup, ui.checkoutNumberGroup}) {
+        if (auto* row = qobject_cast<QBoxLayout*>(group->layout()))
+            row->setDirection(QBoxLayout::TopToBottom);
+    }
 }
 
 } // namespace
@@ -93,7 +111,6 @@ MainWindow::MainWindow(Room& room, TrayCheck notificationAreaAvailable, QWidget*
     m_printing = std::make_unique<Printing>(m_room.messages());
     // Every window comes back where the operator left it; the others open beside this one.
     m_places = new WindowPlaces(this, m_ui->TableRegister);
-    m_places->restoreMain();
     connect(&m_room, &Room::unlocked, this, &MainWindow::UnlockSetupPage);
     connect(&m_room, &Room::locked, this, &MainWindow::LockSetupPage);
     if (m_room.loggedIn())
@@ -115,6 +132,11 @@ MainWindow::MainWindow(Room& room, TrayCheck notificationAreaAvailable, QWidget*
     connect(&m_room, &Room::pendingTakingsChanged, this, &MainWindow::ShowPendingTakings);
     connect(m_ui->pendingTakingsButton, &QPushButton::clicked, this, &MainWindow::RetryPendingTakings);
     ShowPendingTakings(m_room.pendingTakingsRows());
+
+    // Laid out whole (the board's button beside the tabs), the window fits the screen's width, and
+    // then comes back where it was.
+    stackNumberBoxesIfNarrow(this, *m_ui);
+    m_places->restoreMain();
 
     connect(m_ui->tabWidget, &QTabWidget::currentChanged, this, &MainWindow::GuardSetupPage);
     connect(m_ui->minimizeButton, &QPushButton::clicked, this, &MainWindow::HideToTray);

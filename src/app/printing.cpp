@@ -27,7 +27,6 @@
 #include <QRegularExpression>
 #include <QSettings>
 #include <QStandardPaths>
-#include <QStyle>
 #include <QToolBar>
 
 #include <algorithm>
@@ -296,43 +295,34 @@ void wrapToolBar(QToolBar* bar, int width) {
     auto* rows = bar->parentWidget() ? qobject_cast<QBoxLayout*>(bar->parentWidget()->layout()) : nullptr;
     if (!rows)
         return;
-    // What a row of the bar spends besides its items: its frame, margins and handle, and room for
-    // the "»" that Qt keeps in reserve.
-    const QStyle* style = bar->style();
-    const int reserve = 2 * (style->pixelMetric(QStyle::PM_ToolBarFrameWidth, nullptr, bar) +
-                             style->pixelMetric(QStyle::PM_ToolBarItemMargin, nullptr, bar)) +
-                        style->pixelMetric(QStyle::PM_ToolBarHandleExtent, nullptr, bar) +
-                        style->pixelMetric(QStyle::PM_ToolBarExtensionExtent, nullptr, bar) + 8;
-    const int spacing = style->pixelMetric(QStyle::PM_ToolBarItemSpacing, nullptr, bar);
-    const int room = std::max(120, width - reserve - rows->contentsMargins().left() - rows->contentsMargins().right());
-    QToolBar* row = bar;
-    int used = 0;
-    int index = rows->indexOf(bar);
+    // Each row measured by the bar's own size hint, its frame, margins and handle included, with a
+    // little room to spare.
+    const int limit = std::max(120, width - rows->contentsMargins().left() - rows->contentsMargins().right() - 8);
+    if (bar->sizeHint().width() <= limit)
+        return;
     const QList<QAction*> actions = bar->actions();
+    for (QAction* action : actions)
+        bar->removeAction(action);
+    QToolBar* row = bar;
+    int index = rows->indexOf(bar);
     for (QAction* action : actions) {
-        const QWidget* shown = bar->widgetForAction(action);
-        const int wide =
-            (shown ? shown->sizeHint().width() : style->pixelMetric(QStyle::PM_ToolBarSeparatorExtent)) + spacing;
-        if (used > 0 && used + wide > room) {
-            // The rest goes to a new row under this one; a separator does not begin a row.
-            row = new QToolBar(bar->parentWidget());
-            row->setObjectName(bar->objectName() + QStringLiteral("Row"));
-            row->setIconSize(bar->iconSize());
-            row->setToolButtonStyle(bar->toolButtonStyle());
-            row->setMovable(bar->isMovable());
-            rows->insertWidget(++index, row);
-            used = 0;
-        }
-        if (used == 0 && action->isSeparator() && row != bar) {
-            bar->removeAction(action);
+        if (action->isSeparator() && row->actions().isEmpty())
+            continue; // a separator does not begin a row
+        row->addAction(action);
+        if (row->actions().size() < 2 || row->sizeHint().width() <= limit)
             continue;
-        }
-        if (row != bar) {
-            bar->removeAction(action);
+        // The rest goes to a new row under this one.
+        row->removeAction(action);
+        if (!row->actions().isEmpty() && row->actions().constLast()->isSeparator())
+            row->removeAction(row->actions().constLast());
+        row = new QToolBar(bar->parentWidget());
+        row->setObjectName(bar->objectName() + QStringLiteral("Row"));
+        row->setIconSize(bar->iconSize());
+        row->setToolButtonStyle(bar->toolButtonStyle());
+        row->setMovable(bar->isMovable());
+        rows->insertWidget(++index, row);
+        if (!action->isSeparator())
             row->addAction(action);
-        }
-        const QWidget* placed = row->widgetForAction(action);
-        used += (placed ? placed->sizeHint().width() : wide - spacing) + spacing;
     }
 }
 

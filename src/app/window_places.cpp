@@ -53,9 +53,12 @@ QWidget* scrollWhenSmall(QWidget* window) {
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setWidget(contents);
+    // The least size the form's layout gave the window stays until the new layout replaces it.
+    window->setMinimumSize(0, 0);
     auto* outer = new QVBoxLayout(window);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(scroll);
+    outer->activate();
     return contents;
 }
 

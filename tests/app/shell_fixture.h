@@ -19,6 +19,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
+#include <QFile>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -123,12 +124,20 @@ inline QStringList visibleWindows() {
     return names;
 }
 
-// A QtTest main for window tests: the offscreen platform, set before the application exists, and
-// the user's settings in a directory of the test's own.
+// A QtTest main for window tests: the offscreen platform, set before the application exists, with
+// a screen of a desk's size (1280 x 800; the platform's own is 800 x 600, where the main window
+// would not stand at its place), and the user's settings in a directory of the test's own.
 #define CUEMORA_WINDOW_TEST_MAIN(TestClass)                                                                            \
     int main(int argc, char** argv) {                                                                                  \
-        qputenv("QT_QPA_PLATFORM", "offscreen");                                                                       \
         QTemporaryDir settingsDir;                                                                                     \
+        const QString screenFile = settingsDir.filePath(QStringLiteral("screen.json"));                                \
+        QFile screen(screenFile);                                                                                      \
+        if (!screen.open(QIODevice::WriteOnly) ||                                                                      \
+            screen.write(R"({"screens": [{"name": "desk", "x": 0, "y": 0, "width": 1280, "height": 800,)"              \
+                         R"( "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})") < 0)                               \
+            return 1;                                                                                                  \
+        screen.close();                                                                                                \
+        qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(screenFile));                           \
         QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsDir.path());                            \
         QApplication app(argc, argv);                                                                                  \
         QApplication::setQuitOnLastWindowClosed(false);                                                                \

@@ -303,6 +303,7 @@ private Q_SLOTS:
         typeOver(editor, QString(kMostTableNameCharacters + 1, QChar(0x5385)));
         QTest::keyClick(editor, Qt::Key_Return);
         QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // the closed editor goes
         QCOMPARE(evening.shell.messages.shown().size(), 1);
         QVERIFY(evening.shell.messages.lastText().startsWith(u"台名称太长"_qs));
         QCOMPARE(evening.grid().cellText(2, col::Name), u"2号大厅"_qs);
@@ -314,10 +315,13 @@ private Q_SLOTS:
         const QString longest(kMostTableNameCharacters, QChar(0x5385));
         typeOver(editor, longest);
         QTest::keyClick(editor, Qt::Key_Return);
+        // The delegate commits in a turn of the loop of its own, and the columns fit in the next.
         QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // the closed editor goes
         QCOMPARE(evening.grid().cellText(2, col::Name), longest);
         const int widened = evening.view->columnWidth(col::Name);
-        QVERIFY(widened > before);
+        QVERIFY(widened >= evening.view->fontMetrics().horizontalAdvance(longest));
         QVERIFY(widened <= evening.view->fontMetrics().horizontalAdvance(longest) + 40);
 
         // The goods of a long evening are cut, not a column as wide as the screen.
@@ -331,6 +335,7 @@ private Q_SLOTS:
         typeOver(editor, u"2号大厅"_qs);
         QTest::keyClick(editor, Qt::Key_Return);
         QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // the closed editor goes
         evening.grid().setCell(2, col::GoodsNames, QStringLiteral("、可乐"));
         evening.view->fitColumnsAgain();
         QCoreApplication::processEvents();

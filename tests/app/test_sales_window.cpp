@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QHelpEvent>
 #include <QInputMethodEvent>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -387,7 +388,8 @@ private Q_SLOTS:
         }
         QVERIFY(inked);
         list->setFocus();
-        QTest::keyClicks(list, u"雪"_qs);
+        QKeyEvent typed(QEvent::KeyPress, 0, Qt::NoModifier, u"雪"_qs); // as an input method types it
+        QApplication::sendEvent(list, &typed);
         QCOMPARE(list->currentRow(), 2);
         QTest::keyClick(list, Qt::Key_Return);
         QCOMPARE(shell.ui->goodsNameEdit->text(), u"雪碧"_qs);

@@ -179,9 +179,13 @@ private Q_SLOTS:
         QCOMPARE(texts.size(), 2);
         for (const QString& text : texts) {
             QVERIFY(text.size() < 120);
+            // The box as it is shown, laid out for this screen.
             QMessageBox box(QMessageBox::Information, QStringLiteral("信息："), text, QMessageBox::Ok);
-            QVERIFY2(box.sizeHint().height() <= screenArea().height(), qPrintable(text));
-            QVERIFY2(box.sizeHint().width() <= screenArea().width(), qPrintable(text));
+            box.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&box));
+            QVERIFY2(box.height() <= screenArea().height() && box.width() <= screenArea().width(),
+                     qPrintable(QStringLiteral("%1x%2").arg(box.width()).arg(box.height())));
+            box.hide();
         }
         QCOMPARE(shell.tables().name(1), QStringLiteral("1号大厅"));
         shell.window.reset();
