@@ -85,7 +85,7 @@ namespace {
 // else the title bar the style draws.
 QSize frameExtraOf(const QWidget* window, const QSize& known) {
     const QSize extra = window->frameGeometry().size() - window->size();
-    if (window->testAttribute(Qt::WA_WState_Created) && !extra.isEmpty())
+    if (window->testAttribute(Qt::WA_WState_Created) && !extra.isNull())
         return extra;
     if (known.isValid())
         return known;
@@ -186,7 +186,7 @@ void WindowPlaces::restoreMain() {
 void WindowPlaces::fit(QWidget* window) {
     // A window not shown yet has no frame: the main window's tells it, once that one was shown.
     const QSize mainExtra = m_main->frameGeometry().size() - m_main->size();
-    const bool mainFramed = m_main->testAttribute(Qt::WA_WState_Created) && !mainExtra.isEmpty();
+    const bool mainFramed = m_main->testAttribute(Qt::WA_WState_Created) && !mainExtra.isNull();
     keepOnScreen(window, mainFramed ? mainExtra : QSize(-1, -1));
 }
 
