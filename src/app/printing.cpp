@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QPageLayout>
 #include <QPainter>
 #include <QPdfWriter>
@@ -292,19 +293,22 @@ bool Printing::SavePdf(QWidget* parent, const Receipt& receipt, PaperWidth paper
 }
 
 void wrapToolBar(QToolBar* bar, int width) {
-    auto* rows = bar->parentWidget() ? qobject_cast<QBoxLayout*>(bar->parentWidget()->layout()) : nullptr;
-    if (!rows)
+    // The preview dialog keeps its tool bar in a main window of its own, where rows are bars after
+    // a break; elsewhere the bars stand in a box layout.
+    auto* holder = qobject_cast<QMainWindow*>(bar->parentWidget());
+    auto* rows = holder || !bar->parentWidget() ? nullptr : qobject_cast<QBoxLayout*>(bar->parentWidget()->layout());
+    if (!holder && !rows)
         return;
-    // Each row measured by the bar's own size hint, its frame, margins and handle included, with a
-    // little room to spare.
-    const int limit = std::max(120, width - rows->contentsMargins().left() - rows->contentsMargins().right() - 8);
+    // Each row measured by the bar's own size hint, its frame, margins and handle included, with
+    // room to spare for the dialog's margins.
+    const int limit = std::max(120, width - 32);
     if (bar->sizeHint().width() <= limit)
         return;
     const QList<QAction*> actions = bar->actions();
     for (QAction* action : actions)
         bar->removeAction(action);
     QToolBar* row = bar;
-    int index = rows->indexOf(bar);
+    int index = rows ? rows->indexOf(bar) : 0;
     for (QAction* action : actions) {
         if (action->isSeparator() && row->actions().isEmpty())
             continue; // a separator does not begin a row
@@ -320,7 +324,12 @@ void wrapToolBar(QToolBar* bar, int width) {
         row->setIconSize(bar->iconSize());
         row->setToolButtonStyle(bar->toolButtonStyle());
         row->setMovable(bar->isMovable());
-        rows->insertWidget(++index, row);
+        if (holder) {
+            holder->addToolBarBreak(Qt::TopToolBarArea);
+            holder->addToolBar(Qt::TopToolBarArea, row);
+        } else {
+            rows->insertWidget(++index, row);
+        }
         if (!action->isSeparator())
             row->addAction(action);
     }
@@ -347,10 +356,6 @@ void Printing::PreviewAndPrint(QWidget* parent, PrintKind kind, const QString& t
     auto* bar = new QToolBar(&dialog);
     bar->setObjectName(QStringLiteral("roomBar"));
     bar->setAccessibleName(QStringLiteral("纸宽和店名"));
-    if (auto* rows = qobject_cast<QBoxLayout*>(dialog.layout()))
-        rows->insertWidget(previewBar ? rows->indexOf(previewBar) + 1 : 0, bar);
-    else if (dialog.layout())
-        dialog.layout()->addWidget(bar);
     auto* paperLabel = new QLabel(QStringLiteral("纸宽："), bar);
     auto* paperCombo = new QComboBox(bar);
     paperCombo->setObjectName(QStringLiteral("paperCombo"));
@@ -395,6 +400,13 @@ void Printing::PreviewAndPrint(QWidget* parent, PrintKind kind, const QString& t
     dialog.resize(wanted.expandedTo(QSize(320, 240)));
     if (previewBar)
         wrapToolBar(previewBar, dialog.width());
+    // The room's row comes under the preview's rows.
+    if (auto* holder = previewBar ? qobject_cast<QMainWindow*>(previewBar->parentWidget()) : nullptr) {
+        holder->addToolBarBreak(Qt::TopToolBarArea);
+        holder->addToolBar(Qt::TopToolBarArea, bar);
+    } else if (auto* rows = qobject_cast<QBoxLayout*>(dialog.layout())) {
+        rows->insertWidget(0, bar);
+    }
     wrapToolBar(bar, dialog.width());
     keepOnScreen(&dialog);
 
