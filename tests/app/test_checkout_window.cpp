@@ -78,16 +78,6 @@ QList<QStringList> shownTakings(MainWindow& window) {
     return rows;
 }
 
-QList<QStringList> rowsOfFile(const Shell& shell, const QString& name) {
-    GridStore grid;
-    QList<QStringList> rows;
-    if (!loadGridFile(grid, shell.dir.filePath(name)))
-        return rows;
-    for (int r = 0; r < grid.rowCount(); ++r)
-        rows.append({grid.cellText(r, 0), grid.cellText(r, 1), grid.cellText(r, 2)});
-    return rows;
-}
-
 QByteArray fileBytes(const Shell& shell, const QString& name) {
     QFile file(shell.dir.filePath(name));
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
@@ -254,12 +244,13 @@ private Q_SLOTS:
                                       << QStringLiteral("微信的金额“abc”不对，请输入大于0的数");
         QTest::newRow("unknown member") << QStringLiteral("memberCardEdit") << QStringLiteral("X9") << QString()
                                         << QStringLiteral("没有卡号是“X9”的会员");
-        // A pasted page is quoted by its first 40 characters, so that the box stays on the screen.
+        // A pasted page stops at the box: an amount or a card number holds 20 characters, as 付款
+        // does, and the refusal quotes what the box holds.
         QTest::newRow("a page as an amount")
             << QStringLiteral("wechatEdit") << QString(8000, u'a') << QString()
-            << QStringLiteral("微信的金额“%1…”不对，请输入大于0的数").arg(QString(40, u'a'));
+            << QStringLiteral("微信的金额“%1”不对，请输入大于0的数").arg(QString(20, u'a'));
         QTest::newRow("a page as a card") << QStringLiteral("memberCardEdit") << QString(8000, u'X') << QString()
-                                          << QStringLiteral("没有卡号是“%1…”的会员").arg(QString(40, u'X'));
+                                          << QStringLiteral("没有卡号是“%1”的会员").arg(QString(20, u'X'));
     }
 
     void splitThatDoesNotAddUpIsRefused() {
@@ -280,7 +271,7 @@ private Q_SLOTS:
         ui->结账结束按钮->click();
         QCOMPARE(shell.messages.shownTexts(), QStringList{refusal});
         QVERIFY(checkout->isVisible());
-        QCOMPARE(checkout->findChild<QLineEdit*>(box)->text(), amount);
+        QCOMPARE(checkout->findChild<QLineEdit*>(box)->text(), amount.left(20));
         QVERIFY(shell.tables().isInUse(3));
         QVERIFY(!QFile::exists(shell.dir.filePath(kToday)));
         QCOMPARE(shell.room->payments().Totals(shell.clock.now().date(), shell.clock.now().date()).payments, 0);
