@@ -10,6 +10,7 @@
 #include "app/user_settings.h"
 #include "app/window_places.h"
 #include "room/room.h"
+#include "store/grid_file_io.h"
 #include "support/failing_writer.h"
 #include "support/manual_clock.h"
 #include "support/register_file.h"
@@ -111,6 +112,18 @@ inline void saveRegister(const QString& directory, int count, const QList<int>& 
     file.inUse = inUse;
     file.start = start;
     QVERIFY(cuemora::testing::writeRegisterFile(cuemora::DataDirectory(directory), file));
+}
+
+// The three columns of every row of a grid file of the data directory, its header row first; none
+// when it cannot be read.
+inline QList<QStringList> rowsOfFile(const Shell& shell, const QString& name) {
+    cuemora::GridStore grid;
+    QList<QStringList> rows;
+    if (!cuemora::loadGridFile(grid, shell.dir.filePath(name)))
+        return rows;
+    for (int r = 0; r < grid.rowCount(); ++r)
+        rows.append({grid.cellText(r, 0), grid.cellText(r, 1), grid.cellText(r, 2)});
+    return rows;
 }
 
 // No test may leave a window on screen for the next one.

@@ -76,16 +76,6 @@ void putInUse(Shell& shell, int n, const QStringList& cells) {
     grid.setChecked(n, col::InUse, true);
 }
 
-QList<QStringList> rowsOfFile(const Shell& shell, const QString& name) {
-    GridStore grid;
-    QList<QStringList> rows;
-    if (!loadGridFile(grid, shell.dir.filePath(name)))
-        return rows;
-    for (int r = 1; r < grid.rowCount(); ++r)
-        rows.append({grid.cellText(r, 0), grid.cellText(r, 1), grid.cellText(r, 2)});
-    return rows;
-}
-
 void writeDay(const Shell& shell, QDate day, const QList<TakingsRow>& rows) {
     ManualClock clock(QDateTime(day, QTime(20, 0)));
     ScriptedMessages quiet;
@@ -166,7 +156,7 @@ private Q_SLOTS:
         QCOMPARE(shell.messages.shownTexts(),
                  QStringList{QStringLiteral("   是否结账？\r\n按 “ 是 ” 钮,关闭程序？。")});
         QVERIFY(window.checkoutWindow()->isHidden());
-        QCOMPARE(rowsOfFile(shell, kToday), (QList<QStringList>{{"3号台收费", ui.hoursEdit->text(), total}}));
+        QCOMPARE(rowsOfFile(shell, kToday).mid(1), (QList<QStringList>{{"3号台收费", ui.hoursEdit->text(), total}}));
         QVERIFY(!shell.tables().isInUse(3));
         const QStringList text = pdfText(pdf);
         QCOMPARE(text.value(0), QStringLiteral("Cuemora"));
@@ -220,7 +210,7 @@ private Q_SLOTS:
         ui.printReceiptButton->click();
 
         QVERIFY(window.checkoutWindow()->isHidden());
-        QCOMPARE(rowsOfFile(shell, kToday), (QList<QStringList>{{"3号台收费", "3", "59.25"}}));
+        QCOMPARE(rowsOfFile(shell, kToday).mid(1), (QList<QStringList>{{"3号台收费", "3", "59.25"}}));
         QCOMPARE(members.member(*id)->balance(), 120000 - 5925);
         const QStringList text = pdfText(pdf);
         for (const QString& line : {QStringLiteral("共付： 59.25元"), QStringLiteral("会员卡： 59.25元"),
@@ -269,7 +259,7 @@ private Q_SLOTS:
         QTest::keySequence(checkout, QKeySequence::Print);
         QTRY_COMPARE(previews, 1); // a button's shortcut clicks it as a short animation
 
-        QCOMPARE(rowsOfFile(shell, kToday).size(), 1);
+        QCOMPARE(rowsOfFile(shell, kToday).mid(1).size(), 1);
 
         MainWindowControls(&window).sellButton->click();
         QVERIFY(QTest::qWaitForWindowActive(window.salesWindow()));
@@ -305,7 +295,7 @@ private Q_SLOTS:
 
         QVERIFY(window.salesWindow()->isHidden());
         QCOMPARE(shell.room->saleList().grid().rowCount(), 1);
-        QCOMPARE(rowsOfFile(shell, kToday), (QList<QStringList>{{"可乐", "1", "2.5"}, {"啤酒", "1", "5"}}));
+        QCOMPARE(rowsOfFile(shell, kToday).mid(1), (QList<QStringList>{{"可乐", "1", "2.5"}, {"啤酒", "1", "5"}}));
         const QStringList text = pdfText(pdf);
         const int beer = static_cast<int>(text.indexOf(QStringLiteral("啤酒 5 1 5")));
         QVERIFY2(beer > 0 && text.value(beer + 1) == QStringLiteral("可乐 2.5 1 2.5"),

@@ -23,16 +23,6 @@ namespace {
 const QString kToday = QStringLiteral("2013年5月20日收入统计");
 const QStringList kHeader{"名称", "明细表", "收费"};
 
-QList<QStringList> rowsOfFile(const Shell& shell, const QString& name) {
-    GridStore grid;
-    QList<QStringList> rows;
-    if (!loadGridFile(grid, shell.dir.filePath(name)))
-        return rows;
-    for (int r = 0; r < grid.rowCount(); ++r)
-        rows.append({grid.cellText(r, 0), grid.cellText(r, 1), grid.cellText(r, 2)});
-    return rows;
-}
-
 // An evening: eight tables (billiard at odd numbers, mahjong at even ones, "n号大厅", 20 an hour,
 // rate 10), the tables of `inUse` in use since 14:30:05, and a goods file with 香烟中华 at 65.
 struct Evening {
