@@ -160,7 +160,7 @@ int main(int argc, char** argv) {
     // The register's clock: every table in use counts one more second.
     TableRegister tables;
     busyRegister(tables);
-    const MedianTimes tick = medianTimes([&] { ClockTick(tables, 1); }, kRounds);
+    const MedianTimes tick = medianTimes([&] { countSeconds(tables, 1); }, kRounds);
     std::printf("\nclock tick, 1,000 tables in use (no view): %.3f ms wall %.3f ms CPU\n", tick.wallMs, tick.cpuMs);
     return 0;
 }

@@ -164,9 +164,9 @@ TakingsRow checkoutTakingsRow(const ConfirmInput& input) {
     return {input.tableNumber + QStringLiteral("号台收费"), input.hours, input.total};
 }
 
-CheckoutOutcome ConfirmCheckout(TableRegister& tables, TakingsBook& takings, const ConfirmInput& input,
-                                MessageService& messages, const TakingsBook::BeforeSave& beforeSave,
-                                const std::function<bool()>& beforeRecording) {
+CheckoutOutcome recordCheckout(TableRegister& tables, TakingsBook& takings, const ConfirmInput& input,
+                               MessageService& messages, const TakingsBook::BeforeSave& beforeSave,
+                               const std::function<bool()>& beforeRecording) {
     Message question{checkoutQuestion(), MessageButtons::YesNo, MessageIcon::Information};
     question.defaultButton = MessageButton::Yes;
     if (messages.show(question) != MessageButton::Yes)

@@ -145,9 +145,9 @@ std::optional<CheckoutResult> CheckCheckoutStillCurrent(const TableRegister& tab
 // reaches the file. `beforeRecording`, when given, runs after those checks and before anything is
 // written (the room records how the bill was paid there); when it returns false nothing is recorded,
 // the table stays in use and the result is PaymentRefused.
-CheckoutOutcome ConfirmCheckout(TableRegister& tables, TakingsBook& takings, const ConfirmInput& input,
-                                MessageService& messages, const TakingsBook::BeforeSave& beforeSave = {},
-                                const std::function<bool()>& beforeRecording = {});
+CheckoutOutcome recordCheckout(TableRegister& tables, TakingsBook& takings, const ConfirmInput& input,
+                               MessageService& messages, const TakingsBook::BeforeSave& beforeSave = {},
+                               const std::function<bool()>& beforeRecording = {});
 
 // The takings row of a checkout: "N号台收费" | hours | total.
 TakingsRow checkoutTakingsRow(const ConfirmInput& input);

@@ -73,12 +73,12 @@ QString SaleChange(const QString& paid, const QString& total, const QString& lin
     return realToText(textToNumber(paid) - textToNumber(against));
 }
 
-bool CashCheckout(const SaleList& sale, TakingsBook& takings, MessageService& messages,
-                  const TakingsBook::BeforeSave& beforeSave) {
+bool recordCashSale(const SaleList& sale, TakingsBook& takings, MessageService& messages,
+                    const TakingsBook::BeforeSave& beforeSave) {
     return takings.AddTakingsRows(sale.takingsRows(), messages, beforeSave);
 }
 
-bool ChargeToTable(const SaleList& sale, TableRegister& tables, int chosen, MessageService& messages) {
+bool chargeSaleToTable(const SaleList& sale, TableRegister& tables, int chosen, MessageService& messages) {
     if (chosen < 0) {
         messages.inform(QStringLiteral("请选择要记账的台"));
         return false;

@@ -60,13 +60,13 @@ struct CashPayment {
 
 // "结账" of the cash group: records every entry in today's takings, the last entry on top.
 // Returns whether they are on disk (a failure has been shown with the entries' texts).
-// `beforeSave` is handed to the takings' save (see ConfirmCheckout).
-bool CashCheckout(const SaleList& sale, TakingsBook& takings, MessageService& messages,
-                  const TakingsBook::BeforeSave& beforeSave = {});
+// `beforeSave` is handed to the takings' save (see recordCheckout).
+bool recordCashSale(const SaleList& sale, TakingsBook& takings, MessageService& messages,
+                    const TakingsBook::BeforeSave& beforeSave = {});
 
 // "记录": puts every entry on the account of table n (chosen = its number, -1 when none):
 // "、" and the name appended to its goods names, the amount added to its goods total. Refused
 // with a message, changing nothing, when no table is chosen or the table is no longer in use.
-bool ChargeToTable(const SaleList& sale, TableRegister& tables, int chosen, MessageService& messages);
+bool chargeSaleToTable(const SaleList& sale, TableRegister& tables, int chosen, MessageService& messages);
 
 } // namespace cuemora

@@ -173,7 +173,7 @@ void Room::ClockTick() {
         if (m_pricing.isPaused(it.key()) && m_tables.isInUse(it.key()))
             standing.append({it.key(), m_tables.grid().cellText(it.key(), RegisterColumn::Seconds)});
     }
-    cuemora::ClockTick(m_tables, seconds);
+    countSeconds(m_tables, seconds);
     for (const auto& [n, count] : standing)
         m_tables.grid().setCell(n, RegisterColumn::Seconds, count);
     warnOfPackages();
@@ -377,7 +377,7 @@ QString Room::tableText(qint64 n) const {
 }
 
 OpenOutcome Room::OpenFreeTable(TableType type, int chosen) {
-    const OpenOutcome outcome = cuemora::OpenFreeTable(m_tables, type, chosen, m_clock, m_messages);
+    const OpenOutcome outcome = openChosenTable(m_tables, type, chosen, m_clock, m_messages);
     tableStarted(outcome);
     return outcome;
 }
@@ -391,7 +391,7 @@ OpenOutcome Room::OpenTableByNumber(const QString& typed) {
                                true})
             .given;
     };
-    const OpenOutcome outcome = cuemora::OpenTableByNumber(m_tables, typed, m_clock, m_messages, ownerAllows);
+    const OpenOutcome outcome = openTypedTable(m_tables, typed, m_clock, m_messages, ownerAllows);
     tableStarted(outcome);
     return outcome;
 }
@@ -410,7 +410,7 @@ void Room::tableStarted(const OpenOutcome& outcome) {
 }
 
 ChangeOutcome Room::ChangeTable(TableType type, int from, int to) {
-    const ChangeOutcome outcome = cuemora::ChangeTable(m_tables, type, from, to, m_messages);
+    const ChangeOutcome outcome = moveGuestsToTable(m_tables, type, from, to, m_messages);
     if (outcome.moved) {
         IntentOperation change;
         change.kind = IntentOperation::Kind::ChangeTable;
@@ -444,7 +444,7 @@ int Room::AddTables(const AddTablesInput& input) {
     if (!requireLogin())
         return 0;
     const int before = m_tables.grid().rowCount();
-    const int added = cuemora::AddTables(m_tables, input, m_messages);
+    const int added = appendTables(m_tables, input, m_messages);
     // A check that failed, or a count of none, changed nothing: the file keeps its tables. (After
     // "重设", saving here would write an empty register over every table of the room.)
     if (added == 0)
@@ -684,7 +684,7 @@ CheckoutOutcome Room::ConfirmCheckout(const ConfirmInput& input, const PaymentTe
         m_messages.inform(m_payments.refusal());
         return false;
     };
-    const CheckoutOutcome outcome = cuemora::ConfirmCheckout(
+    const CheckoutOutcome outcome = recordCheckout(
         m_tables, m_takings, recorded, m_messages,
         [&](const QString& day, int rowsBefore, const QList<TakingsRow>& rows) {
             checkout.day = day;
@@ -753,14 +753,14 @@ bool Room::CashCheckout(const CashPayment& payment) {
     IntentOperation sale;
     sale.kind = IntentOperation::Kind::CashSale;
     sale.key = QStringLiteral("现金销售|%1|%2").arg(m_clock.now().toMSecsSinceEpoch()).arg(++m_intentSerial);
-    const bool recorded = cuemora::CashCheckout(m_sale, m_takings, m_messages,
-                                                [&](const QString& day, int rowsBefore, const QList<TakingsRow>& rows) {
-                                                    sale.day = day;
-                                                    sale.rowsBefore = rowsBefore;
-                                                    sale.rows = rows;
-                                                    sale.takingsLanded = false;
-                                                    beginIntent(sale);
-                                                });
+    const bool recorded = recordCashSale(m_sale, m_takings, m_messages,
+                                         [&](const QString& day, int rowsBefore, const QList<TakingsRow>& rows) {
+                                             sale.day = day;
+                                             sale.rowsBefore = rowsBefore;
+                                             sale.rows = rows;
+                                             sale.takingsLanded = false;
+                                             beginIntent(sale);
+                                         });
     // The cash is taken either way (see ConfirmCheckout).
     m_log.record(QStringLiteral("现金销售"),
                  {saleText(m_sale), QStringLiteral("合计 ") + m_sale.UpdateSaleTotal(),
@@ -778,7 +778,7 @@ bool Room::ChargeToTable(int chosen) {
         charge.goodsBefore = m_tables.grid().cellText(chosen, RegisterColumn::GoodsNames);
         charge.totalBefore = m_tables.grid().cellText(chosen, RegisterColumn::GoodsTotal);
     }
-    if (!cuemora::ChargeToTable(m_sale, m_tables, chosen, m_messages))
+    if (!chargeSaleToTable(m_sale, m_tables, chosen, m_messages))
         return false;
     charge.goodsAfter = m_tables.grid().cellText(chosen, RegisterColumn::GoodsNames);
     charge.totalAfter = m_tables.grid().cellText(chosen, RegisterColumn::GoodsTotal);

@@ -25,7 +25,7 @@ QString staleReason(const TableRegister& tables, int from, int to) {
 
 } // namespace
 
-ChangeOutcome ChangeTable(TableRegister& tables, TableType type, int from, int to, MessageService& messages) {
+ChangeOutcome moveGuestsToTable(TableRegister& tables, TableType type, int from, int to, MessageService& messages) {
     if (!ChoicesMade(
             type,
             {{from >= 0, QStringLiteral("请选择现在用的台号")}, {to >= 0, QStringLiteral("请选择现在要换的台号")}},

@@ -15,7 +15,7 @@ struct ChangeOutcome {
 // `to`, with their start time, seconds and goods; -1 means nothing was picked. Both tables are
 // looked at again at the click, since the lists are snapshots: a stale pick is refused, so that
 // no running table's time or goods are overwritten.
-ChangeOutcome ChangeTable(TableRegister& tables, TableType type, int from, int to, MessageService& messages);
+ChangeOutcome moveGuestsToTable(TableRegister& tables, TableType type, int from, int to, MessageService& messages);
 
 // Moves the start time, seconds and goods of table `from` to table `to`, ticks `to` and frees
 // `from`, without a check: the move itself, for a change of table already decided.

@@ -18,8 +18,8 @@ void StartTable(TableRegister& tables, int r, StatusPicture picture, const Clock
     tables.showPicture(r, picture);
 }
 
-OpenOutcome OpenFreeTable(TableRegister& tables, TableType type, int chosen, const Clock& clock,
-                          MessageService& messages) {
+OpenOutcome openChosenTable(TableRegister& tables, TableType type, int chosen, const Clock& clock,
+                            MessageService& messages) {
     if (!ChoicesMade(type, {{chosen >= 0, QStringLiteral("请选择空闲的台")}}, messages))
         return {};
     if (!StillInRegister(tables, chosen, QStringLiteral("空闲的台"), messages))
@@ -42,8 +42,8 @@ QString noSuchTableMessage(const QString& typed) {
     return QStringLiteral("没有序号为“%1”的台，请输入台的序号").arg(quotedInMessage(typed));
 }
 
-OpenOutcome OpenTableByNumber(TableRegister& tables, const QString& typed, const Clock& clock, MessageService& messages,
-                              const std::function<bool(int)>& mayStartAfresh) {
+OpenOutcome openTypedTable(TableRegister& tables, const QString& typed, const Clock& clock, MessageService& messages,
+                           const std::function<bool(int)>& mayStartAfresh) {
     if (typed.isEmpty()) {
         messages.inform(QStringLiteral("请输入序号"));
         return {};
@@ -86,7 +86,7 @@ qint64 secondsUsed(QByteArrayView text) {
 
 } // namespace
 
-void ClockTick(TableRegister& tables, qint64 seconds) {
+void countSeconds(TableRegister& tables, qint64 seconds) {
     if (seconds <= 0)
         return;
     GridStore& grid = tables.grid();

@@ -28,18 +28,18 @@ void StartTable(TableRegister& tables, int r, StatusPicture picture, const Clock
 // "开    台": opens the table picked from the list of free tables (chosen = its number, or -1 when
 // nothing is picked). The picture follows the chosen radio button. A table that was opened since
 // the list dropped down is refused, so its guests keep their time.
-OpenOutcome OpenFreeTable(TableRegister& tables, TableType type, int chosen, const Clock& clock,
-                          MessageService& messages);
+OpenOutcome openChosenTable(TableRegister& tables, TableType type, int chosen, const Clock& clock,
+                            MessageService& messages);
 
 // "输号开台": opens the table whose number is typed. A number that names no table is refused; a
 // table in use is started afresh only when the operator says so, since that wipes its time.
 // `mayStartAfresh`, when given, is asked after that Yes, with the table's number: false keeps the
 // table as it is.
-OpenOutcome OpenTableByNumber(TableRegister& tables, const QString& typed, const Clock& clock, MessageService& messages,
-                              const std::function<bool(int)>& mayStartAfresh = {});
+OpenOutcome openTypedTable(TableRegister& tables, const QString& typed, const Clock& clock, MessageService& messages,
+                           const std::function<bool(int)>& mayStartAfresh = {});
 
 // The clock counts `seconds` more: every table in use gets them added to its "使用时长".
-void ClockTick(TableRegister& tables, qint64 seconds = 1);
+void countSeconds(TableRegister& tables, qint64 seconds = 1);
 
 // The message for a typed number that names no table.
 QString noSuchTableMessage(const QString& typed);

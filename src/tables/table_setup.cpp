@@ -44,7 +44,7 @@ QString tableTextRefusal(int column, const QString& text) {
     return QString();
 }
 
-int AddTables(TableRegister& tables, const AddTablesInput& input, MessageService& messages) {
+int appendTables(TableRegister& tables, const AddTablesInput& input, MessageService& messages) {
     // A price such as 15元 is kept as typed and read by its number at checkout.
     const struct {
         bool missing;

@@ -30,6 +30,6 @@ QString tableTextRefusal(int column, const QString& text);
 // named "1号" + name, "2号" + name, ... Checks the fields in order and shows the first failure.
 // Returns the number of tables added. (Room::AddTables refreshes the pictures and saves the register
 // when tables were added.)
-int AddTables(TableRegister& tables, const AddTablesInput& input, MessageService& messages);
+int appendTables(TableRegister& tables, const AddTablesInput& input, MessageService& messages);
 
 } // namespace cuemora

@@ -665,7 +665,7 @@ private Q_SLOTS:
         SaleList sale;
         sale.AddToSaleList(u"可乐"_qs, u"3"_qs, u"2"_qs, u"6"_qs);
         sale.AddToSaleList(u"花生"_qs, u"3.5"_qs, u"1"_qs, u"3.5"_qs);
-        QVERIFY(ChargeToTable(sale, desk.shell.tables(), 4, desk.shell.messages));
+        QVERIFY(chargeSaleToTable(sale, desk.shell.tables(), 4, desk.shell.messages));
         const QStringList moving = {u"2013年5月20日14时30分5秒"_qs, u"100"_qs, u"、花生、可乐"_qs, u"9.5"_qs};
         const int columns[] = {col::Start, col::Seconds, col::GoodsNames, col::GoodsTotal};
         for (int k = 0; k < 4; ++k)

@@ -397,7 +397,7 @@ void TestCheckout::confirmYesRecordsAndFrees() {
     room.tables.grid().setCell(3, col::GoodsTotal, QStringLiteral("12.5"));
     TakingsBook& takings = room->takings();
     room.messages.setNextAnswers({MessageButton::Yes});
-    QVERIFY(ConfirmCheckout(room.tables, takings, {"3", "1.5", "36.5"}, room.messages));
+    QVERIFY(recordCheckout(room.tables, takings, {"3", "1.5", "36.5"}, room.messages));
     const Message& question = room.messages.shown().first();
     QCOMPARE(question.text, QStringLiteral("   是否结账？\r\n按 “ 是 ” 钮,关闭程序？。"));
     QCOMPARE(question.icon, MessageIcon::Information);
@@ -426,12 +426,12 @@ void TestCheckout::confirmNoRecordsNothing() {
     room.use(1, QStringLiteral("100"));
     TakingsBook& takings = room->takings();
     room.messages.setNextAnswers(answers);
-    QVERIFY(!ConfirmCheckout(room.tables, takings, {"1", "0.02777777777778", "0.5555555555556"}, room.messages));
+    QVERIFY(!recordCheckout(room.tables, takings, {"1", "0.02777777777778", "0.5555555555556"}, room.messages));
     QCOMPARE(room.messages.shown().size(), 1);
     QCOMPARE(room.messages.shown().first().defaultButton, MessageButton::Yes);
     QVERIFY(room.tables.isInUse(1));
     QVERIFY(!room.fileExists(kToday));
-    ClockTick(room.tables);
+    countSeconds(room.tables);
     QCOMPARE(FillCheckout(room.tables, 1).hours, QStringLiteral("0.02805555555556"));
 }
 

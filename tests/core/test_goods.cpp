@@ -347,7 +347,7 @@ void TestGoods::cashCheckoutLastEntryOnTop() {
     sale.AddToSaleList("瓜子", "2.5", "1", "2.5");
     sale.AddToSaleList("啤酒", "5", "1", "5");
     // The list reads 啤酒, 瓜子, 可乐; each entry goes in under the header, so 可乐 ends on top.
-    QVERIFY(CashCheckout(sale, takings, room.messages));
+    QVERIFY(recordCashSale(sale, takings, room.messages));
     GridStore day;
     QVERIFY(loadGridFile(day, room.data.filePath(QStringLiteral("2013年5月20日收入统计"))));
     QCOMPARE(column(day, 0), (QStringList{"可乐", "瓜子", "啤酒"}));
@@ -362,10 +362,10 @@ void TestGoods::chargeToTable() {
     SaleList& sale = room->saleList();
     sale.AddToSaleList("B", "2.5", "1", "2.5");
     sale.AddToSaleList("A", "3", "1", "3");
-    QVERIFY(ChargeToTable(sale, room.tables, 2, room.messages));
+    QVERIFY(chargeSaleToTable(sale, room.tables, 2, room.messages));
     QCOMPARE(room.cell(2, col::GoodsNames), QStringLiteral("、A、B"));
     QCOMPARE(room.cell(2, col::GoodsTotal), QStringLiteral("5.5"));
-    QVERIFY(ChargeToTable(sale, room.tables, 2, room.messages));
+    QVERIFY(chargeSaleToTable(sale, room.tables, 2, room.messages));
     QCOMPARE(room.cell(2, col::GoodsNames), QStringLiteral("、A、B、A、B"));
     QCOMPARE(room.cell(2, col::GoodsTotal), QStringLiteral("11"));
     QCOMPARE(room.cell(1, col::GoodsNames), QString());
@@ -379,9 +379,9 @@ void TestGoods::chargeToTableRefusesStalePick() {
     SaleList& sale = room->saleList();
     sale.AddToSaleList("A", "3", "1", "3");
     const QByteArray before = room.tables.grid().toBytes();
-    QVERIFY(!ChargeToTable(sale, room.tables, -1, room.messages)); // no table chosen
-    QVERIFY(!ChargeToTable(sale, room.tables, 2, room.messages));  // checked out since the list dropped down
-    QVERIFY(!ChargeToTable(sale, room.tables, 5, room.messages));  // gone
+    QVERIFY(!chargeSaleToTable(sale, room.tables, -1, room.messages)); // no table chosen
+    QVERIFY(!chargeSaleToTable(sale, room.tables, 2, room.messages));  // checked out since the list dropped down
+    QVERIFY(!chargeSaleToTable(sale, room.tables, 5, room.messages));  // gone
     QCOMPARE(room.messages.shown().size(), 3);
     QCOMPARE(room.tables.grid().toBytes(), before);
     QCOMPARE(sale.grid().rowCount(), 2);

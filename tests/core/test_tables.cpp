@@ -173,7 +173,7 @@ void TestTables::addTablesCount() {
 
 void TestTables::addTablesRefusesTextTheFileCannotHold() {
     TestRoom room;
-    QCOMPARE(AddTables(room.tables, {"2", billiardType(), QStringLiteral("大厅😀"), "20", "10"}, room.messages), 0);
+    QCOMPARE(appendTables(room.tables, {"2", billiardType(), QStringLiteral("大厅😀"), "20", "10"}, room.messages), 0);
     QCOMPARE(room.tables.tableCount(), 0);
     QVERIFY(room.messages.lastText().contains(QStringLiteral("😀")));
 }
@@ -266,13 +266,13 @@ void TestTables::listsFollowTypeAndState() {
 void TestTables::openFreeTable() {
     TestRoom room;
     room.add(3, billiardType());
-    QCOMPARE(OpenFreeTable(room.tables, TableType::None, 2, room.clock, room.messages).started, false);
-    QCOMPARE(OpenFreeTable(room.tables, TableType::Billiard, -1, room.clock, room.messages).started, false);
+    QCOMPARE(openChosenTable(room.tables, TableType::None, 2, room.clock, room.messages).started, false);
+    QCOMPARE(openChosenTable(room.tables, TableType::Billiard, -1, room.clock, room.messages).started, false);
     QCOMPARE(room.messages.shownTexts(), (QStringList{"请选择类型", "请选择空闲的台"}));
 
     room.clock.set(QDateTime(QDate(2013, 5, 7), QTime(14, 3, 27)));
     // The picture follows the radio button at the moment of the press.
-    const OpenOutcome outcome = OpenFreeTable(room.tables, TableType::Mahjong, 2, room.clock, room.messages);
+    const OpenOutcome outcome = openChosenTable(room.tables, TableType::Mahjong, 2, room.clock, room.messages);
     QVERIFY(outcome.started);
     QVERIFY(outcome.clearList);
     QCOMPARE(room.cell(2, col::Start), QStringLiteral("2013年5月7日14时3分27秒"));
@@ -286,12 +286,12 @@ void TestTables::openFreeTableRefusesStalePick() {
     TestRoom room;
     room.add(2, billiardType());
     room.use(1, QStringLiteral("600"));
-    const OpenOutcome outcome = OpenFreeTable(room.tables, TableType::Billiard, 1, room.clock, room.messages);
+    const OpenOutcome outcome = openChosenTable(room.tables, TableType::Billiard, 1, room.clock, room.messages);
     QVERIFY(!outcome.started);
     QVERIFY(outcome.clearList);
     QCOMPARE(room.cell(1, col::Seconds), QStringLiteral("600"));
     QCOMPARE(room.messages.shown().size(), 1);
-    QVERIFY(!OpenFreeTable(room.tables, TableType::Billiard, 7, room.clock, room.messages).started); // gone
+    QVERIFY(!openChosenTable(room.tables, TableType::Billiard, 7, room.clock, room.messages).started); // gone
 }
 
 void TestTables::openTableByNumber_data() {
@@ -315,7 +315,7 @@ void TestTables::openTableByNumber() {
     room.add(2, billiardType());
     room.add(1, QStringLiteral("包间")); // neither type: mahjong pictures
     const QByteArray header = room.tables.grid().toBytes();
-    const OpenOutcome outcome = OpenTableByNumber(room.tables, typed, room.clock, room.messages);
+    const OpenOutcome outcome = openTypedTable(room.tables, typed, room.clock, room.messages);
     QCOMPARE(outcome.started, opened != 0);
     QCOMPARE(outcome.clearNumber, opened != 0);
     for (int r = 1; r <= 3; ++r)
@@ -334,17 +334,17 @@ void TestTables::openTableByNumber() {
 void TestTables::openTableInUseAsksFirst() {
     TestRoom room;
     room.add(2, billiardType());
-    QCOMPARE(OpenTableByNumber(room.tables, "", room.clock, room.messages).started, false);
+    QCOMPARE(openTypedTable(room.tables, "", room.clock, room.messages).started, false);
     QCOMPARE(room.messages.lastText(), QStringLiteral("请输入序号"));
     room.use(2, QStringLiteral("3600"));
     room.messages.clear();
     room.messages.setNextAnswers({MessageButton::No});
-    QVERIFY(!OpenTableByNumber(room.tables, "2", room.clock, room.messages).started);
+    QVERIFY(!openTypedTable(room.tables, "2", room.clock, room.messages).started);
     QCOMPARE(room.cell(2, col::Seconds), QStringLiteral("3600"));
     QCOMPARE(room.messages.shown().first().buttons, MessageButtons::YesNo);
     QCOMPARE(room.messages.shown().first().defaultButton, MessageButton::No);
     room.messages.setNextAnswers({MessageButton::Yes});
-    QVERIFY(OpenTableByNumber(room.tables, "2", room.clock, room.messages).started);
+    QVERIFY(openTypedTable(room.tables, "2", room.clock, room.messages).started);
     QCOMPARE(room.cell(2, col::Seconds), QStringLiteral("1"));
 }
 
@@ -386,7 +386,7 @@ void TestTables::clockReadsEveryCount() {
     TestRoom room;
     room.add(1, billiardType());
     room.use(1, seconds);
-    ClockTick(room.tables);
+    countSeconds(room.tables);
     QCOMPARE(room.cell(1, col::Seconds), after);
 }
 
@@ -425,9 +425,9 @@ void TestTables::changeTableChecksInOrder() {
     TestRoom room;
     room.add(2, billiardType());
     room.use(1);
-    QVERIFY(!ChangeTable(room.tables, TableType::None, 1, 2, room.messages).moved);
-    QVERIFY(!ChangeTable(room.tables, TableType::Billiard, -1, 2, room.messages).moved);
-    QVERIFY(!ChangeTable(room.tables, TableType::Billiard, 1, -1, room.messages).moved);
+    QVERIFY(!moveGuestsToTable(room.tables, TableType::None, 1, 2, room.messages).moved);
+    QVERIFY(!moveGuestsToTable(room.tables, TableType::Billiard, -1, 2, room.messages).moved);
+    QVERIFY(!moveGuestsToTable(room.tables, TableType::Billiard, 1, -1, room.messages).moved);
     QCOMPARE(room.messages.shownTexts(), (QStringList{"请选择类型", "请选择现在用的台号", "请选择现在要换的台号"}));
     QVERIFY(room.tables.isInUse(1));
 }
@@ -440,7 +440,7 @@ void TestTables::changeTableMovesTheUse() {
     room.tables.grid().setCell(1, col::GoodsNames, QStringLiteral("、可乐、瓜子"));
     room.tables.grid().setCell(1, col::GoodsTotal, QStringLiteral("7.5"));
     // Across types: the lists showed the type chosen when each dropped down.
-    const ChangeOutcome outcome = ChangeTable(room.tables, TableType::Mahjong, 1, 3, room.messages);
+    const ChangeOutcome outcome = moveGuestsToTable(room.tables, TableType::Mahjong, 1, 3, room.messages);
     QVERIFY(outcome.moved && outcome.clearLists);
     QCOMPARE(room.cell(3, col::Start), QStringLiteral("2013年5月20日14时30分5秒"));
     QCOMPARE(room.cell(3, col::Seconds), QStringLiteral("1200"));
@@ -453,7 +453,7 @@ void TestTables::changeTableMovesTheUse() {
     QVERIFY(!room.tables.isInUse(1));
     QCOMPARE(shownPicture(room.tables, 1), pictureCell(StatusPicture::BilliardFree));
     QCOMPARE(shownPicture(room.tables, 3), pictureCell(StatusPicture::MahjongInUse));
-    ClockTick(room.tables);
+    countSeconds(room.tables);
     QCOMPARE(room.cell(3, col::Seconds), QStringLiteral("1201"));
 }
 
@@ -474,7 +474,7 @@ void TestTables::changeTableRefusesStalePicks() {
     room.use(1, QStringLiteral("500"));
     room.use(4, QStringLiteral("70"));
     const QByteArray before = room.tables.grid().toBytes();
-    const ChangeOutcome outcome = ChangeTable(room.tables, TableType::Billiard, from, to, room.messages);
+    const ChangeOutcome outcome = moveGuestsToTable(room.tables, TableType::Billiard, from, to, room.messages);
     QVERIFY(!outcome.moved);
     QVERIFY(outcome.clearLists);
     QCOMPARE(room.messages.shown().size(), 1);

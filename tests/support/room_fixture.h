@@ -39,7 +39,7 @@ struct TestRoom {
     // Appends tables the way "添加" does, without its save.
     void add(int count, const QString& type, const QString& name = QStringLiteral("大厅"),
              const QString& price = QStringLiteral("20"), const QString& rate = QStringLiteral("10")) {
-        cuemora::AddTables(tables, {QString::number(count), type, name, price, rate}, messages);
+        cuemora::appendTables(tables, {QString::number(count), type, name, price, rate}, messages);
         tables.RefreshPictures();
     }
 
