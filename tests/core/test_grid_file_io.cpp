@@ -141,9 +141,11 @@ private Q_SLOTS:
         QTemporaryDir dir;
         GridStore grid({.rows = 2, .columns = 1});
         QVERIFY(grid.setColumnKind(0, 6));
+#ifndef Q_OS_WIN // FIFOs are the Unix systems'
         const QString pipe = dir.filePath(u"管道"_qs);
         QCOMPARE(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
         QVERIFY(!setPictureFromFile(grid, 1, 0, pipe));
+#endif
         QVERIFY(!setPictureFromFile(grid, 1, 0, dir.filePath(u"没有"_qs)));
         QVERIFY(grid.getCell(1, 0).toByteArray().isEmpty());
     }
