@@ -7,7 +7,9 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#ifndef Q_OS_WIN
 #include <unistd.h>
+#endif
 
 namespace cuemora {
 
@@ -31,7 +33,7 @@ public:
             *why = QStringLiteral("no %1 (package postgresql-15)").arg(program(QStringLiteral("initdb")));
             return false;
         }
-        if (::geteuid() == 0) {
+        if (runsAsRoot()) {
             // The folder must be the postgres user's: initdb makes the cluster inside it.
             if (!run(QStringLiteral("chown"), {QStringLiteral("postgres"), m_dir.path()}, why, false))
                 return false;
@@ -77,10 +79,19 @@ private:
     static QString program(const QString& name) { return QStringLiteral("/usr/lib/postgresql/15/bin/") + name; }
     QString dataPath() const { return m_dir.filePath(QStringLiteral("data")); }
 
+    // The tests that start a server run on the Unix systems only; on Windows nobody is root here.
+    static bool runsAsRoot() {
+#ifdef Q_OS_WIN
+        return false;
+#else
+        return ::geteuid() == 0;
+#endif
+    }
+
     bool run(const QString& command, const QStringList& arguments, QString* why, bool asPostgres = true) {
         QProcess process;
         process.setProcessChannelMode(QProcess::MergedChannels);
-        if (asPostgres && ::geteuid() == 0)
+        if (asPostgres && runsAsRoot())
             process.start(QStringLiteral("runuser"),
                           QStringList{QStringLiteral("-u"), QStringLiteral("postgres"), QStringLiteral("--"), command} +
                               arguments);
