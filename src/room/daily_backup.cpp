@@ -5,8 +5,8 @@
 #include "common/safe_save.h"
 #include "common/text_rules.h"
 #include "goods/goods_stock.h"
-#include "store/grid_file.h"
 #include "ledger/ledger_database.h"
+#include "store/grid_file.h"
 #include "tables/table_register.h"
 #include "takings/takings_book.h"
 

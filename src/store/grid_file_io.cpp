@@ -111,8 +111,7 @@ bool setPictureFromFile(GridStore& grid, int row, int column, const QString& pat
     QByteArray bytes;
     QString why;
     // Only a plain file (readWholeFile refuses a pipe or a device, which could wait for ever).
-    return readWholeFile(path, kLargestPictureFile, bytes, why) &&
-           grid.setPicture(row, column, bytes);
+    return readWholeFile(path, kLargestPictureFile, bytes, why) && grid.setPicture(row, column, bytes);
 }
 
 bool writeGridFile(const GridStore& grid, QIODevice& device, QString* why) {

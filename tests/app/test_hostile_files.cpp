@@ -176,7 +176,8 @@ private Q_SLOTS:
         QVERIFY2(baseline.exitCode == 0 && baseline.wallMs >= 0, qPrintable(baseline.output));
         QVERIFY2(cost.exitCode == 0 && cost.wallMs >= 0, qPrintable(cost.output));
         QVERIFY2(cost.wallMs < kStartBoundMs, qPrintable(QStringLiteral("%1 ms").arg(cost.wallMs)));
-        QVERIFY2(cost.peakMb > 0 && cost.peakMb < kHostileStartMb, qPrintable(QStringLiteral("%1 MB").arg(cost.peakMb)));
+        QVERIFY2(cost.peakMb > 0 && cost.peakMb < kHostileStartMb,
+                 qPrintable(QStringLiteral("%1 MB").arg(cost.peakMb)));
         QCOMPARE(baseline.messages, QStringList());
         if (setAside) {
             QCOMPARE(cost.messages.size(), 1);
@@ -193,10 +194,10 @@ private Q_SLOTS:
         QTest::addColumn<QString>("special");
         QTest::addColumn<QString>("named");
         for (const char* kind : {"fifo", "zero"}) {
-            for (const QString& name : {TableRegister::fileName(), GoodsStock::fileName(), AccountBook::fileName(),
-                                        kToday, QStringLiteral("2013年5月19日收入统计"),
-                                        QStringLiteral("操作记录/2013-05-20.log"), QStringLiteral("备份"),
-                                        LedgerDatabase::fileName()}) {
+            for (const QString& name :
+                 {TableRegister::fileName(), GoodsStock::fileName(), AccountBook::fileName(), kToday,
+                  QStringLiteral("2013年5月19日收入统计"), QStringLiteral("操作记录/2013-05-20.log"),
+                  QStringLiteral("备份"), LedgerDatabase::fileName()}) {
                 const QString special = QString::fromLatin1(kind) + QLatin1Char('|') + name;
                 QTest::newRow(qPrintable(special)) << special << QFileInfo(name).fileName();
             }

@@ -91,9 +91,8 @@ Save takingsSave() {
 Save accountSave() {
     auto changes = std::make_shared<int>(0);
     return [changes](Desk& desk, QString& why) {
-        const AccountChange change =
-            desk.room.ChangeAccount(QStringLiteral("店长%1").arg(++*changes), QStringLiteral("1234"),
-                                    QStringLiteral("1234"));
+        const AccountChange change = desk.room.ChangeAccount(QStringLiteral("店长%1").arg(++*changes),
+                                                             QStringLiteral("1234"), QStringLiteral("1234"));
         why = change.message;
         return change.changed;
     };

@@ -151,8 +151,8 @@ private Q_SLOTS:
         input.operatorName = QStringLiteral("小王");
         input.openedAt = QDateTime(QDate(2013, 5, 20), QTime(9, 0));
         input.closedAt = QDateTime(QDate(2013, 5, 20), QTime(17, 30));
-        input.figures = shiftFigures(50000, {pay(kCash, 10000, 3500), pay(kCard, 4000), topUp(kCash, 20000),
-                                            refund(kCash, 5000)});
+        input.figures =
+            shiftFigures(50000, {pay(kCash, 10000, 3500), pay(kCard, 4000), topUp(kCash, 20000), refund(kCash, 5000)});
         input.countedCash = input.figures.expectedCash - 500;
         const QStringList lines = receiptTextLines(shiftReport(input), paperCharacters(PaperWidth::Roll58mm));
         const QString text = lines.join(QLatin1Char('\n'));
