@@ -27,11 +27,7 @@ const QString kToday = QStringLiteral("2013年5月20日收入统计");
 
 void writeRegister(const DataDirectory& data, int tables, const QList<int>& inUse = {},
                    const QString& start = QStringLiteral("2013年5月20日14时30分5秒")) {
-    testing::RegisterFile file;
-    file.tables = tables;
-    file.inUse = inUse;
-    file.start = start;
-    QVERIFY(testing::writeRegisterFile(data, file));
+    QVERIFY(testing::writeRegisterFile(data, tables, inUse, start));
 }
 
 // The day's rows as "name|detail|charge", top first; empty for no file.

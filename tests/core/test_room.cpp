@@ -41,11 +41,7 @@ QStringList savedState(const DataDirectory& data) {
 
 void writeRegister(const DataDirectory& data, int tables, const QList<int>& inUse = {},
                    const QString& start = QStringLiteral("2013年5月20日14时30分5秒")) {
-    testing::RegisterFile file;
-    file.tables = tables;
-    file.inUse = inUse;
-    file.start = start;
-    QVERIFY(testing::writeRegisterFile(data, file));
+    QVERIFY(testing::writeRegisterFile(data, tables, inUse, start));
 }
 
 QStringList filesOf(const QString& directory) {

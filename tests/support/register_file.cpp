@@ -4,6 +4,14 @@
 
 namespace cuemora::testing {
 
+bool writeRegisterFile(const DataDirectory& data, int tables, const QList<int>& inUse, const QString& start) {
+    RegisterFile file;
+    file.tables = tables;
+    file.inUse = inUse;
+    file.start = start;
+    return writeRegisterFile(data, file);
+}
+
 bool writeRegisterFile(const DataDirectory& data, const RegisterFile& file) {
     TableRegister tables;
     GridStore& grid = tables.grid();

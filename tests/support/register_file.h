@@ -21,6 +21,8 @@ struct RegisterFile {
 
 // Writes it into the data directory; false when it could not be written.
 bool writeRegisterFile(const DataDirectory& data, const RegisterFile& file);
+// The same for the usual register: `tables` tables, those in `inUse` opened at `start`.
+bool writeRegisterFile(const DataDirectory& data, int tables, const QList<int>& inUse, const QString& start);
 
 // Every number from 1 to n: all the tables of a register of n.
 QList<int> allTables(int n);
