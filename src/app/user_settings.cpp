@@ -1,5 +1,7 @@
 #include "app/user_settings.h"
 
+#include "common/platform.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
@@ -16,11 +18,6 @@ QString& fileOverride() {
 QString homeFile() {
     return QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("cuemora"), QStringLiteral("cuemora"))
         .fileName();
-}
-
-bool sameFile(const QString& a, const QString& b) {
-    const QString canonicalA = QFileInfo(a).canonicalFilePath();
-    return !canonicalA.isEmpty() && canonicalA == QFileInfo(b).canonicalFilePath();
 }
 
 } // namespace
@@ -43,7 +40,7 @@ bool moveOldUserSettings(const QString& into, const QStringList& oldFiles) {
     QSettings home(into, QSettings::IniFormat);
     QStringList moved;
     for (const QString& path : oldFiles) {
-        if (!QFileInfo(path).isFile() || sameFile(path, into))
+        if (!QFileInfo(path).isFile() || platform::isSameFile(path, into))
             continue;
         const QSettings old(path, QSettings::IniFormat);
         for (const QString& key : old.allKeys()) {

@@ -4,7 +4,11 @@
 #include <QFileInfo>
 
 #ifdef Q_OS_WIN
+#include <fcntl.h>
+#include <io.h>
 #include <windows.h>
+
+#include <cstdio>
 #endif
 
 namespace cuemora::platform {
@@ -83,6 +87,25 @@ QStringList receiptFontFamilies() {
     return {QStringLiteral("NSimSun"), QStringLiteral("SimSun"), QStringLiteral("WenQuanYi Micro Hei Mono")};
 #else
     return {QStringLiteral("WenQuanYi Micro Hei Mono")};
+#endif
+}
+
+bool isSameFile(const QString& a, const QString& b) {
+    const QString canonicalA = QFileInfo(a).canonicalFilePath();
+    if (canonicalA.isEmpty())
+        return false;
+#ifdef Q_OS_WIN
+    return canonicalA.compare(QFileInfo(b).canonicalFilePath(), Qt::CaseInsensitive) == 0;
+#else
+    return canonicalA == QFileInfo(b).canonicalFilePath();
+#endif
+}
+
+void useUtf8StandardStreams() {
+#ifdef Q_OS_WIN
+    _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stderr), _O_BINARY);
+    SetConsoleOutputCP(CP_UTF8);
 #endif
 }
 

@@ -32,4 +32,13 @@ QStringList chineseFontFamilies();
 // Hei Mono on Linux.
 QStringList receiptFontFamilies();
 
+// True when both names lead to one existing file. Windows' file names ignore case, so there
+// "Cuemora/cuemora.ini" is "cuemora/cuemora.ini"; on Linux they are two files.
+bool isSameFile(const QString& a, const QString& b);
+
+// Makes stdout and stderr carry the program's bytes as they are, UTF-8 text with "\n" line ends:
+// Windows' C library turns every "\n" into "\r\n" unless told otherwise (a CSV's own "\r\n" would
+// end in "\r\r\n"), and its console shows UTF-8 only in code page 65001. Nothing to do on Linux.
+void useUtf8StandardStreams();
+
 } // namespace cuemora::platform

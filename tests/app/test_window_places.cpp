@@ -151,7 +151,12 @@ private Q_SLOTS:
             QCOMPARE(one.value(QStringLiteral("MainWindow/geometry")).toByteArray(), QByteArray("abc"));
             QCOMPARE(one.value(QStringLiteral("receipt/roomName")).toString(), QStringLiteral("台球之家"));
         }
+#ifdef Q_OS_WIN
+        // There the two names, differing in case only, are the one file: it is kept, never removed.
+        QVERIFY(QFile::exists(board));
+#else
         QVERIFY(!QFile::exists(board));
+#endif
         QVERIFY(!QFile::exists(places));
         QVERIFY(cuemora::moveOldUserSettings(home, {board, places})); // moved once: nothing more
         QVERIFY(cuemora::moveOldUserSettings(home, {home}));          // the file itself stays
@@ -172,15 +177,9 @@ private Q_SLOTS:
 // The offscreen platform with a screen of a desk's size (1280 x 800), where the main window fits
 // whole, as it does on the counters the program runs on.
 int main(int argc, char** argv) {
-    QTemporaryDir configDir;
-    const QString config = configDir.filePath(QStringLiteral("screen.json"));
-    QFile file(config);
-    if (!file.open(QIODevice::WriteOnly) ||
-        file.write(R"({"screens": [{"name": "desk", "x": 0, "y": 0, "width": 1280, "height": 800,
-                       "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})") < 0)
+    OffscreenScreen screen(1280, 800);
+    if (!screen.valid())
         return 1;
-    file.close();
-    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(config));
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     QStandardPaths::setTestModeEnabled(true);

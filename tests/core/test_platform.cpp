@@ -196,6 +196,26 @@ private Q_SLOTS:
     }
 
     // The families asked for first are the ones the system has: Windows' Chinese faces there.
+    // Two names of one settings file are found to be one, so that moving old settings into it never
+    // deletes it: on Windows names that differ in case only are one file.
+    void sameFile() {
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("设置")));
+        const QString file = dir.filePath(QStringLiteral("设置/cuemora.ini"));
+        QVERIFY(saveWholeFile(file, QByteArray("[a]\n")));
+        QVERIFY(saveWholeFile(dir.filePath(QStringLiteral("other.ini")), QByteArray("[a]\n")));
+        QVERIFY(platform::isSameFile(file, file));
+        QVERIFY(platform::isSameFile(file, dir.filePath(QStringLiteral("设置/../设置/cuemora.ini"))));
+        QVERIFY(!platform::isSameFile(file, dir.filePath(QStringLiteral("other.ini"))));
+        QVERIFY(
+            !platform::isSameFile(dir.filePath(QStringLiteral("没有.ini")), dir.filePath(QStringLiteral("没有.ini"))));
+#ifdef Q_OS_WIN
+        QVERIFY(platform::isSameFile(file, dir.filePath(QStringLiteral("设置/CUEMORA.ini"))));
+#else
+        QVERIFY(!platform::isSameFile(file, dir.filePath(QStringLiteral("设置/CUEMORA.ini"))));
+#endif
+    }
+
     void fontFamilies() {
 #ifdef Q_OS_WIN
         QCOMPARE(platform::receiptFontFamilies().value(0), QStringLiteral("NSimSun"));
