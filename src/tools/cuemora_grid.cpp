@@ -4,6 +4,7 @@
 
 #include "common/cp936.h"
 #include "common/data_directory.h"
+#include "common/platform.h"
 #include "store/grid_file_io.h"
 #include "store/grid_store.h"
 #include "takings/takings_csv.h"
@@ -42,7 +43,7 @@ int usage() {
 }
 
 int failed(const QString& path, const QString& why) {
-    std::fprintf(stderr, "%s: %s\n", path.toLocal8Bit().constData(), why.toUtf8().constData());
+    std::fprintf(stderr, "%s: %s\n", path.toUtf8().constData(), why.toUtf8().constData());
     return kFileFailed;
 }
 
@@ -160,6 +161,7 @@ int days(const QStringList& args) {
 
 int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
+    platform::useUtf8StandardStreams();
     const QStringList args = QCoreApplication::arguments().mid(1);
     if (args.size() == 1 && (args[0] == QLatin1String("-h") || args[0] == QLatin1String("--help"))) {
         std::fputs(kUsageText, stdout);
