@@ -13,6 +13,7 @@
 #include "store/grid_file_io.h"
 #include "support/failing_writer.h"
 #include "support/manual_clock.h"
+#include "support/offscreen_screen.h"
 #include "support/register_file.h"
 #include "support/scripted_messages.h"
 #include "support/window_controls.h"
@@ -142,15 +143,10 @@ inline QStringList visibleWindows() {
 // would not stand at its place), and the user's settings in a directory of the test's own.
 #define CUEMORA_WINDOW_TEST_MAIN(TestClass)                                                                            \
     int main(int argc, char** argv) {                                                                                  \
-        QTemporaryDir settingsDir;                                                                                     \
-        const QString screenFile = settingsDir.filePath(QStringLiteral("screen.json"));                                \
-        QFile screen(screenFile);                                                                                      \
-        if (!screen.open(QIODevice::WriteOnly) ||                                                                      \
-            screen.write(R"({"screens": [{"name": "desk", "x": 0, "y": 0, "width": 1280, "height": 800,)"              \
-                         R"( "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})") < 0)                               \
+        cuemora::OffscreenScreen screen(1280, 800);                                                                    \
+        if (!screen.valid())                                                                                           \
             return 1;                                                                                                  \
-        screen.close();                                                                                                \
-        qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(screenFile));                           \
+        QTemporaryDir settingsDir;                                                                                     \
         QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsDir.path());                            \
         QApplication app(argc, argv);                                                                                  \
         QApplication::setQuitOnLastWindowClosed(false);                                                                \

@@ -182,7 +182,8 @@ private Q_SLOTS:
         const Message& about = shell.messages.shown().first();
         QCOMPARE(about.title, u"关于 Cuemora"_qs);
         QVERIFY2(about.text.startsWith(u"Cuemora " CUEMORA_VERSION "\n"), qPrintable(about.text));
-        QVERIFY2(about.text.endsWith(u"\n"_qs + QDir::cleanPath(shell.dir.path())), qPrintable(about.text));
+        QVERIFY2(about.text.endsWith(u"\n"_qs + QDir::toNativeSeparators(QDir::cleanPath(shell.dir.path()))),
+                 qPrintable(about.text));
         QCOMPARE(shell.files(), files);
         QVERIFY(window.isVisible());
         shell.window.reset();

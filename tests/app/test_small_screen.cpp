@@ -234,18 +234,9 @@ private Q_SLOTS:
 };
 
 int main(int argc, char** argv) {
-    QTemporaryDir configDir;
-    const QString config = configDir.filePath(QStringLiteral("screen.json"));
-    QFile file(config);
-    if (!file.open(QIODevice::WriteOnly) ||
-        file.write(QStringLiteral(R"({"screens": [{"name": "counter", "x": 0, "y": 0, "width": %1, "height": %2,
-                       "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})")
-                       .arg(CUEMORA_SCREEN_WIDTH)
-                       .arg(CUEMORA_SCREEN_HEIGHT)
-                       .toUtf8()) < 0)
+    OffscreenScreen screen(CUEMORA_SCREEN_WIDTH, CUEMORA_SCREEN_HEIGHT);
+    if (!screen.valid())
         return 1;
-    file.close();
-    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(config));
     qputenv("QT_SCALE_FACTOR", QByteArray::number(CUEMORA_SCALE_FACTOR));
     QTemporaryDir settingsDir;
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsDir.path());

@@ -503,7 +503,12 @@ private Q_SLOTS:
         Desk room;
         writeRegister(room.data, 2);
         QVERIFY(room->open());
+#ifdef Q_OS_WIN
+        // Windows keeps a file that a program holds open from being deleted at all.
+        QVERIFY(!QFile::remove(room.data.filePath(InstanceLock::fileName())));
+#else
         QVERIFY(QFile::remove(room.data.filePath(InstanceLock::fileName())));
+#endif
         ScriptedMessages messages;
         Room second(room.data, room.clock, messages);
         QVERIFY(!second.open());

@@ -28,14 +28,11 @@ Q_DECLARE_METATYPE(Make)
 
 namespace {
 
-bool makeFifo(const QString& path) {
 #ifdef Q_OS_UNIX
+bool makeFifo(const QString& path) {
     return ::mkfifo(QFile::encodeName(path).constData(), 0644) == 0;
-#else
-    Q_UNUSED(path);
-    return false;
-#endif
 }
+#endif
 
 // A listening socket's file: it stays while `fd` is open.
 bool makeSocket(const QString& path, int* fd) {
@@ -66,10 +63,11 @@ private Q_SLOTS:
         QTest::addColumn<Make>("make");
         QTest::addColumn<int>("kind");
         QTest::addColumn<QString>("words");
-        QTest::newRow("a FIFO") << Make([](const QString& p, const QString&) { return makeFifo(p); })
-                                << int(FileKind::Fifo) << u"管道"_qs;
         QTest::newRow("a directory") << Make([](const QString& p, const QString&) { return QDir().mkdir(p); })
                                      << int(FileKind::Directory) << u"文件夹"_qs;
+#ifndef Q_OS_WIN // FIFOs, devices and links as the Unix systems have them
+        QTest::newRow("a FIFO") << Make([](const QString& p, const QString&) { return makeFifo(p); })
+                                << int(FileKind::Fifo) << u"管道"_qs;
         QTest::newRow("a link to /dev/zero")
             << Make([](const QString& p, const QString&) { return QFile::link(u"/dev/zero"_qs, p); })
             << int(FileKind::LinkOutside) << u"链接"_qs;
@@ -81,6 +79,7 @@ private Q_SLOTS:
             << int(FileKind::LinkOutside) << u"链接"_qs;
         QTest::newRow("/dev/zero itself")
             << Make([](const QString&, const QString&) { return true; }) << int(FileKind::Device) << u"设备"_qs;
+#endif
     }
 
     // Refused by kind, quickly, and left as it was; a save refuses it too.
@@ -134,6 +133,9 @@ private Q_SLOTS:
 
     // A link that stays in its directory is the file it leads to.
     void linkInsideIsFollowed() {
+#ifdef Q_OS_WIN
+        QSKIP("QFile::link makes a shortcut file on Windows, which opening a file does not follow");
+#endif
         QTemporaryDir dir;
         QVERIFY(saveWholeFile(dir.filePath(u"真的"_qs), QByteArray("abc")));
         QVERIFY(QFile::link(dir.filePath(u"真的"_qs), dir.filePath(u"表格设置"_qs)));
@@ -180,15 +182,23 @@ private Q_SLOTS:
         QVERIFY(first.stillInPlace());
         FileLock second;
         QCOMPARE(second.lock(path), FileLock::Result::HeldElsewhere);
+#ifdef Q_OS_WIN
+        // Windows keeps a file that a program holds open from being deleted at all.
+        QVERIFY(!QFile::remove(path));
+        QVERIFY(first.stillInPlace());
+#else
         QVERIFY(QFile::remove(path));
         QVERIFY(!first.stillInPlace());
+#endif
 
+#ifndef Q_OS_WIN // where a file held open cannot be deleted, nothing locks the directory itself
         FileLock directory;
         QCOMPARE(directory.lockDirectory(dir.path()), FileLock::Result::Locked);
         FileLock otherDirectory;
         QCOMPARE(otherDirectory.lockDirectory(dir.path()), FileLock::Result::HeldElsewhere);
         directory.unlock();
         QCOMPARE(otherDirectory.lockDirectory(dir.path()), FileLock::Result::Locked);
+#endif
     }
 };
 

@@ -467,6 +467,10 @@ private Q_SLOTS:
         const auto restore = qScopeGuard([] { qInstallMessageHandler(previous); });
         QTemporaryDir base;
         const QString deep = directoryTooDeepToSetAside(base.path());
+#ifdef Q_OS_WIN
+        if (deep.isEmpty())
+            QSKIP("the folder of 4,071 bytes that this needs is beyond Windows' path length");
+#endif
         QVERIFY(!deep.isEmpty());
         const DataDirectory data(deep);
         const QByteArray damaged = QByteArray("EGRD\x06\0\0\0", 8) + QByteArray(700, '\xee');
