@@ -22,6 +22,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QFontDatabase>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -137,6 +138,15 @@ inline QStringList visibleWindows() {
     }
     return names;
 }
+
+// Texts are measured with the platform's fonts. The offscreen platform of the Windows build has
+// no font database at all (every text measures as boxes of a guessed size), so a test of what fits
+// where, or of what is cut short, says nothing there; the real windows are looked at instead.
+#define CUEMORA_SKIP_WITHOUT_FONTS()                                                                                   \
+    do {                                                                                                               \
+        if (QFontDatabase::families().isEmpty())                                                                       \
+            QSKIP("this platform has no fonts to measure texts with");                                                 \
+    } while (false)
 
 // A QtTest main for window tests: the offscreen platform, set before the application exists, with
 // a screen of a desk's size (1280 x 800; the platform's own is 800 x 600, where the main window

@@ -342,6 +342,7 @@ private Q_SLOTS:
     // Every goods is one line of the list's width, whatever its name: a name too long for it is cut
     // short and shows whole as its tooltip, and the list never scrolls sideways.
     void longNamesAreCutShortAndShownWhole() {
+        CUEMORA_SKIP_WITHOUT_FONTS();
         SalesShell shell;
         const QString longName = u"特大号进口精装礼盒坚果什锦巧克力饼干组合装"_qs.repeated(3);
         saveGoods(shell.dir.path(), {{longName, u"1"_qs, u"99"_qs, u"L1"_qs}, kThreeGoods[0]});

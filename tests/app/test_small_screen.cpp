@@ -88,6 +88,7 @@ private Q_SLOTS:
     // The main window opens whole on the screen, with its minimum width inside it: the register
     // scrolls instead, and the buttons of the open page can be reached.
     void mainWindowFitsTheScreen() {
+        CUEMORA_SKIP_WITHOUT_FONTS();
         Shell shell;
         saveRegister(shell.dir.path(), 12, {2, 5});
         MainWindow& window = shell.resume();

@@ -70,6 +70,7 @@ private Q_SLOTS:
                                                << "2012年1月1日 至 2012年12月31日";
     }
     void dayLabels() {
+        CUEMORA_SKIP_WITHOUT_FONTS();
         QFETCH(QDate, from);
         QFETCH(int, days);
         QFETCH(QSize, size);
