@@ -56,6 +56,14 @@ private:
     // the page emptied as after "结账".
     void PrintSaleReceipt();
     void ChargeToTable();
+    // "其他付款方式…": shows or hides the other methods; hidden, they are emptied, and the sale is
+    // paid in cash alone again.
+    void ShowOtherPayments(bool shown);
+    // A member's card number typed: the member found, their balance and their price beside the
+    // normal one.
+    void FindMember();
+    // The boxes of the payment, the cash handed over among them.
+    PaymentTexts paymentTexts() const;
     // Empties the page and the sale list, hides the window and reloads the goods: a sale is over.
     void ResetSalePage();
 

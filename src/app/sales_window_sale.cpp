@@ -5,6 +5,7 @@
 #include "app/printing.h"
 #include "app/table_list_box.h"
 #include "app/window_keys.h"
+#include "common/typed_text.h"
 #include "tables/table_lists.h"
 #include "ui_sales_window.h"
 
@@ -26,6 +27,12 @@ void SalesWindow::ConnectSale() {
     connect(m_ui->printSaleReceiptButton, &QPushButton::clicked, this, &SalesWindow::PrintSaleReceipt);
     connect(m_ui->开台组合框1, &TableListBox::aboutToDropDown, this, &SalesWindow::FillTableList);
     connect(m_ui->完成按钮1, &QPushButton::clicked, this, &SalesWindow::ChargeToTable);
+    m_ui->otherPaymentsPanel->hide();
+    connect(m_ui->otherPaymentsButton, &QPushButton::toggled, this, &SalesWindow::ShowOtherPayments);
+    for (QLineEdit* box : {m_ui->wechatEdit, m_ui->alipayEdit, m_ui->bankCardEdit, m_ui->creditEdit, m_ui->voucherEdit,
+                           m_ui->memberPayEdit})
+        connect(box, &QLineEdit::textChanged, this, &SalesWindow::UpdateChange);
+    connect(m_ui->memberCardEdit, &QLineEdit::editingFinished, this, &SalesWindow::FindMember);
 }
 
 void SalesWindow::PickGoods(int item) {
@@ -61,8 +68,71 @@ void SalesWindow::UpdateLineAmount() {
 }
 
 void SalesWindow::UpdateChange() {
-    m_ui->cashChangeEdit->setText(
-        SaleChange(m_ui->paidEdit->text(), m_ui->saleTotalEdit->text(), m_ui->lineAmountEdit->text()));
+    const PaymentTexts texts = paymentTexts();
+    if (texts.cashOnly()) {
+        m_ui->cashChangeEdit->setText(
+            SaleChange(m_ui->paidEdit->text(), m_ui->saleTotalEdit->text(), m_ui->lineAmountEdit->text()));
+        return;
+    }
+    // Split: the cash handed over against the cash part; nothing while the boxes do not add up.
+    const PaymentPlan plan = planPayment(texts, m_room.saleTotal(texts));
+    m_ui->cashChangeEdit->setText(plan.refusal.isEmpty() && plan.change > 0 ? fenToText(plan.change) : QString());
+}
+
+void SalesWindow::ShowOtherPayments(bool shown) {
+    m_ui->otherPaymentsPanel->setVisible(shown);
+    if (shown)
+        return;
+    for (QLineEdit* box :
+         {m_ui->wechatEdit, m_ui->alipayEdit, m_ui->bankCardEdit, m_ui->creditEdit, m_ui->voucherEdit, m_ui->signerEdit,
+          m_ui->voucherCodeEdit, m_ui->voucherFaceEdit, m_ui->memberCardEdit, m_ui->memberPayEdit})
+        box->clear();
+    m_ui->memberInfoLabel->clear();
+}
+
+void SalesWindow::FindMember() {
+    const QString card = m_ui->memberCardEdit->text().trimmed();
+    if (card.isEmpty()) {
+        m_ui->memberInfoLabel->clear();
+        UpdateChange();
+        return;
+    }
+    const std::optional<Member> member = m_room.memberByCard(card);
+    if (!member) {
+        m_ui->memberInfoLabel->setText(m_room.ledgerOpen()
+                                           ? QStringLiteral("没有卡号是“%1”的会员").arg(quotedInMessage(card))
+                                           : QStringLiteral("数据库没有打开，用不了会员卡"));
+        UpdateChange();
+        return;
+    }
+    const std::optional<MemberLevel> level =
+        member->levelId > 0 ? m_room.members().level(member->levelId) : std::optional<MemberLevel>();
+    const Fen normal = m_room.saleTotal({});
+    const Fen memberPrice = m_room.saleTotal(paymentTexts());
+    m_ui->memberInfoLabel->setText(QStringLiteral("%1\n会员价 %2 元（原价 %3 元）%4")
+                                       .arg(memberLine(*member, level), fenToText(memberPrice), fenToText(normal),
+                                            member->stopped ? QStringLiteral("  已停用") : QString()));
+    // The card pays the member's price when the balance holds it and nothing else was typed for it.
+    if (m_ui->memberPayEdit->text().trimmed().isEmpty() && !member->stopped && memberPrice > 0 &&
+        member->balance() >= memberPrice)
+        m_ui->memberPayEdit->setText(fenToText(memberPrice));
+    UpdateChange();
+}
+
+PaymentTexts SalesWindow::paymentTexts() const {
+    PaymentTexts texts;
+    texts.cashTendered = m_ui->paidEdit->text();
+    texts.wechat = m_ui->wechatEdit->text();
+    texts.alipay = m_ui->alipayEdit->text();
+    texts.bankCard = m_ui->bankCardEdit->text();
+    texts.memberCard = m_ui->memberPayEdit->text();
+    texts.voucher = m_ui->voucherEdit->text();
+    texts.credit = m_ui->creditEdit->text();
+    texts.voucherCode = m_ui->voucherCodeEdit->text();
+    texts.voucherFace = m_ui->voucherFaceEdit->text();
+    texts.signer = m_ui->signerEdit->text();
+    texts.card = m_ui->memberCardEdit->text();
+    return texts;
 }
 
 void SalesWindow::FillTableList() {
@@ -71,9 +141,13 @@ void SalesWindow::FillTableList() {
 }
 
 void SalesWindow::CashCheckout() {
+    // Other methods that do not make the sale keep it on screen for the operator to mend them.
+    const PaymentTexts texts = paymentTexts();
+    if (m_room.SalePaymentRefused(texts))
+        return;
     // The cash has been taken: when the rows could not be saved the operator has been shown them to
     // write down, as at a table's checkout, and the sale is over all the same.
-    m_room.CashCheckout({m_ui->paidEdit->text(), m_ui->cashChangeEdit->text()});
+    m_room.CashCheckout({m_ui->paidEdit->text(), m_ui->cashChangeEdit->text()}, texts);
     ResetSalePage();
 }
 
@@ -84,10 +158,21 @@ void SalesWindow::PrintSaleReceipt() {
     receipt.total = m_ui->saleTotalEdit->text();
     receipt.payment = m_ui->paidEdit->text();
     receipt.change = m_ui->cashChangeEdit->text();
+    const PaymentTexts texts = paymentTexts();
+    if (m_room.SalePaymentRefused(texts))
+        return;
     // The cash is taken whether or not its rows reached the file (the operator has then been shown
     // them to write down), so the customer gets the receipt all the same.
-    m_room.CashCheckout({receipt.payment, receipt.change});
+    m_room.CashCheckout({receipt.payment, receipt.change}, texts);
     receipt.sold = m_room.clock().now();
+    if (const std::optional<Payment>& paid = m_room.lastPayment()) {
+        const std::optional<Member> member =
+            paid->memberId > 0 ? m_room.members().member(paid->memberId) : std::optional<Member>();
+        receipt.paymentFields = receiptPaymentFields(*paid, member);
+        // A member pays the member's price: that is the total on the receipt.
+        if (paid->memberId > 0)
+            receipt.total = fenToText(paid->total);
+    }
     m_printing.PreviewAndPrint(this, PrintKind::Receipt, QStringLiteral("打印小票"),
                                [receipt](const QString& roomName) {
                                    CashSaleReceiptInput named = receipt;
@@ -109,6 +194,8 @@ void SalesWindow::ResetSalePage() {
     for (QLineEdit* box : {m_ui->goodsNameEdit, m_ui->goodsPriceEdit, m_ui->lineAmountEdit, m_ui->searchEdit,
                            m_ui->paidEdit, m_ui->cashChangeEdit, m_ui->saleTotalEdit})
         box->clear();
+    m_ui->otherPaymentsButton->setChecked(false);
+    ShowOtherPayments(false);
     hide();
     m_room.EndSale();
     ShowGoodsList();

@@ -75,7 +75,12 @@ QString SaleChange(const QString& paid, const QString& total, const QString& lin
 
 bool recordCashSale(const SaleList& sale, TakingsBook& takings, MessageService& messages,
                     const TakingsBook::BeforeSave& beforeSave) {
-    return takings.AddTakingsRows(sale.takingsRows(), messages, beforeSave);
+    return recordCashSale(sale.takingsRows(), takings, messages, beforeSave);
+}
+
+bool recordCashSale(const QList<TakingsRow>& rows, TakingsBook& takings, MessageService& messages,
+                    const TakingsBook::BeforeSave& beforeSave) {
+    return takings.AddTakingsRows(rows, messages, beforeSave);
 }
 
 bool chargeSaleToTable(const SaleList& sale, TableRegister& tables, int chosen, MessageService& messages) {

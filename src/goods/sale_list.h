@@ -63,6 +63,9 @@ struct CashPayment {
 // `beforeSave` is handed to the takings' save (see recordCheckout).
 bool recordCashSale(const SaleList& sale, TakingsBook& takings, MessageService& messages,
                     const TakingsBook::BeforeSave& beforeSave = {});
+// The same for the rows given (the sale's rows at a member's price).
+bool recordCashSale(const QList<TakingsRow>& rows, TakingsBook& takings, MessageService& messages,
+                    const TakingsBook::BeforeSave& beforeSave = {});
 
 // "记录": puts every entry on the account of table n (chosen = its number, -1 when none):
 // "、" and the name appended to its goods names, the amount added to its goods total. Refused

@@ -60,8 +60,8 @@ QString tableSessionKey(int table, const QDateTime& started) {
     return QStringLiteral("table:%1:%2").arg(table).arg(timeText(started));
 }
 
-QString saleSessionKey(const QDateTime& started, int serial) {
-    return QStringLiteral("sale:%1:%2").arg(timeText(started)).arg(serial);
+QString saleSessionKey(const QDateTime& paid, const QString& tag) {
+    return QStringLiteral("sale:%1:%2").arg(paid.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")), tag);
 }
 
 Fen MethodTotals::amountOf(PayMethod method) const {

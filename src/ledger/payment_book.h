@@ -52,8 +52,10 @@ struct Payment {
 // The key of table n's session that began at `started`: a table is checked out once a session, so
 // this names the checkout whatever moment it is retried.
 QString tableSessionKey(int table, const QDateTime& started);
-// The key of a cash sale that began at `started`, `serial` telling apart sales begun in one second.
-QString saleSessionKey(const QDateTime& started, int serial);
+// The key of a cash sale paid at `paid`: the moment to the millisecond and `tag`, which tells apart
+// the sales of one run (a serial) and the runs of one program (a start that follows a kill can sell
+// within the same millisecond's text of the run before, and must not meet its key).
+QString saleSessionKey(const QDateTime& paid, const QString& tag);
 
 // What a day (or a span of days) took, by method.
 struct MethodTotals {

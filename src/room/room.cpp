@@ -15,6 +15,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QUuid>
 
 #include <algorithm>
 #include <cstdlib>
@@ -65,7 +66,8 @@ Room::Room(const DataDirectory& data, const Clock& clock, MessageService& messag
     , m_goods(m_data)
     , m_accounts(m_data)
     , m_backup(m_data, m_clock)
-    , m_intents(m_data) {
+    , m_intents(m_data)
+    , m_runTag(QUuid::createUuid().toString(QUuid::Id128).left(8)) {
     m_takings.setDaySaved([this](const QString& day) { m_intents.daySaved(day); });
     m_tables.setPricing(&m_pricing);
     m_log.setOnDuty([this] { return m_roster ? m_roster->onDuty() : QString(); });
@@ -530,6 +532,25 @@ Fen Room::checkoutTotal(const ConfirmInput& input, const PaymentTexts& payment) 
     return price;
 }
 
+void Room::checkMember(const PaymentTexts& texts, std::optional<Member>* member, QString* why) {
+    if (texts.card.trimmed().isEmpty())
+        return;
+    *member = memberByCard(texts.card);
+    if (!*member) {
+        *why = QStringLiteral("没有卡号是“%1”的会员").arg(quotedInMessage(texts.card.trimmed()));
+        return;
+    }
+    // Told before the question, rather than by the database after the Yes.
+    const Fen byCard = fenFromText(texts.memberCard);
+    if (byCard > 0 && (*member)->stopped) {
+        *why = QStringLiteral("会员“%1”的卡已经停用").arg((*member)->name);
+        return;
+    }
+    if (byCard > (*member)->balance())
+        *why = QStringLiteral("会员“%1”的余额 %2 元，不够付 %3 元")
+                   .arg((*member)->name, fenToFixedText((*member)->balance()), fenToFixedText(byCard));
+}
+
 std::optional<Payment> Room::checkoutPayment(const ConfirmInput& input, const PaymentTexts& texts, QString* why) {
     Payment payment;
     payment.kind = QStringLiteral("table");
@@ -542,25 +563,12 @@ std::optional<Payment> Room::checkoutPayment(const ConfirmInput& input, const Pa
     payment.sessionKey = payment.startedAt.isValid() ? tableSessionKey(payment.tableNumber, payment.startedAt)
                                                      : QStringLiteral("table:%1:%2").arg(QString::number(n), startText);
     payment.paidAt = m_clock.now();
-    if (!texts.card.trimmed().isEmpty()) {
-        const std::optional<Member> member = memberByCard(texts.card);
-        if (!member) {
-            *why = QStringLiteral("没有卡号是“%1”的会员").arg(quotedInMessage(texts.card.trimmed()));
-            return std::nullopt;
-        }
+    std::optional<Member> member;
+    checkMember(texts, &member, why);
+    if (!why->isEmpty())
+        return std::nullopt;
+    if (member)
         payment.memberId = member->id;
-        // Told before the question, rather than by the database after the Yes.
-        const Fen byCard = fenFromText(texts.memberCard);
-        if (byCard > 0 && member->stopped) {
-            *why = QStringLiteral("会员“%1”的卡已经停用").arg(member->name);
-            return std::nullopt;
-        }
-        if (byCard > member->balance()) {
-            *why = QStringLiteral("会员“%1”的余额 %2 元，不够付 %3 元")
-                       .arg(member->name, fenToFixedText(member->balance()), fenToFixedText(byCard));
-            return std::nullopt;
-        }
-    }
     payment.total = checkoutTotal(input, texts);
     if (texts.cashOnly()) {
         // The cash the desk always took, never refused: what was handed over is kept when it
@@ -749,22 +757,146 @@ bool Room::SaveGoods() {
     return true;
 }
 
-bool Room::CashCheckout(const CashPayment& payment) {
+QList<TakingsRow> Room::saleRows(const std::optional<Member>& member) {
+    QList<TakingsRow> rows = m_sale.takingsRows();
+    const std::optional<MemberLevel> level =
+        member && member->levelId > 0 ? m_members.level(member->levelId) : std::optional<MemberLevel>();
+    if (!level)
+        return rows;
+    // Each entry at the member's rate, rounded to the fen: the rows of the day file then add up to
+    // exactly what the member paid.
+    for (TakingsRow& row : rows)
+        row.charge = fenToText(applyRate(fenFromText(row.charge), level->goodsRate));
+    return rows;
+}
+
+Fen Room::saleTotal(const PaymentTexts& texts) {
+    Fen total = 0;
+    for (const TakingsRow& row : saleRows(memberByCard(texts.card)))
+        total += fenFromText(row.charge);
+    return total;
+}
+
+std::optional<Payment> Room::salePayment(const PaymentTexts& texts, QList<TakingsRow>* rows, QString* why) {
+    Payment payment;
+    payment.kind = QStringLiteral("sale");
+    payment.paidAt = m_clock.now();
+    payment.sessionKey = saleSessionKey(payment.paidAt, QStringLiteral("%1-%2").arg(m_runTag).arg(++m_intentSerial));
+    std::optional<Member> member;
+    checkMember(texts, &member, why);
+    if (!why->isEmpty())
+        return std::nullopt;
+    if (member)
+        payment.memberId = member->id;
+    *rows = saleRows(member);
+    for (const TakingsRow& row : *rows)
+        payment.total += fenFromText(row.charge);
+    if (texts.cashOnly()) {
+        // The cash the desk always took, never refused: what was handed over is kept when it
+        // covered the sale.
+        PaymentPart cash;
+        cash.amount = payment.total;
+        const Fen tendered = fenFromText(texts.cashTendered);
+        if (tendered >= payment.total && tendered > 0) {
+            cash.tendered = tendered;
+            cash.change = tendered - payment.total;
+        }
+        payment.parts = {cash};
+    } else {
+        if (rows->isEmpty()) {
+            *why = QStringLiteral("没有要卖的商品");
+            return std::nullopt;
+        }
+        const PaymentPlan plan = planPayment(texts, payment.total);
+        if (!plan.refusal.isEmpty()) {
+            *why = plan.refusal;
+            return std::nullopt;
+        }
+        payment.parts = plan.parts;
+    }
+    if (const QString refusal = PaymentBook::partsRefusal(payment); !refusal.isEmpty()) {
+        *why = refusal;
+        return std::nullopt;
+    }
+    return payment;
+}
+
+bool Room::SalePaymentRefused(const PaymentTexts& texts) {
+    if (texts.cashOnly())
+        return false;
+    QString why;
+    QList<TakingsRow> rows;
+    if (!m_ledger.isOpen())
+        why = QStringLiteral("数据库没有打开，只能收现金");
+    else
+        salePayment(texts, &rows, &why);
+    if (why.isEmpty())
+        return false;
+    m_messages.inform(why);
+    return true;
+}
+
+bool Room::CashCheckout(const CashPayment& cash, const PaymentTexts& given) {
+    m_lastPayment.reset();
+    PaymentTexts texts = given;
+    if (texts.cashTendered.isEmpty())
+        texts.cashTendered = cash.paid;
+    if (SalePaymentRefused(texts))
+        return false;
     IntentOperation sale;
     sale.kind = IntentOperation::Kind::CashSale;
-    sale.key = QStringLiteral("现金销售|%1|%2").arg(m_clock.now().toMSecsSinceEpoch()).arg(++m_intentSerial);
-    const bool recorded = recordCashSale(m_sale, m_takings, m_messages,
-                                         [&](const QString& day, int rowsBefore, const QList<TakingsRow>& rows) {
+    sale.key = QStringLiteral("现金销售|%1|%2").arg(m_clock.now().toMSecsSinceEpoch()).arg(m_intentSerial + 1);
+    QList<TakingsRow> rows = m_sale.takingsRows();
+    std::optional<Payment> payment;
+    if (m_ledger.isOpen() && !rows.isEmpty()) {
+        QString why;
+        payment = salePayment(texts, &rows, &why);
+    } else {
+        ++m_intentSerial;
+    }
+    // As at a table's checkout: the intent, with the payment in it, is written before the database
+    // has the payment, and the database has it before the takings rows are written, so that a kill
+    // anywhere is finished at the next start with the payment recorded once and the rows once.
+    if (payment) {
+        sale.payment = paymentToJson(*payment);
+        sale.day = TakingsBook::fileNameFor(dayText(m_clock.now().date()));
+        sale.rowsBefore = -1; // not yet given to the day file
+        sale.rows = rows;
+        sale.takingsLanded = false;
+        beginIntent(sale);
+        if (m_payments.Record(*payment) == PaymentBook::Result::Refused) {
+            // Cash taken without its record in the database still has its takings rows; any other
+            // method must not be taken unrecorded.
+            if (!texts.cashOnly()) {
+                dropIntent(sale.key);
+                m_messages.inform(m_payments.refusal());
+                return false;
+            }
+            m_log.record(QStringLiteral("付款记录"), {QStringLiteral("没有存进数据库：") + m_payments.refusal()});
+            sale.payment = {};
+            payment.reset();
+        }
+    }
+    const bool recorded = recordCashSale(rows, m_takings, m_messages,
+                                         [&](const QString& day, int rowsBefore, const QList<TakingsRow>& written) {
                                              sale.day = day;
                                              sale.rowsBefore = rowsBefore;
-                                             sale.rows = rows;
+                                             sale.rows = written;
                                              sale.takingsLanded = false;
                                              beginIntent(sale);
                                          });
     // The cash is taken either way (see ConfirmCheckout).
+    const QString total = payment ? fenToText(payment->total) : m_sale.UpdateSaleTotal();
     m_log.record(QStringLiteral("现金销售"),
-                 {saleText(m_sale), QStringLiteral("合计 ") + m_sale.UpdateSaleTotal(),
-                  QStringLiteral("付款 ") + payment.paid, QStringLiteral("找零 ") + payment.change});
+                 {saleText(m_sale), QStringLiteral("合计 ") + total, QStringLiteral("付款 ") + cash.paid,
+                  QStringLiteral("找零 ") + cash.change});
+    m_lastPayment = payment;
+    if (payment && !texts.cashOnly()) {
+        QStringList parts;
+        for (const PaymentPart& part : payment->parts)
+            parts.append(payMethodName(part.method) + QLatin1Char(' ') + fenToText(part.amount));
+        m_log.record(QStringLiteral("付款方式"), {QStringLiteral("现金销售"), parts.join(QStringLiteral("、"))});
+    }
     settleIntents();
     return recorded;
 }
@@ -940,7 +1072,10 @@ void Room::finishIntents() {
                 // finished, and its table stays in use for the operator to check out again.
                 op->registerLanded = true;
                 op->takingsLanded = true;
-                unsure.append(what + QStringLiteral("：付款没能记进数据库（%1），这张台没有结账，请重新结账").arg(why));
+                unsure.append(what + (op->kind == IntentOperation::Kind::CashSale
+                                          ? QStringLiteral("：付款没能记进数据库（%1），这笔销售没有记账，请重新收款")
+                                          : QStringLiteral("：付款没能记进数据库（%1），这张台没有结账，请重新结账"))
+                                         .arg(why));
                 continue;
             } else if (!recorded) {
                 unsure.append(what + QStringLiteral("：付款没能记进数据库（%1），请核对付款方式").arg(why));

@@ -183,7 +183,19 @@ public:
     // "保存数据".
     bool SaveGoods();
     // "结账" of the cash sale: every entry of the sale list into today's takings.
-    bool CashCheckout(const CashPayment& payment = {});
+    //
+    // `texts` is how the sale is paid, as at a table's checkout: cash alone (the default) sells
+    // exactly as it always did. With the room's database open the payment is written into the
+    // intent record with the sale, then recorded in the database under a "sale:..." key of its own,
+    // then the takings rows are written. With a member's card named, each entry is sold at the
+    // level's rate on goods (each row rounded to the fen, so that the rows add up to what was paid).
+    // False when the rows did not reach the file, or when the payment was refused (told; nothing
+    // recorded: check SalePaymentRefused first to keep the sale on screen).
+    bool CashCheckout(const CashPayment& payment = {}, const PaymentTexts& texts = {});
+    // Why the sale cannot be paid so (told to the operator, true), or false when it can.
+    bool SalePaymentRefused(const PaymentTexts& texts);
+    // The sale's total as the member the card names pays it; the list's total with no member.
+    Fen saleTotal(const PaymentTexts& texts);
     // "记录": the sale list onto the account of table `chosen` (-1 for none); saves the register.
     bool ChargeToTable(int chosen);
     // The end of a sale: the list emptied and the goods loaded again.
@@ -290,6 +302,13 @@ private:
     void migrateLedger();
     // The payment of table n's checkout as the database keeps it, or a refusal in `why`.
     std::optional<Payment> checkoutPayment(const ConfirmInput& input, const PaymentTexts& texts, QString* why);
+    // The member the payment names, checked for what the card pays: nothing in `why` when no card
+    // is named or the card can pay; the member found in `member`.
+    void checkMember(const PaymentTexts& texts, std::optional<Member>* member, QString* why);
+    // The sale list's takings rows, at the member's rate on goods when `member` has a level.
+    QList<TakingsRow> saleRows(const std::optional<Member>& member);
+    // The payment of the cash sale, or a refusal in `why`; `rows` gets the takings rows it pays.
+    std::optional<Payment> salePayment(const PaymentTexts& texts, QList<TakingsRow>* rows, QString* why);
 
     DataDirectory m_data;
     const Clock& m_clock;
@@ -326,7 +345,9 @@ private:
     qint64 m_lastSeenSteadyMs = 0; // when the sighting was last written
     int m_pendingShown = 0;        // the count of pending rows the windows were last told
     int m_intentSerial = 0;        // makes each cash sale's key its own
-    bool m_intentFailing = false;  // the intent record could not be written, and the log says so
+    // Tells this run's sale keys from those of a run before a kill (see saleSessionKey).
+    QString m_runTag;
+    bool m_intentFailing = false; // the intent record could not be written, and the log says so
     bool m_loggedIn = false;
     // The register file could be neither read nor moved aside at start: it is never written over.
     bool m_tablesKeptAside = false;

@@ -464,6 +464,8 @@ Receipt cashSaleReceipt(const CashSaleReceiptInput& in) {
     r.field(QStringLiteral("合计："), withUnit(total, yuan()), true);
     r.field(QStringLiteral("付款："), amountWithUnit(in.payment, yuan()));
     r.field(QStringLiteral("找零："), amountWithUnit(in.change, yuan()));
+    for (const auto& [caption, text] : in.paymentFields)
+        r.field(caption, text);
     r.rule();
     r.centred(QStringLiteral("谢谢惠顾"));
     return r.take();

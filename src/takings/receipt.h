@@ -149,6 +149,8 @@ struct CashSaleReceiptInput {
     QString total;   // "总共付款："; when empty, the sum of the line amounts
     QString payment; // "付款金额：", printed as the number it reads as
     QString change;  // "找    零：", likewise
+    // How the sale was paid beyond cash alone (receiptPaymentFields): caption and text.
+    QList<QPair<QString, QString>> paymentFields{};
 };
 
 Receipt cashSaleReceipt(const CashSaleReceiptInput& input);

@@ -6,6 +6,7 @@
 #include "common/safe_save.h"
 #include "common/text_rules.h"
 #include "goods/goods_stock.h"
+#include "room/intent_record.h"
 #include "shell_fixture.h"
 #include "takings/takings_book.h"
 
@@ -312,6 +313,177 @@ private Q_SLOTS:
         QCOMPARE(listItems(shell.ui->GoodsListBox), (QStringList{u"可乐"_qs, u"啤酒"_qs, u"雪碧"_qs}));
         QCOMPARE(sales.focusWidget(), shell.ui->searchEdit);
         QVERIFY(shell.messages.shown().isEmpty());
+    }
+
+    // Enter in "付款金额：" with cash alone sells as it always did: the same rows, nothing asked; the
+    // database keeps the sale's payment under a key of its own, and nothing is left in the intent.
+    void cashSaleByEnterIsRecordedOnceInTheDatabase() {
+        SalesShell shell;
+        saveGoods(shell.dir.path(), kThreeGoods);
+        SalesWindow& sales = shell.open();
+        QVERIFY(!shell.ui->otherPaymentsPanel->isVisible());
+        shell.pick(0);
+        shell.pick(1);
+        type(shell.ui->paidEdit, u"10"_qs);
+        QTest::keyClick(shell.ui->paidEdit, Qt::Key_Return);
+        QVERIFY(sales.isHidden());
+        GridStore file;
+        QVERIFY(loadGridFile(file, shell.todaysFile()));
+        QCOMPARE(gridRows(file), (QStringList{u"可乐|1|2.5"_qs, u"啤酒|1|5"_qs}));
+        QVERIFY(shell.messages.shown().isEmpty());
+        const std::optional<Payment> paid = shell.room->lastPayment();
+        QVERIFY(paid);
+        QVERIFY(paid->sessionKey.startsWith(u"sale:"_qs));
+        QCOMPARE(paid->kind, u"sale"_qs);
+        const std::optional<Payment> stored = shell.room->payments().find(paid->sessionKey);
+        QVERIFY(stored);
+        QCOMPARE(stored->total, 750);
+        QCOMPARE(stored->parts.size(), 1);
+        QCOMPARE(stored->parts[0].method, PayMethod::Cash);
+        QCOMPARE(stored->parts[0].tendered, 1000);
+        QCOMPARE(stored->parts[0].change, 250);
+        QVERIFY(!QFile::exists(shell.dir.filePath(IntentRecord::fileName())));
+        // A second sale in the same second is a payment of its own.
+        sales.show();
+        shell.pick(2);
+        QTest::keyClick(shell.ui->paidEdit, Qt::Key_Return);
+        QVERIFY(shell.room->lastPayment());
+        QVERIFY(shell.room->lastPayment()->sessionKey != paid->sessionKey);
+        const QDate today = shell.clock.now().date();
+        QCOMPARE(shell.room->payments().Totals(today, today).payments, 2);
+        QCOMPARE(shell.room->payments().Totals(today, today).cashTaken, 1050);
+    }
+
+    // A sale split over several methods: the rows are those cash alone writes, the database keeps
+    // each part, and the change is the cash handed over less the cash part.
+    void saleSplitOverMethods_data() {
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("amount");
+        QTest::addColumn<QString>("handed");
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<int>("method");
+        QTest::newRow("wechat and cash with change")
+            << u"wechatEdit"_qs << u"5.5"_qs << u"10"_qs << u"5"_qs << int(PayMethod::WeChat);
+        QTest::newRow("alipay and exact cash")
+            << u"alipayEdit"_qs << u"0.5"_qs << u"10"_qs << QString() << int(PayMethod::Alipay);
+        QTest::newRow("bank card alone") << u"bankCardEdit"_qs << u"10.5"_qs << QString() << QString()
+                                         << int(PayMethod::BankCard);
+    }
+
+    void saleSplitOverMethods() {
+        QFETCH(QString, box);
+        QFETCH(QString, amount);
+        QFETCH(QString, handed);
+        QFETCH(QString, change);
+        QFETCH(int, method);
+        SalesShell shell;
+        saveGoods(shell.dir.path(), kThreeGoods);
+        SalesWindow& sales = shell.open();
+        shell.pick(0);
+        shell.pick(1);
+        shell.pick(2); // 10.5 in all
+        shell.ui->otherPaymentsButton->click();
+        QVERIFY(shell.ui->otherPaymentsPanel->isVisible());
+        type(sales.findChild<QLineEdit*>(box), amount);
+        type(shell.ui->paidEdit, handed);
+        QCOMPARE(shell.ui->cashChangeEdit->text(), change);
+        shell.ui->完成按钮->click();
+        QVERIFY(shell.messages.shown().isEmpty());
+        QVERIFY(sales.isHidden());
+        GridStore file;
+        QVERIFY(loadGridFile(file, shell.todaysFile()));
+        QCOMPARE(gridRows(file), (QStringList{u"可乐|1|2.5"_qs, u"啤酒|1|5"_qs, u"雪碧|1|3"_qs}));
+        const std::optional<Payment> paid = shell.room->payments().find(shell.room->lastPayment()->sessionKey);
+        QVERIFY(paid);
+        QCOMPARE(paid->total, 1050);
+        Fen sum = 0;
+        for (const PaymentPart& part : paid->parts)
+            sum += part.amount;
+        QCOMPARE(sum, 1050);
+        QCOMPARE(paid->parts.last().method, PayMethod(method));
+        QCOMPARE(paid->parts.last().amount, fenFromText(amount));
+        if (!handed.isEmpty()) {
+            QCOMPARE(paid->parts.first().method, PayMethod::Cash);
+            QCOMPARE(paid->parts.first().change, fenFromText(change));
+        }
+        // The next sale starts with cash alone.
+        sales.show();
+        QVERIFY(!shell.ui->otherPaymentsPanel->isVisible());
+        QVERIFY(shell.ui->wechatEdit->text().isEmpty());
+    }
+
+    // A payment that does not make the sale is told, and the sale stays on screen as typed, with
+    // nothing recorded anywhere.
+    void salePaymentThatDoesNotAddUpIsRefused_data() {
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("amount");
+        QTest::addColumn<QString>("handed");
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("more than the sale")
+            << u"wechatEdit"_qs << u"20"_qs << QString() << u"其他方式付了 20.00 元，比应收的 7.50 元还多"_qs;
+        QTest::newRow("cash short") << u"alipayEdit"_qs << u"5"_qs << u"1"_qs << u"现金收了 1.00 元，不够付 2.50 元"_qs;
+        QTest::newRow("credit without a name")
+            << u"creditEdit"_qs << u"7.5"_qs << QString() << u"挂账要写上签字人的名字"_qs;
+        QTest::newRow("unknown member") << u"memberCardEdit"_qs << u"X9"_qs << QString() << u"没有卡号是“X9”的会员"_qs;
+    }
+
+    void salePaymentThatDoesNotAddUpIsRefused() {
+        QFETCH(QString, box);
+        QFETCH(QString, amount);
+        QFETCH(QString, handed);
+        QFETCH(QString, refusal);
+        SalesShell shell;
+        saveGoods(shell.dir.path(), kThreeGoods);
+        SalesWindow& sales = shell.open();
+        shell.pick(0);
+        shell.pick(1);
+        shell.ui->otherPaymentsButton->click();
+        sales.findChild<QLineEdit*>(box)->setText(amount);
+        shell.ui->paidEdit->setText(handed);
+        QTest::keyClick(shell.ui->paidEdit, Qt::Key_Return);
+        QCOMPARE(shell.messages.shownTexts(), QStringList{refusal});
+        QVERIFY(sales.isVisible());
+        QCOMPARE(sales.findChild<QLineEdit*>(box)->text(), amount);
+        QCOMPARE(gridRows(shell.room->saleList().grid()), (QStringList{u"啤酒|5|1|5"_qs, u"可乐|2.5|1|2.5"_qs}));
+        QVERIFY(!QFile::exists(shell.todaysFile()));
+        const QDate today = shell.clock.now().date();
+        QCOMPARE(shell.room->payments().Totals(today, today).payments, 0);
+        sales.hide();
+    }
+
+    // A member's card at the sale: the member's price on goods (each entry at the level's rate, to
+    // the fen), the rows of the day file at that price, the balance debited once.
+    void memberPaysTheMembersPriceOnGoods() {
+        SalesShell shell;
+        saveGoods(shell.dir.path(), kThreeGoods);
+        SalesWindow& sales = shell.open();
+        MemberBook& members = shell.room->members();
+        const std::optional<qint64> gold = members.AddLevel(u"金卡"_qs, 8, 9);
+        QVERIFY(gold);
+        const std::optional<qint64> id =
+            members.AddMember({u"A001"_qs, u"张三"_qs, u"13800000000"_qs, *gold, {}}, shell.clock.now());
+        QVERIFY(id);
+        QVERIFY(members.TopUp(*id, 10000, 2000, shell.clock.now(), {}));
+        shell.pick(0); // 2.5 at 9 tenths: 2.25
+        shell.pick(2); // 3 at 9 tenths: 2.7
+        shell.ui->otherPaymentsButton->click();
+        type(shell.ui->memberCardEdit, u"A001"_qs);
+        QTest::keyClick(shell.ui->memberCardEdit, Qt::Key_Return);
+        QCOMPARE(shell.ui->memberInfoLabel->text(), u"张三（金卡） 余额 120.00 元\n会员价 4.95 元（原价 5.5 元）"_qs);
+        QCOMPARE(shell.ui->memberPayEdit->text(), u"4.95"_qs);
+        shell.ui->完成按钮->click();
+        QVERIFY(shell.messages.shown().isEmpty());
+        QVERIFY(sales.isHidden());
+        GridStore file;
+        QVERIFY(loadGridFile(file, shell.todaysFile()));
+        QCOMPARE(gridRows(file), (QStringList{u"可乐|1|2.25"_qs, u"雪碧|1|2.7"_qs}));
+        QCOMPARE(members.member(*id)->balance(), 12000 - 495);
+        const QList<MemberLedgerRow> rows = members.Statement(*id);
+        QCOMPARE(rows.size(), 2);
+        QCOMPARE(rows[1].kind, MemberBook::kSpend);
+        QCOMPARE(rows[1].principal + rows[1].bonus, -495);
+        QVERIFY(rows[1].reference.startsWith(u"sale:"_qs));
+        QCOMPARE(rows[1].reference, shell.room->lastPayment()->sessionKey);
     }
 
     // The end of a sale reloads the goods, but while the stock is what its file holds the goods list
