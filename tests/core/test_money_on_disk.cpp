@@ -214,6 +214,75 @@ private Q_SLOTS:
         }
     }
 
+    // The same for a cash sale paid by a member's card and WeChat: one payment under its sale key,
+    // one takings row, the balance debited once, whichever side of the database the kill fell on.
+    void memberSaleCutShort_data() {
+        QTest::addColumn<bool>("paymentLanded");
+        QTest::newRow("after the payment, before the row") << true;
+        QTest::newRow("after the intent, before the payment") << false;
+    }
+
+    void memberSaleCutShort() {
+        QFETCH(bool, paymentLanded);
+        const QString db = LedgerDatabase::fileName();
+        const QString kept = db + u".kept"_qs;
+        Desk room;
+        writeRegister(room.data, 3, {});
+        QVERIFY(room->open());
+        const std::optional<qint64> id =
+            room->members().AddMember({u"A001"_qs, u"张三"_qs, {}, 0, {}}, room.clock.now());
+        QVERIFY(id);
+        QVERIFY(room->members().TopUp(*id, 10000, 0, room.clock.now(), {}));
+        room.kill();
+        QVERIFY(QFile::copy(room.data.filePath(db), room.data.filePath(kept)));
+
+        auto desk = std::make_unique<Restart>(room.data, room.clock);
+        room.writer.failOnly({kToday});
+        room.writer.failAfter(0);
+        PaymentTexts paid;
+        paid.card = u"A001"_qs;
+        paid.memberCard = u"6"_qs;
+        paid.wechat = u"4"_qs;
+        desk->room->saleList().AddToSaleList(u"可乐"_qs, u"5"_qs, u"2"_qs, u"10"_qs);
+        QVERIFY(!desk->room->CashCheckout({}, paid)); // the row met the full disk
+        QVERIFY(desk->room->lastPayment());
+        const QString session = desk->room->lastPayment()->sessionKey;
+        QVERIFY(session.startsWith(u"sale:"_qs));
+        QCOMPARE(dayRows(room.data).size(), 0);
+        QVERIFY(room.fileExists(IntentRecord::fileName()));
+        room.writer.failAfter(-1);
+        desk.reset();
+        if (!paymentLanded) {
+            for (const QString& name : {db, db + u"-wal"_qs, db + u"-shm"_qs})
+                QFile::remove(room.data.filePath(name));
+            QVERIFY(QFile::rename(room.data.filePath(kept), room.data.filePath(db)));
+        }
+
+        for (int start = 0; start < 2; ++start) {
+            Restart restart(room.data, room.clock);
+            Room& r = *restart.room;
+            QVERIFY(r.ledgerOpen());
+            QCOMPARE(dayRows(room.data), QStringList{u"可乐|2|10"_qs});
+            QVERIFY(!room.fileExists(IntentRecord::fileName()));
+            const std::optional<Payment> payment = r.payments().find(session);
+            QVERIFY(payment);
+            QCOMPARE(payment->kind, u"sale"_qs);
+            QCOMPARE(payment->total, 1000);
+            QCOMPARE(payment->parts.size(), 2);
+            const QDate today = room.clock.now().date();
+            QCOMPARE(r.payments().Totals(today, today).payments, 1);
+            QCOMPARE(r.members().member(*id)->balance(), 10000 - 600);
+            QCOMPARE(r.members().Statement(*id).size(), 2);
+            if (start == 0) {
+                const QString told = restart.messages.shownTexts().join(u'\n');
+                QVERIFY2(told.contains(u"已经记账，已自动结束"_qs), qPrintable(told));
+                QVERIFY2(!told.contains(u"数据库"_qs), qPrintable(told));
+            } else {
+                QVERIFY(restart.messages.shown().isEmpty());
+            }
+        }
+    }
+
     // A checkout stopped after its intent, before its row was given to the day file, whose payment
     // the database at the start cannot take (its member is not there, its cash short): a card is not
     // taken unrecorded, so the checkout is not finished and the table stays in use, told; cash
