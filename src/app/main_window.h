@@ -100,6 +100,9 @@ private:
     // "套餐开台" and its list beside "输号开台", shown only when the room sells prepaid time; the
     // warnings of tables on it.
     void ConnectPackages();
+    // "会员" on the setup page: the member page, behind the login (main_window_members.cpp).
+    void ConnectMembers();
+    void ShowMembers();
     void FillPackageList();
     void OpenTableOnPackage();
     void WarnOfPackage(int n, bool ended);

@@ -195,8 +195,6 @@ std::optional<Member> MemberBook::member(qint64 id) {
 QList<Member> MemberBook::Find(const QString& text, int limit) {
     QList<Member> found;
     const QString t = text.trimmed();
-    if (t.isEmpty())
-        return found;
     QList<qint64> seen;
     auto collect = [&](const QString& where, const QVariant& value) {
         QSqlQuery q = m_db.prepare(QStringLiteral("SELECT ") + kMemberColumns + QStringLiteral(" FROM members WHERE ") +
@@ -211,6 +209,11 @@ QList<Member> MemberBook::Find(const QString& text, int limit) {
             found.append(m);
         }
     };
+    // Nothing typed: every member, the page's first view.
+    if (t.isEmpty()) {
+        collect(QStringLiteral("id > ?"), qint64(0));
+        return found;
+    }
     collect(QStringLiteral("card = ?"), t);
     collect(QStringLiteral("phone = ?"), t);
     // The name's text matched as typed: % and _ are only themselves here.

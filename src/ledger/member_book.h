@@ -85,7 +85,7 @@ public:
     bool StopMember(qint64 id);
     std::optional<Member> member(qint64 id);
     // The member whose card number, phone or name is the text (cards first, then phones, then names
-    // that contain it), at most `limit` of them.
+    // that contain it), at most `limit` of them; every member for an empty text.
     QList<Member> Find(const QString& text, int limit = 50);
 
     // --- Stored value ---

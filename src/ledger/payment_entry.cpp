@@ -4,6 +4,7 @@
 #include "common/typed_text.h"
 
 #include <QJsonArray>
+#include <QRegularExpression>
 
 namespace cuemora {
 
@@ -126,6 +127,57 @@ QList<QPair<QString, QString>> receiptPaymentFields(const Payment& payment, cons
         fields.append({QStringLiteral("余额："), fenToText(member->balance()) + yuan});
     }
     return fields;
+}
+
+TopUpAmounts readTopUp(const QString& amountText, const QString& bonusText) {
+    TopUpAmounts result;
+    QString amount = amountText.trimmed();
+    QString bonus = bonusText.trimmed();
+    // "充1000送200": the offer as the room words it.
+    static const QRegularExpression offer(QStringLiteral("^充\\s*([^送\\s]+)\\s*送\\s*(\\S+)$"));
+    if (const QRegularExpressionMatch match = offer.match(amount); match.hasMatch()) {
+        if (!bonus.isEmpty() && fenFromText(bonus) != fenFromText(match.captured(2))) {
+            result.refusal =
+                QStringLiteral("充值“%1”和赠送金额“%2”不一致").arg(quotedInMessage(amount), quotedInMessage(bonus));
+            return result;
+        }
+        amount = match.captured(1);
+        bonus = match.captured(2);
+    } else if (amount.startsWith(QStringLiteral("充"))) {
+        amount = amount.mid(1).trimmed();
+    }
+    if (!readsAsNumber(amount) || fenFromText(amount) <= 0) {
+        result.refusal = QStringLiteral("充值金额“%1”不对，请输入大于0的数").arg(quotedInMessage(amountText.trimmed()));
+        return result;
+    }
+    if (!bonus.isEmpty() && (!readsAsNumber(bonus) || fenFromText(bonus) < 0)) {
+        result.refusal = QStringLiteral("赠送金额“%1”不对，请输入0或大于0的数").arg(quotedInMessage(bonus));
+        return result;
+    }
+    result.principal = fenFromText(amount);
+    result.bonus = bonus.isEmpty() ? 0 : fenFromText(bonus);
+    return result;
+}
+
+TopUpAmounts readRefund(const QString& amountText) {
+    TopUpAmounts result;
+    const QString amount = amountText.trimmed();
+    if (!readsAsNumber(amount) || fenFromText(amount) <= 0) {
+        result.refusal = QStringLiteral("退款金额“%1”不对，请输入大于0的数").arg(quotedInMessage(amount));
+        return result;
+    }
+    result.principal = fenFromText(amount);
+    return result;
+}
+
+std::optional<double> readRate(const QString& text) {
+    const QString typed = text.trimmed();
+    if (!readsAsNumber(typed))
+        return std::nullopt;
+    const double rate = textToNumber(typed);
+    if (!(rate > 0.0 && rate <= 10.0))
+        return std::nullopt;
+    return rate;
 }
 
 namespace {

@@ -59,6 +59,24 @@ QString memberLine(const Member& member, const std::optional<MemberLevel>& level
 // payment). Empty for cash alone.
 QList<QPair<QString, QString>> receiptPaymentFields(const Payment& payment, const std::optional<Member>& member);
 
+// A top-up as the member page's boxes give it: the money paid in and the bonus given with it.
+struct TopUpAmounts {
+    Fen principal = 0;
+    Fen bonus = 0;
+    QString refusal; // why the texts make no top-up, in the operator's words
+};
+
+// "1000" in the amount box with "200" (or nothing) in the bonus box; or the room's offer as it is
+// said at the counter, "充1000送200", in the amount box alone. The amount must be more than 0, the
+// bonus 0 or more; a text that is no number is refused rather than read as 0.
+TopUpAmounts readTopUp(const QString& amount, const QString& bonus);
+
+// The principal a refund box asks for, or a refusal: a number more than 0.
+TopUpAmounts readRefund(const QString& amount);
+
+// A rate box of a member level ("8.5", 10 the full price): more than 0, at most 10.
+std::optional<double> readRate(const QString& text);
+
 // A payment as the intent record keeps it until the database has it: every field, amounts in fen.
 QJsonObject paymentToJson(const Payment& payment);
 // The payment paymentToJson wrote; nothing for an object that is no payment (no session key, a

@@ -201,6 +201,22 @@ public:
     // The end of a sale: the list emptied and the goods loaded again.
     void EndSale();
 
+    // --- Members (the member page, behind the login; room_members.cpp) ---------------------------
+
+    // Each routine tells the operator why it refused (the database not open, a box that reads as
+    // nothing, what MemberBook refuses) and records what it did in the operations log. The operator
+    // on duty is the ledger row's "who".
+    std::optional<qint64> AddMember(const MemberInput& input);
+    bool ChangeMember(qint64 id, const MemberInput& input);
+    // Asks first: a stopped member cannot pay or top up, and stays on the page with the balance.
+    bool StopMember(qint64 id);
+    // The amount and bonus boxes as readTopUp reads them ("充1000送200" among them).
+    bool TopUpMember(qint64 id, const QString& amount, const QString& bonus);
+    // Principal only, asked first with the bonus that goes with it; while operators are set, only
+    // with the owner's consent.
+    bool RefundMember(qint64 id, const QString& amount);
+    std::optional<qint64> AddMemberLevel(const QString& name, const QString& timeRate, const QString& goodsRate);
+
     // --- Takings the disk has not taken yet ------------------------------------------------------
 
     // The rows of checkouts and sales that met a full disk (or a day file that cannot be written),
@@ -302,6 +318,8 @@ private:
     void migrateLedger();
     // The payment of table n's checkout as the database keeps it, or a refusal in `why`.
     std::optional<Payment> checkoutPayment(const ConfirmInput& input, const PaymentTexts& texts, QString* why);
+    // False, and the operator told, when the database is not open.
+    bool membersAvailable();
     // The member the payment names, checked for what the card pays: nothing in `why` when no card
     // is named or the card can pay; the member found in `member`.
     void checkMember(const PaymentTexts& texts, std::optional<Member>* member, QString* why);

@@ -471,4 +471,27 @@ Receipt cashSaleReceipt(const CashSaleReceiptInput& in) {
     return r.take();
 }
 
+Receipt memberStatement(const QString& roomName, const Member& member, const QList<MemberLedgerRow>& rows,
+                        const QDateTime& printed) {
+    ReceiptBuilder r;
+    r.roomHeading(roomName);
+    r.centred(QStringLiteral("会员对账单"));
+    r.field(QStringLiteral("会员："), QStringLiteral("%1（%2）").arg(member.name, member.card));
+    r.moment(QStringLiteral("打印时间："), printed);
+    r.rule();
+    if (rows.isEmpty()) {
+        r.text(QStringLiteral("没有记录"));
+    } else {
+        r.columns({QStringLiteral("时间"), QStringLiteral("类别"), QStringLiteral("金额"), QStringLiteral("余额")});
+        for (const MemberLedgerRow& row : rows)
+            r.columns({QString(row.at).replace(QLatin1Char('T'), QLatin1Char(' ')).left(16), ledgerKindText(row.kind),
+                       fenToFixedText(row.principal + row.bonus), fenToFixedText(row.principalAfter + row.bonusAfter)});
+    }
+    r.rule();
+    r.field(QStringLiteral("余额："), fenToFixedText(member.balance()) + yuan(), true);
+    r.field(QStringLiteral("其中本金："), fenToFixedText(member.principal) + yuan());
+    r.field(QStringLiteral("其中赠送："), fenToFixedText(member.bonus) + yuan());
+    return r.take();
+}
+
 } // namespace cuemora

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ledger/member_book.h"
 #include "store/grid_store.h"
 
 #include <QDateTime>
@@ -154,5 +155,10 @@ struct CashSaleReceiptInput {
 };
 
 Receipt cashSaleReceipt(const CashSaleReceiptInput& input);
+
+// A member's statement on paper: the member, then each row of the ledger (when, what, the amount
+// and the balance after it), then the balance, principal and bonus apart.
+Receipt memberStatement(const QString& roomName, const Member& member, const QList<MemberLedgerRow>& rows,
+                        const QDateTime& printed);
 
 } // namespace cuemora
