@@ -1,6 +1,7 @@
 // The member page's button on the setup page.
 #include "app/main_window.h"
 #include "app/members_window.h"
+#include "app/window_places.h"
 #include "ui_main_window.h"
 
 #include <QPushButton>
@@ -20,8 +21,11 @@ void MainWindow::ShowMembers() {
     if (!m_room.requireLogin())
         return;
     auto* window = findChild<MembersWindow*>();
-    if (window == nullptr)
+    if (window == nullptr) {
         window = new MembersWindow(m_room, printing(), this);
+        // Kept on the screen like the other windows: a small screen scrolls its contents.
+        m_places->manage(window);
+    }
     window->ShowMembers();
 }
 

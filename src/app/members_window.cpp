@@ -104,6 +104,9 @@ void MembersWindow::showFound(qint64 id) {
             chosenRow = row;
     }
     m_ui->membersTable->resizeColumnsToContents();
+    // One member found is the one looked for.
+    if (chosenRow < 0 && found.size() == 1)
+        chosenRow = 0;
     if (chosenRow >= 0)
         m_ui->membersTable->selectRow(chosenRow);
     MemberChosen();

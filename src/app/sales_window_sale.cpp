@@ -5,6 +5,7 @@
 #include "app/printing.h"
 #include "app/table_list_box.h"
 #include "app/window_keys.h"
+#include "app/window_places.h"
 #include "common/typed_text.h"
 #include "tables/table_lists.h"
 #include "ui_sales_window.h"
@@ -28,6 +29,11 @@ void SalesWindow::ConnectSale() {
     connect(m_ui->开台组合框1, &TableListBox::aboutToDropDown, this, &SalesWindow::FillTableList);
     connect(m_ui->完成按钮1, &QPushButton::clicked, this, &SalesWindow::ChargeToTable);
     m_ui->otherPaymentsPanel->hide();
+    // The panel's boxes are four to a row in the narrow middle column: each keeps room for an
+    // amount such as "1288.50".
+    const int amountWidth = fontMetrics().horizontalAdvance(QStringLiteral("1288.50")) + 12;
+    for (QLineEdit* box : m_ui->otherPaymentsPanel->findChildren<QLineEdit*>())
+        box->setMinimumWidth(amountWidth);
     connect(m_ui->otherPaymentsButton, &QPushButton::toggled, this, &SalesWindow::ShowOtherPayments);
     for (QLineEdit* box : {m_ui->wechatEdit, m_ui->alipayEdit, m_ui->bankCardEdit, m_ui->creditEdit, m_ui->voucherEdit,
                            m_ui->memberPayEdit})
@@ -81,8 +87,12 @@ void SalesWindow::UpdateChange() {
 
 void SalesWindow::ShowOtherPayments(bool shown) {
     m_ui->otherPaymentsPanel->setVisible(shown);
-    if (shown)
+    if (shown) {
+        // The boxes ask for more room than the page had: the window grows, as far as the screen has.
+        if (isVisible())
+            growWithinScreen(this, sizeHint());
         return;
+    }
     for (QLineEdit* box :
          {m_ui->wechatEdit, m_ui->alipayEdit, m_ui->bankCardEdit, m_ui->creditEdit, m_ui->voucherEdit, m_ui->signerEdit,
           m_ui->voucherCodeEdit, m_ui->voucherFaceEdit, m_ui->memberCardEdit, m_ui->memberPayEdit})

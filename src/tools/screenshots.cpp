@@ -3,6 +3,7 @@
 #include "app/account_window.h"
 #include "app/checkout_window.h"
 #include "app/main_window.h"
+#include "app/members_window.h"
 #include "app/price_rules_window.h"
 #include "app/printing.h"
 #include "app/sales_window.h"
@@ -270,5 +271,37 @@ int main(int argc, char** argv) {
     control<QLineEdit>(window.checkoutWindow(), "paymentEdit")->setText(QStringLiteral("100"));
     ok = save(window.checkoutWindow(), out, QStringLiteral("checkout_pieces")) && ok;
     window.checkoutWindow()->hide();
+
+    // The member page: two levels, three members, two top-ups (one of them the room's offer).
+    const qint64 gold =
+        room.AddMemberLevel(QStringLiteral("金卡"), QStringLiteral("8"), QStringLiteral("9")).value_or(0);
+    room.AddMemberLevel(QStringLiteral("银卡"), QStringLiteral("9"), QStringLiteral("9.5"));
+    const qint64 zhang =
+        room.AddMember({QStringLiteral("A1001"), QStringLiteral("张伟"), QStringLiteral("13800001234"), gold, {}})
+            .value_or(0);
+    room.AddMember({QStringLiteral("A1002"), QStringLiteral("李娜"), QStringLiteral("13900005678"), gold, {}});
+    room.AddMember({QStringLiteral("A1003"), QStringLiteral("王芳"), {}, 0, QStringLiteral("周末常来")});
+    room.TopUpMember(zhang, QStringLiteral("充1000送200"), {});
+    room.TopUpMember(zhang, QStringLiteral("500"), QStringLiteral("50"));
+    control<QPushButton>(&window, "membersButton")->click();
+    auto* members = window.findChild<MembersWindow*>();
+    control<QLineEdit>(members, "findEdit")->setText(QStringLiteral("A1001"));
+    control<QPushButton>(members, "findButton")->click();
+    control<QLineEdit>(members, "findEdit")->clear();
+    ok = save(members, out, QStringLiteral("members_window")) && ok;
+    members->hide();
+
+    // A sale of 19 split: 9 by WeChat, the rest in cash out of 20.
+    control<QPushButton>(&window, "sellButton")->click();
+    control<QTabWidget>(sales, "salesTabs")->setCurrentIndex(0);
+    for (int k : {0, 1}) {
+        list->setCurrentRow(k);
+        Q_EMIT list->itemDoubleClicked(list->item(k));
+    }
+    control<QPushButton>(sales, "otherPaymentsButton")->click();
+    control<QLineEdit>(sales, "wechatEdit")->setText(QStringLiteral("9"));
+    control<QLineEdit>(sales, "paidEdit")->setText(QStringLiteral("20"));
+    ok = save(sales, out, QStringLiteral("sales_window_methods")) && ok;
+    sales->hide();
     return ok && deskSaved ? 0 : 1;
 }

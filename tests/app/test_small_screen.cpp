@@ -157,6 +157,16 @@ private Q_SLOTS:
         statistics->findChild<QTabBar*>(QStringLiteral("statisticsTabs"))->setCurrentIndex(1);
         QVERIFY(area.contains(statistics->frameGeometry()));
         statistics->hide();
+        // The member page and the sales window with every method of payment shown.
+        window.findChild<QPushButton*>(QStringLiteral("membersButton"))->click();
+        auto* members = window.findChild<QWidget*>(QStringLiteral("MembersWindow"));
+        QVERIFY(members && QTest::qWaitForWindowExposed(members));
+        QVERIFY2(area.contains(members->frameGeometry()), "MembersWindow");
+        members->hide();
+        window.salesWindow()->show();
+        window.salesWindow()->findChild<QPushButton*>(QStringLiteral("otherPaymentsButton"))->click();
+        QVERIFY(area.contains(window.salesWindow()->frameGeometry()));
+        window.salesWindow()->hide();
         shell.window.reset();
     }
 
