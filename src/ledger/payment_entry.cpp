@@ -6,6 +6,8 @@
 #include <QJsonArray>
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace cuemora {
 
 namespace {
@@ -98,6 +100,12 @@ Fen memberTablePrice(Fen timeCharge, Fen goods, const std::optional<MemberLevel>
     if (!level)
         return timeCharge + goods;
     return applyRate(timeCharge, level->timeRate) + applyRate(goods, level->goodsRate);
+}
+
+Fen memberBill(Fen timeCharge, Fen goods, Fen normalTotal, const std::optional<MemberLevel>& level) {
+    if (!level || (level->timeRate >= 10.0 && level->goodsRate >= 10.0))
+        return normalTotal;
+    return std::min(normalTotal, memberTablePrice(timeCharge, goods, level));
 }
 
 QString memberLine(const Member& member, const std::optional<MemberLevel>& level) {

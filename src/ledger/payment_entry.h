@@ -51,6 +51,15 @@ PaymentPlan planPayment(const PaymentTexts& texts, Fen total);
 // own; either alone would let a member pay more on a discounted table than a guest without a card.
 Fen memberTablePrice(Fen timeCharge, Fen goods, const std::optional<MemberLevel>& level);
 
+// The bill a member pays at a checkout whose bill is `normalTotal` for a guest without a card (after
+// the price rules, their rounding and the table's 折率, or as the operator lowered it). The member's
+// rates apply once, to the time charge and the goods before the rules' rounding of the whole, each
+// rounded to the fen (memberTablePrice); the rules' rounding is not applied again afterwards. A
+// member never pays more than `normalTotal`: without a level, or at the full rates, the bill is
+// exactly `normalTotal`, and a member's price that the rules' rounding of the normal bill undercuts
+// (a bill rounded down to the 元) gives way to it.
+Fen memberBill(Fen timeCharge, Fen goods, Fen normalTotal, const std::optional<MemberLevel>& level);
+
 // "张三（金卡）余额 1200.00 元" as the checkout shows the member found.
 QString memberLine(const Member& member, const std::optional<MemberLevel>& level);
 

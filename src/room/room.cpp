@@ -525,11 +525,9 @@ Fen Room::checkoutTotal(const ConfirmInput& input, const PaymentTexts& payment) 
     if (!member)
         return fenFromText(input.total);
     const std::optional<MemberLevel> level = member->levelId > 0 ? m_members.level(member->levelId) : std::nullopt;
-    const Fen price = memberTablePrice(fenFromText(input.afterDiscount), fenFromText(input.goods), level);
-    // A 共付 the operator lowered by hand (a discount the owner allows) stands when it is the lower.
-    if (!loweredTotalDiscount(input).isEmpty())
-        return std::min(price, fenFromText(input.total));
-    return price;
+    // A 共付 the operator lowered by hand (a discount the owner allows) stands when it is the lower,
+    // as the rules' rounding of the whole does.
+    return memberBill(fenFromText(input.afterDiscount), fenFromText(input.goods), fenFromText(input.total), level);
 }
 
 void Room::checkMember(const PaymentTexts& texts, std::optional<Member>* member, QString* why) {

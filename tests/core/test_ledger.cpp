@@ -632,6 +632,46 @@ private Q_SLOTS:
         QCOMPARE(memberTablePrice(333, 1, odd), 283 + 1); // 283.05 and 0.95 to the fen
     }
 
+    // The member's bill against the price rules' rounding: the rates once, on the charge before the
+    // rounding of the whole, to the fen; never more than the guest without a card pays.
+    void memberBillAgainstTheRulesRounding_data() {
+        QTest::addColumn<qint64>("time");
+        QTest::addColumn<qint64>("goods");
+        QTest::addColumn<qint64>("normal");
+        QTest::addColumn<double>("timeRate");
+        QTest::addColumn<double>("goodsRate");
+        QTest::addColumn<qint64>("bill");
+        // 23.33 of time; the rules round the whole to the 元, down: 23.
+        QTest::newRow("no level: the normal bill")
+            << qint64(2333) << qint64(0) << qint64(2300) << 0.0 << 0.0 << qint64(2300);
+        QTest::newRow("full rates: the normal bill")
+            << qint64(2333) << qint64(0) << qint64(2300) << 10.0 << 10.0 << qint64(2300);
+        QTest::newRow("8 tenths of the charge, to the fen")
+            << qint64(2333) << qint64(0) << qint64(2300) << 8.0 << 10.0 << qint64(1866); // 18.664
+        QTest::newRow("half a fen rounds away from zero")
+            << qint64(1005) << qint64(0) << qint64(1000) << 5.0 << 10.0 << qint64(503); // 5.025
+        QTest::newRow("the rounding of the whole undercuts the rate")
+            << qint64(2333) << qint64(0) << qint64(2300) << 9.9 << 10.0 << qint64(2300); // 23.0967 > 23
+        QTest::newRow("a bill lowered by hand stands")
+            << qint64(4800) << qint64(1250) << qint64(1000) << 8.0 << 9.0 << qint64(1000);
+        QTest::newRow("time and goods each at their rate")
+            << qint64(4800) << qint64(1250) << qint64(6050) << 8.0 << 9.0 << qint64(3840 + 1125);
+    }
+
+    void memberBillAgainstTheRulesRounding() {
+        QFETCH(qint64, time);
+        QFETCH(qint64, goods);
+        QFETCH(qint64, normal);
+        QFETCH(double, timeRate);
+        QFETCH(double, goodsRate);
+        QFETCH(qint64, bill);
+        const std::optional<MemberLevel> level =
+            timeRate > 0 ? std::optional<MemberLevel>(MemberLevel{1, QStringLiteral("卡"), timeRate, goodsRate})
+                         : std::nullopt;
+        QCOMPARE(memberBill(time, goods, normal, level), bill);
+        QVERIFY(memberBill(time, goods, normal, level) <= normal);
+    }
+
     void receiptLinesOfAPayment() {
         Payment p = tablePayment(1, 7250, {part(PayMethod::Cash, 5000), part(PayMethod::MemberCard, 2250)}, 7);
         Member m;
