@@ -83,6 +83,7 @@ StatisticsWindow::StatisticsWindow(Room& room, Printing& printing, QWidget* pare
     m_ui->spanFromEdit->setDate(QDate(today.year(), today.month(), 1));
     m_ui->spanToEdit->setDate(today);
     m_ui->spanNotice->hide();
+    m_ui->spanMethodsLabel->hide();
     m_ui->spanNotice->setStyleSheet(QStringLiteral("color: #b00000;"));
 
     m_spanModel = new QStandardItemModel(this);
@@ -215,6 +216,10 @@ void StatisticsWindow::ShowSpan() {
     const QString notice = unreadableDaysNotice(span);
     m_ui->spanNotice->setText(notice);
     m_ui->spanNotice->setVisible(!notice.isEmpty());
+    // How the span was paid, where the room's database keeps the payments.
+    const std::optional<MethodTotals> methods = m_room.methodTotals(span.from, span.to);
+    m_ui->spanMethodsLabel->setText(methods ? methodTotalsText(*methods) : QString());
+    m_ui->spanMethodsLabel->setVisible(methods.has_value());
     m_chart->setSpan(span);
     m_span = std::move(span);
     m_pages->setTabText(kSpanPage, QStringLiteral("%1 至 %2").arg(dayText(m_span->from), dayText(m_span->to)));

@@ -109,4 +109,18 @@ Receipt dayCloseReceipt(const DayClose& close, const QString& roomName, const QD
     return r.take();
 }
 
+QString methodTotalsText(const MethodTotals& m) {
+    const QString yuan = QStringLiteral("元");
+    QStringList methods;
+    for (const auto& [method, amount] : m.byMethod)
+        methods.append(payMethodName(method) + QLatin1Char(' ') + fenToText(amount) + yuan);
+    QString text = QStringLiteral("付款方式：") +
+                   (methods.isEmpty() ? QStringLiteral("没有记录付款方式") : methods.join(QStringLiteral("，"))) +
+                   QStringLiteral("；钱箱应收现金 ") + fenToText(m.cashTaken) + yuan;
+    if (m.topUps != 0 || m.refunds != 0)
+        text +=
+            QStringLiteral("；会员充值（不计收入）%1元，会员退款 %2元").arg(fenToText(m.topUps), fenToText(m.refunds));
+    return text;
+}
+
 } // namespace cuemora

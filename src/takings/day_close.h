@@ -42,4 +42,9 @@ DayClose CloseDay(const DataDirectory& data, const QString& day);
 // day, the figures, the best sellers, and when it was printed.
 Receipt dayCloseReceipt(const DayClose& close, const QString& roomName, const QDateTime& printedAt);
 
+// A span's (or a day's) takings by method in one line, as the statistics window shows it under the
+// span: "付款方式：现金 50元，微信 12.5元；钱箱应收现金 50元", with the members' top-ups and refunds
+// after it when there were any ("会员充值（不计收入）1000元，会员退款 0元").
+QString methodTotalsText(const MethodTotals& totals);
+
 } // namespace cuemora

@@ -489,6 +489,48 @@ private Q_SLOTS:
         statistics->hide();
     }
 
+    // The span tells its money apart where the database has the payments: each method over the days
+    // of the span only (a payment the day after is left out), the drawer's cash, the top-ups apart.
+    void spanByMethod() {
+        Shell shell;
+        writeDay(shell, QDate(2013, 5, 19), {{"3号台收费", "3", "72.5"}});
+        writeDay(shell, QDate(2013, 5, 20), {{"1号台收费", "1", "20"}});
+        StatisticsWindow* statistics = openStatistics(shell);
+        StatisticsWindowControls ui(statistics);
+        auto* methods = statistics->findChild<QLabel*>(QStringLiteral("spanMethodsLabel"));
+        QVERIFY(methods);
+        MemberBook& members = shell.room->members();
+        const qint64 id =
+            *members.AddMember({QStringLiteral("A1"), QStringLiteral("张三"), {}, 0, {}}, shell.clock.now());
+        QVERIFY(members.TopUp(id, 50000, 0, QDateTime(QDate(2013, 5, 19), QTime(9, 0)), {}));
+        const auto record = [&](const QDateTime& at, int table, Fen total, QList<PaymentPart> parts, qint64 member) {
+            Payment p;
+            p.kind = QStringLiteral("table");
+            p.tableNumber = table;
+            p.startedAt = at.addSecs(-3600);
+            p.sessionKey = tableSessionKey(table, p.startedAt);
+            p.paidAt = at;
+            p.total = total;
+            p.memberId = member;
+            p.parts = std::move(parts);
+            return shell.room->payments().Record(p) == PaymentBook::Result::Recorded;
+        };
+        QVERIFY(record(QDateTime(QDate(2013, 5, 19), QTime(21, 0)), 3, 7250,
+                       {{PayMethod::Cash, 5000, 10000, 5000}, {PayMethod::WeChat, 2250}}, 0));
+        QVERIFY(record(QDateTime(QDate(2013, 5, 20), QTime(12, 0)), 1, 2000, {{PayMethod::MemberCard, 2000}}, id));
+        QVERIFY(record(QDateTime(QDate(2013, 5, 21), QTime(0, 0)), 2, 999, {{PayMethod::Alipay, 999}}, 0));
+        ui.statisticsTabs->setCurrentIndex(1);
+        ui.spanFromEdit->setDate(QDate(2013, 5, 19));
+        ui.spanToEdit->setDate(QDate(2013, 5, 20));
+        ui.spanButton->click();
+        QVERIFY(methods->isVisible());
+        QCOMPARE(methods->text(), QStringLiteral("付款方式：现金 50元，微信 22.5元，会员卡 20元；钱箱应收现金 50元；"
+                                                 "会员充值（不计收入）500元，会员退款 0元"));
+        // The takings of the span are what the files say, the top-up no part of them.
+        QCOMPARE(modelRows(ui.spanTable->model()).last(), (QStringList{"合计", "92.5", "0", "92.5", ""}));
+        statistics->hide();
+    }
+
     // "导出" writes what the page in front shows, as a spreadsheet opens it: UTF-8 with its byte
     // order mark, the texts exactly as shown (a comma in a name quoted).
     void exportWritesWhatIsShown() {
