@@ -669,6 +669,13 @@ CheckoutOutcome Room::ConfirmCheckout(const ConfirmInput& input, const PaymentTe
     const auto recordPayment = [&] {
         if (!payment)
             return true; // cash alone without the database: as the desk always worked
+        // The table is in use with this session, so a payment already under its key is another
+        // session's: two sessions of one table that began in the same second (guests moved onto a
+        // table whose last guests began in that second; the register keeps no finer start). This
+        // one gets a key of its own, so that it is recorded rather than taken for a retry.
+        const QString plainKey = payment->sessionKey;
+        for (int other = 2; m_payments.find(payment->sessionKey); ++other)
+            payment->sessionKey = QStringLiteral("%1#%2").arg(plainKey).arg(other);
         checkout.payment = paymentToJson(*payment);
         checkout.day = TakingsBook::fileNameFor(dayText(m_clock.now().date()));
         checkout.rowsBefore = -1; // not yet given to the day file

@@ -111,18 +111,20 @@ private Q_SLOTS:
         MainWindow& window = shell.start();
         SalesWindow* sales = window.salesWindow();
         sales->show();
-        sales->setGeometry(QRect(120, 90, 640, 480));
+        // A size the sales window's contents allow (its first showing asks for a little over 480
+        // since the sale takes other methods).
+        sales->setGeometry(QRect(120, 90, 640, 520));
         sales->hide();
         window.move(30, 20);
         window.hide();
         sales->show();
-        QCOMPARE(sales->geometry(), QRect(120, 90, 640, 480));
+        QCOMPARE(sales->geometry(), QRect(120, 90, 640, 520));
         sales->hide();
 
         MainWindow& again = shell.start(); // the program ends and starts again
         QCOMPARE(again.pos(), QPoint(30, 20));
         again.salesWindow()->show();
-        QCOMPARE(again.salesWindow()->geometry(), QRect(120, 90, 640, 480));
+        QCOMPARE(again.salesWindow()->geometry(), QRect(120, 90, 640, 520));
         again.salesWindow()->hide();
         QVERIFY(!QFile::exists(shell.dir.filePath(QStringLiteral("windows.ini")))); // not among the room's files
         shell.window.reset();

@@ -214,6 +214,28 @@ private Q_SLOTS:
         }
     }
 
+    // Two sessions of one table that began in the same second (the register keeps no finer start):
+    // the second checkout's payment is recorded under a key of its own, not taken for a retry of
+    // the first, so the database holds both, as the takings do.
+    void twoSessionsInOneSecondArePaidTwice() {
+        Desk room;
+        writeRegister(room.data, 3, {2});
+        QVERIFY(room->open());
+        QVERIFY(room->ledgerOpen());
+        room.messages.setNextAnswers({MessageButton::Yes});
+        QVERIFY(room->ConfirmCheckout({u"2"_qs, u"0.5"_qs, u"10"_qs}));
+        const QString first = room->lastPayment()->sessionKey;
+        room->OpenTableByNumber(u"2"_qs); // the same second: the clock stands still
+        room.messages.setNextAnswers({MessageButton::Yes});
+        QVERIFY(room->ConfirmCheckout({u"2"_qs, u"0"_qs, u"0"_qs}));
+        QVERIFY(room->lastPayment());
+        const QString second = room->lastPayment()->sessionKey;
+        QCOMPARE(second, first + u"#2"_qs);
+        const QDate today = room.clock.now().date();
+        QCOMPARE(room->payments().Totals(today, today).payments, 2);
+        QCOMPARE(dayRows(room.data).size(), 2);
+    }
+
     // The same for a cash sale paid by a member's card and WeChat: one payment under its sale key,
     // one takings row, the balance debited once, whichever side of the database the kill fell on.
     void memberSaleCutShort_data() {

@@ -21,6 +21,12 @@
 // start time, goods names, goods total, and the moment it was opened in milliseconds since the
 // epoch, which the check holds the recovered count against. Each row the day's takings must hold
 // is a line "paid|name|detail|charge": the check counts the rows doubled and the rows lost.
+//
+// The room's database is counted the same way: every checkout and cash sale is one payment there
+// (cash alone, cash and WeChat, or the card of the member "K1", with or without WeChat beside it),
+// "payments|N" the payments it must hold, "spends|M|F" the member's debits and the fen they took.
+// The check holds the database against the side the takings came back on: each payment exactly
+// once, the member debited once per payment by card, and the ledger adding up to the balance.
 
 #include "common/safe_save.h"
 #include "common/text_rules.h"
@@ -32,12 +38,14 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QLoggingCategory>
 #include <QMap>
 #include <QPair>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QSet>
 #include <QTimer>
 
 #include <cstdio>
@@ -63,9 +71,12 @@ struct TableState {
 // What the room holds that a crash must not lose: the tables in use, and the rows of the day.
 struct State {
     QMap<int, TableState> inUse;
-    QString day;      // the takings file of the rows counted
-    QStringList paid; // its data rows, "name|detail|charge", sorted: the money taken
-    QString op;       // the operation that leads to this state, for the report
+    QString day;         // the takings file of the rows counted
+    QStringList paid;    // its data rows, "name|detail|charge", sorted: the money taken
+    QString op;          // the operation that leads to this state, for the report
+    qint64 payments = 0; // the payments of the room's database
+    qint64 spends = 0;   // the member's debits
+    qint64 spent = 0;    // and the fen they took
     int takings() const { return int(paid.size()); }
 };
 
@@ -79,7 +90,9 @@ QString field(QString text) {
 }
 
 QByteArray toText(const State& state) {
-    QStringList lines{QStringLiteral("op|%1").arg(state.op), QStringLiteral("takings|%1").arg(state.day)};
+    QStringList lines{QStringLiteral("op|%1").arg(state.op), QStringLiteral("takings|%1").arg(state.day),
+                      QStringLiteral("payments|%1").arg(state.payments),
+                      QStringLiteral("spends|%1|%2").arg(state.spends).arg(state.spent)};
     for (const QString& row : state.paid)
         lines.append(QStringLiteral("paid|") + row);
     for (auto it = state.inUse.cbegin(); it != state.inUse.cend(); ++it)
@@ -97,6 +110,11 @@ bool fromText(const QByteArray& bytes, State* state) {
             state->op = parts[1];
         } else if (parts.first() == u"takings" && parts.size() == 2) {
             state->day = parts[1];
+        } else if (parts.first() == u"payments" && parts.size() == 2) {
+            state->payments = parts[1].toLongLong();
+        } else if (parts.first() == u"spends" && parts.size() == 3) {
+            state->spends = parts[1].toLongLong();
+            state->spent = parts[2].toLongLong();
         } else if (parts.first() == u"paid" && parts.size() == 4) {
             state->paid.append(parts.mid(1).join(QLatin1Char('|')));
         } else if (parts.size() == 5) {
@@ -147,6 +165,39 @@ QPair<int, int> doubledAndLost(QStringList found, const QStringList& expected) {
             ++lost;
     }
     return {int(found.size()), lost};
+}
+
+const QString kMemberCard = QStringLiteral("K1");
+
+// The room's database as the model counts it: its payments, and the member's debits with the fen
+// they took. A debit twice for one payment, or a ledger that does not add up to the balance, fails.
+void countLedger(Room& room, State* state) {
+    if (!room.ledgerOpen())
+        fail(QStringLiteral("the room's database is not open: ") + room.ledger().errorString());
+    state->payments = room.payments().Totals(QDate(2000, 1, 1), QDate(2999, 12, 31)).payments;
+    state->spends = 0;
+    state->spent = 0;
+    const std::optional<Member> member = room.memberByCard(kMemberCard);
+    if (!member)
+        return;
+    QSet<QString> paid;
+    Fen principal = 0;
+    Fen bonus = 0;
+    for (const MemberLedgerRow& row : room.members().Statement(member->id)) {
+        principal += row.principal;
+        bonus += row.bonus;
+        if (row.principalAfter != principal || row.bonusAfter != bonus)
+            fail(QStringLiteral("the member's ledger does not add up at row %1").arg(row.id));
+        if (row.kind != MemberBook::kSpend)
+            continue;
+        if (paid.contains(row.reference))
+            fail(QStringLiteral("the member was debited twice for ") + row.reference);
+        paid.insert(row.reference);
+        ++state->spends;
+        state->spent -= row.principal + row.bonus;
+    }
+    if (principal != member->principal || bonus != member->bonus)
+        fail(QStringLiteral("the member's balance is not what the ledger adds up to"));
 }
 
 QString today(const Clock& clock) {
@@ -271,6 +322,18 @@ int check(const QString& dir) {
                  .arg(tablesNew ? QStringLiteral("tables as after") : QStringLiteral("tables as before"), next.op,
                       rows.join(QLatin1Char('\n')), expected.paid.join(QLatin1Char('\n'))));
     const bool whole = &expected == &next;
+    State ledger;
+    countLedger(driver.room, &ledger);
+    if (ledger.payments != expected.payments || ledger.spends != expected.spends || ledger.spent != expected.spent)
+        fail(QStringLiteral("the database holds %1 payments and %2 debits of the member (%3 fen), expected %4, %5 "
+                            "(%6 fen) with the takings (%7)")
+                 .arg(ledger.payments)
+                 .arg(ledger.spends)
+                 .arg(ledger.spent)
+                 .arg(expected.payments)
+                 .arg(expected.spends)
+                 .arg(expected.spent)
+                 .arg(next.op));
 
     // Every table in use counts within 2 s of the wall clock since its opening.
     const State& matched = whole ? next : done;
@@ -294,12 +357,14 @@ int check(const QString& dir) {
     writeState(driver.done(), settled);
     QFile::remove(driver.next());
     // One line for the summary: during which operation the kill came, and what it left.
-    std::printf("killed %s%s%s; %lld tables in use came back; takings doubled 0, lost 0\n",
+    std::printf("killed %s%s%s; %lld tables in use came back; takings doubled 0, lost 0; payments %lld, "
+                "member debits %lld, doubled 0, lost 0\n",
                 inFlight ? qPrintable(QStringLiteral("during ") + next.op) : "between operations",
                 !inFlight ? ""
                 : whole   ? ": the whole operation"
                           : ": none of the operation",
-                finished ? ", finished at the start" : "", static_cast<long long>(matched.inUse.size()));
+                finished ? ", finished at the start" : "", static_cast<long long>(matched.inUse.size()),
+                static_cast<long long>(ledger.payments), static_cast<long long>(ledger.spends));
     return 0;
 }
 
@@ -326,19 +391,59 @@ struct Runner : Driver {
             fail(QStringLiteral("the room does not hold what the last check settled"));
         model.day = today(clock);
         model.paid = takingsRows(data, model.day);
+        // The member whose card pays some of the bills, with more than the run can spend.
+        if (!room.memberByCard(kMemberCard) &&
+            !room.members().AddMember({kMemberCard, QStringLiteral("会员")}, clock.now()))
+            fail(QStringLiteral("the member could not be added: ") + room.members().refusal());
+        const std::optional<Member> member = room.memberByCard(kMemberCard);
+        if (!member)
+            fail(QStringLiteral("the member is not there"));
+        if (member->balance() < 10'000'000 && !room.members().TopUp(member->id, 100'000'000, 0, clock.now(), QString()))
+            fail(QStringLiteral("the member's top-up failed: ") + room.members().refusal());
+        countLedger(room, &model);
         model.op = QStringLiteral("nothing");
         writeState(done(), model);
         requireOnlyQuestions(messages, true);
         messages.clear();
     }
 
+    // The second each table was last freed: a session is named by its table and the second it
+    // began (the register keeps no finer start), so a table is not opened again within the second
+    // it was freed in, as no guest at the counter could.
+    QHash<int, QString> freedAt;
+
     int randomTable(bool inUse) {
         QList<int> candidates;
+        const QString second = dateTimeToText(clock.now());
         for (int n = 1; n <= kTables; ++n) {
-            if (model.inUse.contains(n) == inUse)
+            if (model.inUse.contains(n) == inUse && (inUse || freedAt.value(n) != second))
                 candidates.append(n);
         }
         return candidates.isEmpty() ? 0 : candidates[random.bounded(int(candidates.size()))];
+    }
+
+    // How a bill of `total` is paid, and what that adds to the model: cash alone (most bills), cash
+    // and WeChat, the member's card alone, or the card and WeChat.
+    PaymentTexts payment(const QString& total, State* after) {
+        PaymentTexts texts;
+        ++after->payments;
+        const Fen fen = fenFromText(total);
+        const int way = random.bounded(10);
+        if (fen < 200 || way < 4)
+            return texts;
+        const Fen half = fen / 2;
+        if (way < 6) {
+            texts.wechat = fenToText(half);
+            return texts;
+        }
+        texts.card = kMemberCard;
+        const Fen byCard = way < 8 ? fen : fen - half;
+        texts.memberCard = fenToText(byCard);
+        if (byCard != fen)
+            texts.wechat = fenToText(half);
+        ++after->spends;
+        after->spent += byCard;
+        return texts;
     }
 
     // One operation at random, with the state it leads to written before and after.
@@ -378,17 +483,23 @@ struct Runner : Driver {
             };
         } else if (kind < 42 && busy != 0 && free != 0) {
             after.inUse.insert(free, after.inUse.take(busy));
+            freedAt.insert(busy, dateTimeToText(clock.now()));
             after.op = QStringLiteral("a change of table");
             operation = [this, busy, free] { room.ChangeTable(TableType::Billiard, busy, free); };
         } else if (kind < 75 && busy != 0) {
             after.inUse.remove(busy);
+            freedAt.insert(busy, dateTimeToText(clock.now()));
             const CheckoutTexts texts = FillCheckout(room.tables(), busy);
-            after.paid.append(paidRow(texts.tableNumber + QStringLiteral("号台收费"), texts.hours, texts.total));
+            const PaymentTexts paid = payment(texts.total, &after);
+            // A member pays the member's price, to the fen: without a level, the bill to the fen.
+            const QString charge = paid.card.isEmpty() ? texts.total : fenToText(fenFromText(texts.total));
+            after.paid.append(paidRow(texts.tableNumber + QStringLiteral("号台收费"), texts.hours, charge));
             after.paid.sort();
             after.op = QStringLiteral("a checkout");
-            operation = [this, texts] {
+            operation = [this, texts, paid] {
                 messages.setNextAnswers({MessageButton::Yes}); // the operator confirms the question
-                room.ConfirmCheckout({texts.tableNumber, texts.hours, texts.total});
+                room.ConfirmCheckout({texts.tableNumber, texts.hours, texts.total, texts.afterDiscount, texts.goods},
+                                     paid);
             };
         } else {
             // A cash sale of one or two goods, each a quantity of its own, so that every sale's rows
@@ -404,10 +515,14 @@ struct Runner : Driver {
             }
             after.paid.sort();
             after.op = QStringLiteral("a cash sale");
-            operation = [this, sold] {
+            double sum = 0;
+            for (const TakingsRow& row : sold)
+                sum += textToNumber(row.charge);
+            const PaymentTexts paid = payment(realToText(sum), &after);
+            operation = [this, sold, paid] {
                 for (const TakingsRow& row : sold)
                     room.saleList().AddToSaleList(row.name, QString(), row.detail, row.charge);
-                room.CashCheckout();
+                room.CashCheckout({}, paid);
                 room.EndSale();
             };
         }
@@ -415,8 +530,12 @@ struct Runner : Driver {
         operation();
         requireOnlyQuestions(messages, false);
         messages.clear();
-        const State shown = stateOf(room, after);
-        if (!(shown.inUse == after.inUse) || shown.paid != after.paid)
+        State shown = stateOf(room, after);
+        // The payments are counted here, cheaply; the member's whole ledger at each check.
+        shown.payments = room.payments().Totals(QDate(2000, 1, 1), QDate(2999, 12, 31)).payments;
+        shown.spends = after.spends;
+        shown.spent = after.spent;
+        if (!(shown.inUse == after.inUse) || shown.paid != after.paid || shown.payments != after.payments)
             fail(QStringLiteral("after %1 the room holds\n%2\nexpected\n%3")
                      .arg(after.op, QString::fromUtf8(toText(shown)), QString::fromUtf8(toText(after))));
         model = after;

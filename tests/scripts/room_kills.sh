@@ -5,7 +5,10 @@
 # room is started again and checked: every table that was open before the kill is open, with its
 # start time, its goods and a count within 2 s of the wall clock since its opening; the operation
 # under way is there whole or not at all (a checkout's row and its freed table together); and every
-# session paid is in the day's takings exactly once: no row doubled, none lost.
+# session paid is in the day's takings exactly once: no row doubled, none lost. Checkouts and sales are
+# paid in cash, split with WeChat, or by a member's card (alone or beside WeChat): every payment is in
+# the room's database exactly once, on the same side of the kill as its takings rows, and the member
+# is debited once per payment by card, the ledger adding up to the balance.
 #
 #   room_kills.sh DRIVER [KILLS]
 set -euo pipefail
@@ -48,7 +51,10 @@ echo "$kills kills in $(($(date +%s) - started)) s, $during of them during an op
     "$(grep -c 'the whole operation' "$summary" || true) came back whole," \
     "$(grep -c 'none of the operation' "$summary" || true) not begun," \
     "$(grep -c 'finished at the start' "$summary" || true) finished by the start);" \
-    "$tables tables in use came back over all restarts, tables lost: 0, takings doubled: 0, lost: 0"
+    "$tables tables in use came back over all restarts, tables lost: 0, takings doubled: 0, lost: 0;" \
+    "$(grep -o 'payments [0-9]*' "$summary" | tail -1 | awk '{print $2 + 0}') payments and" \
+    "$(grep -o 'member debits [0-9]*' "$summary" | tail -1 | awk '{print $3 + 0}') member debits in the database," \
+    "doubled: 0, lost: 0"
 # The kills the test is about: inside a checkout or a sale, where two files change for one payment.
 min_inside=${MIN_INSIDE:-0}
 if [ "$((checkouts + sales))" -lt "$min_inside" ]; then
