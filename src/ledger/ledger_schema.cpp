@@ -67,6 +67,74 @@ const QList<SchemaStep>& ledgerSchema() {
                          " operator TEXT NOT NULL DEFAULT '',"
                          " note TEXT NOT NULL DEFAULT '')"),
           QStringLiteral("CREATE INDEX member_ledger_member ON member_ledger (member_id, id)")}},
+        // The room's price rules (TariffBook), written whole at each save from the setup page. A
+        // tariff is those of a table type (table_type set, table_number 0) or of one table; its slots
+        // and nights hang on it. Prices are fen, as every amount here: a rule's price has at most two
+        // places. The weekend days are a setting; no row keeps the default, Saturday and Sunday.
+        {QStringLiteral("tariffs.1"),
+         {QStringLiteral("CREATE TABLE tariff_settings ("
+                         " name TEXT NOT NULL PRIMARY KEY,"
+                         " value TEXT NOT NULL)"),
+          QStringLiteral("CREATE TABLE tariff_holidays ("
+                         " holiday TEXT NOT NULL PRIMARY KEY)"),
+          QStringLiteral("CREATE TABLE tariffs ("
+                         " id {id},"
+                         " table_type TEXT NOT NULL DEFAULT '',"
+                         " table_number INTEGER NOT NULL DEFAULT 0,"
+                         " unit_minutes INTEGER NOT NULL DEFAULT 1,"
+                         " unit_rounding TEXT NOT NULL DEFAULT 'started',"
+                         " free_minutes INTEGER NOT NULL DEFAULT 0,"
+                         " minimum_fen BIGINT NOT NULL DEFAULT 0,"
+                         " minimum_minutes INTEGER NOT NULL DEFAULT 0,"
+                         " time_rounding TEXT NOT NULL DEFAULT '',"
+                         " bill_rounding TEXT NOT NULL DEFAULT '',"
+                         " UNIQUE (table_type, table_number))"),
+          QStringLiteral("CREATE TABLE tariff_slots ("
+                         " id {id},"
+                         " tariff_id BIGINT NOT NULL REFERENCES tariffs (id),"
+                         " day_kind INTEGER NOT NULL,"
+                         " ordinal INTEGER NOT NULL,"
+                         " from_minute INTEGER NOT NULL,"
+                         " to_minute INTEGER NOT NULL,"
+                         " price_fen BIGINT NOT NULL)"),
+          QStringLiteral("CREATE TABLE tariff_nights ("
+                         " id {id},"
+                         " tariff_id BIGINT NOT NULL REFERENCES tariffs (id),"
+                         " day_kind INTEGER NOT NULL,"
+                         " enabled INTEGER NOT NULL,"
+                         " open_from INTEGER NOT NULL,"
+                         " open_to INTEGER NOT NULL,"
+                         " until_minute INTEGER NOT NULL,"
+                         " price_fen BIGINT NOT NULL,"
+                         " UNIQUE (tariff_id, day_kind))")}},
+        // The pauses of a table's session, keyed as its payment is (the table and its start), so that
+        // a pause lasting at a crash is found again at the restart and its time is not charged. A pause
+        // in progress has no end yet (resumed_at empty).
+        {QStringLiteral("pauses.1"),
+         {QStringLiteral("CREATE TABLE session_pauses ("
+                         " id {id},"
+                         " session_key TEXT NOT NULL,"
+                         " table_number INTEGER NOT NULL,"
+                         " started_at TEXT NOT NULL,"
+                         " paused_at TEXT NOT NULL,"
+                         " resumed_at TEXT NOT NULL DEFAULT '')"),
+          QStringLiteral("CREATE INDEX session_pauses_session ON session_pauses (session_key, id)")}},
+        // The prepaid time the room sells, in the setup page's order, and the package a session was
+        // opened on, keyed as its payment is.
+        {QStringLiteral("packages.1"),
+         {QStringLiteral("CREATE TABLE packages ("
+                         " id {id},"
+                         " ordinal INTEGER NOT NULL,"
+                         " name TEXT NOT NULL,"
+                         " minutes INTEGER NOT NULL,"
+                         " price_fen BIGINT NOT NULL)"),
+          QStringLiteral("CREATE TABLE session_packages ("
+                         " session_key TEXT NOT NULL PRIMARY KEY,"
+                         " table_number INTEGER NOT NULL,"
+                         " started_at TEXT NOT NULL,"
+                         " name TEXT NOT NULL,"
+                         " minutes INTEGER NOT NULL,"
+                         " price_fen BIGINT NOT NULL)")}},
     };
     return steps;
 }

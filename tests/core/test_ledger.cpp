@@ -1,11 +1,13 @@
 // The room's database on SQLite, and with CUEMORA_LEDGER_ENGINE=postgresql on a PostgreSQL server
 // that the test starts itself: the same statements must hold on both.
+#include "checkout/tariff_text.h"
 #include "ledger/ledger_database.h"
 #include "ledger/ledger_schema.h"
 #include "ledger/member_book.h"
 #include "ledger/money.h"
 #include "ledger/payment_book.h"
 #include "ledger/payment_entry.h"
+#include "ledger/tariff_store.h"
 #include "room/room.h"
 #include "support/manual_clock.h"
 #include "support/postgres_server.h"
@@ -277,6 +279,100 @@ private Q_SLOTS:
         QCOMPARE(restored.appliedSteps().size(), ledgerSchema().size());
         QCOMPARE(count(restored, QStringLiteral("payments")), 1);
         QVERIFY(!QFile::exists(copy + QStringLiteral(".新")));
+    }
+
+    // The rules as the setup page writes them, every kind of line, kept and read back as they were;
+    // a later save replaces them whole, and the empty book leaves no rule behind.
+    void keepsPriceRulesWhole_data() {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("nothing") << QString();
+        QTest::newRow("one slot") << QStringLiteral("[桌球台]\n平日 10:00-18:00 20\n");
+        QTest::newRow("every rule") << QStringLiteral(
+            "周末是 5 6 7\n节假日期 2027-01-01 2027-10-01\n套餐 2小时50元 120 50\n套餐 半小时 30 15.5\n"
+            "[桌球台]\n平日 10:00-18:00 20\n平日 18:00-02:00 30.25\n周末 00:00-00:00 35\n"
+            "包夜 平日 22:00-02:00 到 08:00 80\n包夜 节假日 21:00-03:00 到 09:00 99.99\n计费单位 15 四舍五入\n"
+            "免费 5\n起步价 10\n最少分钟 60\n时间费取整 角 四舍五入\n总额取整 元 抹零\n"
+            "[麻雀台]\n节假日 08:00-20:00 40\n[第3台]\n平日 12:00-13:00 0.01\n计费单位 30 不足也算\n");
+        QTest::newRow("no weekend") << QStringLiteral("周末是\n[桌球台]\n周末 09:00-10:00 1\n");
+    }
+
+    void keepsPriceRulesWhole() {
+        QFETCH(QString, text);
+        const TariffTextResult read = readTariffText(text);
+        QVERIFY2(read.error.isEmpty(), qPrintable(read.error));
+        {
+            std::unique_ptr<LedgerDatabase> db = openDatabase();
+            TariffStore store(*db);
+            // A room that never set rules reads the empty book.
+            QCOMPARE(store.Load(), std::optional<TariffBook>(TariffBook{}));
+            TariffBook other =
+                readTariffText(QStringLiteral("节假日期 2030-02-02\n套餐 x 60 9\n[第9台]\n免费 3\n")).book;
+            QVERIFY2(store.Save(other), qPrintable(store.errorString()));
+            QVERIFY2(store.Save(read.book), qPrintable(store.errorString()));
+        }
+        std::unique_ptr<LedgerDatabase> db = openDatabase();
+        TariffStore store(*db);
+        const std::optional<TariffBook> loaded = store.Load();
+        QVERIFY(loaded);
+        QCOMPARE(tariffText(*loaded), tariffText(read.book));
+        QVERIFY(*loaded == read.book);
+        QVERIFY(store.Save(TariffBook{}));
+        QCOMPARE(store.Load(), std::optional<TariffBook>(TariffBook{}));
+        for (const char* table : {"tariffs", "tariff_slots", "tariff_nights", "tariff_holidays", "packages"})
+            QCOMPARE(count(*db, QLatin1String(table)), 0);
+    }
+
+    // A save that fails midway leaves the rules as they were.
+    void aFailedRuleSaveChangesNothing() {
+        std::unique_ptr<LedgerDatabase> db = openDatabase();
+        TariffStore store(*db);
+        const TariffBook before = readTariffText(QStringLiteral("[桌球台]\n平日 10:00-18:00 20\n")).book;
+        QVERIFY(store.Save(before));
+        QVERIFY(db->run(QStringLiteral("DROP TABLE packages")));
+        TariffBook after = readTariffText(QStringLiteral("套餐 a 60 10\n[麻雀台]\n平日 10:00-18:00 25\n")).book;
+        QVERIFY(!store.Save(after));
+        QVERIFY(!store.errorString().isEmpty());
+        QVERIFY(!store.Load()); // a database that cannot be read is no "no rules"
+        QVERIFY(db->run(QStringLiteral("CREATE TABLE packages (id {id}, ordinal INTEGER NOT NULL, name TEXT NOT NULL,"
+                                       " minutes INTEGER NOT NULL, price_fen BIGINT NOT NULL)")));
+        QCOMPARE(store.Load(), std::optional<TariffBook>(before));
+    }
+
+    // Pauses and prepaid time are kept by the session (the table and its start), found again by it,
+    // and go with the guests to another table.
+    void keepsPausesAndPackagesBySession() {
+        const QDateTime start(QDate(2026, 12, 14), QTime(17, 50, 20));
+        const QDateTime p1(QDate(2026, 12, 14), QTime(18, 10, 0));
+        const QDateTime r1(QDate(2026, 12, 14), QTime(18, 25, 30));
+        const QDateTime p2(QDate(2026, 12, 15), QTime(0, 5, 0));
+        const Package package{QStringLiteral("2小时50元"), 120, 50};
+        {
+            std::unique_ptr<LedgerDatabase> db = openDatabase();
+            SessionStore sessions(*db);
+            QVERIFY(sessions.Pauses(1, start).isEmpty());
+            QCOMPARE(sessions.SessionPackage(1, start), Package{});
+            QVERIFY(sessions.AddPause(1, start, {p1, {}}));
+            QVERIFY(sessions.EndPause(1, start, p1, r1));
+            QVERIFY(sessions.AddPause(1, start, {p2, {}}));
+            QVERIFY(sessions.SetPackage(1, start, package));
+            // Another session of the same table, and the same start on another table, are apart.
+            QVERIFY(sessions.AddPause(1, start.addSecs(1), {p1, {}}));
+            QVERIFY(sessions.AddPause(2, start, {p2, r1}));
+        }
+        std::unique_ptr<LedgerDatabase> db = openDatabase();
+        SessionStore sessions(*db);
+        QCOMPARE(sessions.Pauses(1, start), (QList<Pause>{{p1, r1}, {p2, {}}}));
+        QCOMPARE(sessions.SessionPackage(1, start), package);
+        QCOMPARE(sessions.Pauses(1, start.addSecs(1)), (QList<Pause>{{p1, {}}}));
+        QCOMPARE(sessions.Pauses(2, start), (QList<Pause>{{p2, r1}}));
+        QVERIFY(sessions.MoveSession(1, 5, start));
+        QVERIFY(sessions.Pauses(1, start).isEmpty());
+        QCOMPARE(sessions.SessionPackage(1, start), Package{});
+        QCOMPARE(sessions.Pauses(5, start), (QList<Pause>{{p1, r1}, {p2, {}}}));
+        QCOMPARE(sessions.SessionPackage(5, start), package);
+        // The pause that lasts is the one that ends.
+        QVERIFY(sessions.EndPause(5, start, p2, p2.addSecs(60)));
+        QCOMPARE(sessions.Pauses(5, start).last(), (Pause{p2, p2.addSecs(60)}));
     }
 
     void recordsAPaymentOncePerSession() {
