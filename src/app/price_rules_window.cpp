@@ -34,7 +34,8 @@ void PriceRulesWindow::SaveRules() {
         m_room.messages().inform(QStringLiteral("价格规则没有保存。") + read.error);
         return;
     }
-    m_room.setPriceRules(read.book);
+    if (!m_room.SetPriceRules(read.book))
+        return;
     // Written back in its own form, so that what the operator sees is what the room reads.
     m_ui->rulesEdit->setPlainText(tariffText(read.book));
     m_ui->savedLabel->setText(read.book.byType.isEmpty() && read.book.byTable.isEmpty()

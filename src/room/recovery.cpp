@@ -75,8 +75,12 @@ QList<RecoveredTable> RecoverTablesInUse(TableRegister& tables, const QDateTime&
             // Since the sighting only the wall clock tells the time; a clock put back meanwhile
             // gives none.
             const qint64 since = std::max<qint64>(0, (now.toMSecsSinceEpoch() - seen.wallMs) / 1000);
-            const qint64 vouched = known->seconds + since;
-            const qint64 byStart = start.secsTo(now);
+            // The time it stood paused counts in neither: not since the start, nor since the sighting.
+            const QDateTime seenAt = QDateTime::fromMSecsSinceEpoch(seen.wallMs);
+            const qint64 vouched =
+                known->seconds +
+                std::max<qint64>(0, since - pausedSeconds(tables, n, std::clamp(seenAt, start, now), now));
+            const qint64 byStart = start.secsTo(now) - pausedSeconds(tables, n, start, now);
             if (std::abs(byStart - vouched) > kClockToleranceSeconds) {
                 table.how = RecoveredTable::Start::Disagrees;
                 table.byStart = byStart;

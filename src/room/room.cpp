@@ -1,6 +1,7 @@
 #include "room/room.h"
 
 #include "checkout/tariff_checkout.h"
+#include "checkout/tariff_text.h"
 #include "common/amounts.h"
 #include "common/plain_file.h"
 #include "common/safe_save.h"
@@ -126,7 +127,9 @@ bool Room::open() {
                 .arg(TableRegister::fileName(), why),
             MessageButtons::Ok, MessageIcon::Warning});
     }
+    loadPriceRules();
     finishIntents();
+    loadSessions();
     m_tables.RefreshPictures();
     m_goods.ReloadGoods(m_messages);
     m_accounts.EnsureAccountFile();
@@ -235,9 +238,97 @@ LastSeen Room::readLastSeen() const {
     return seen;
 }
 
-void Room::setPriceRules(const TariffBook& rules) {
+void Room::loadPriceRules() {
+    if (!m_ledger.isOpen())
+        return;
+    const std::optional<TariffBook> rules = m_tariffStore.Load();
+    if (!rules) {
+        m_messages.show(Message{QStringLiteral("数据库里的价格规则读不出（%1）。这次运行每张台按单价/h和折率收费，"
+                                               "请检查“设置”页的价格规则。")
+                                    .arg(m_tariffStore.errorString()),
+                                MessageButtons::Ok, MessageIcon::Warning});
+        return;
+    }
+    m_pricing.rules = *rules;
+}
+
+QDateTime Room::sessionStart(int n) const {
+    return dateTimeFromText(m_tables.grid().cellText(n, RegisterColumn::Start));
+}
+
+void Room::loadSessions() {
+    if (!m_ledger.isOpen())
+        return;
+    for (int n = 1; n <= m_tables.tableCount(); ++n) {
+        if (!m_tables.isInUse(n))
+            continue;
+        const QDateTime start = sessionStart(n);
+        if (!start.isValid())
+            continue;
+        const QList<Pause> pauses = m_sessions.Pauses(n, start);
+        if (!pauses.isEmpty())
+            m_pricing.pauses.insert(n, pauses);
+        const Package package = m_sessions.SessionPackage(n, start);
+        if (!package.isEmpty())
+            m_pricing.packages.insert(n, package);
+    }
+}
+
+void Room::sessionNotSaved() {
+    const QString why = m_ledger.errorString();
+    m_log.record(QStringLiteral("数据库"), {QStringLiteral("暂停或套餐没有存进数据库：") + why});
+    if (m_sessionSaveFailing)
+        return;
+    m_sessionSaveFailing = true;
+    m_log.unrecorded().show(
+        Message{QStringLiteral(
+                    "暂停或套餐没有存进数据库（%1）。屏幕上照常计时；如果程序意外退出，重新启动后请核对这张台的时间。")
+                    .arg(why),
+                MessageButtons::Ok, MessageIcon::Warning});
+}
+
+bool Room::SetPriceRules(const TariffBook& rules) {
+    if (m_ledger.isOpen() && !m_tariffStore.Save(rules)) {
+        m_messages.inform(QStringLiteral("价格规则没有保存：") + m_tariffStore.errorString());
+        return false;
+    }
+    // What changed, line by line in the page's own words, so that the log tells which price held when.
+    // A rule line is named with its table type or table ("[桌球台] 平日 18:00-02:00 30").
+    const auto ruleLines = [](const TariffBook& book) {
+        QStringList lines;
+        QString section;
+        for (const QString& line : tariffText(book).split(u'\n', Qt::SkipEmptyParts)) {
+            if (line.startsWith(u'['))
+                section = line + u' ';
+            else
+                lines.append(section + line);
+        }
+        return lines;
+    };
+    const QStringList before = ruleLines(m_pricing.rules);
+    const QStringList after = ruleLines(rules);
+    QStringList details;
+    for (const QString& line : before) {
+        if (!after.contains(line))
+            details.append(QStringLiteral("删去 ") + line);
+    }
+    for (const QString& line : after) {
+        if (!before.contains(line))
+            details.append(QStringLiteral("加上 ") + line);
+    }
+    if (details.isEmpty())
+        details.append(QStringLiteral("没有变化"));
+    if (!m_ledger.isOpen())
+        details.append(QStringLiteral("数据库没有打开，只在这次运行有效"));
     m_pricing.rules = rules;
+    m_log.record(QStringLiteral("价格规则"), details);
+    if (!m_ledger.isOpen())
+        m_log.unrecorded().show(Message{QStringLiteral("数据库“%1”没有打开：价格规则只在这次运行有效，"
+                                                       "重新启动后要再设一次。")
+                                            .arg(LedgerDatabase::fileName()),
+                                        MessageButtons::Ok, MessageIcon::Warning});
     Q_EMIT priceRulesChanged();
+    return true;
 }
 
 void Room::warnOfPackages() {
@@ -262,6 +353,8 @@ OpenOutcome Room::OpenTableOnPackage(const QString& typed, const Package& packag
     const OpenOutcome outcome = OpenTableByNumber(typed);
     if (outcome.started) {
         m_pricing.packages.insert(outcome.table, package);
+        if (m_ledger.isOpen() && !m_sessions.SetPackage(outcome.table, sessionStart(outcome.table), package))
+            sessionNotSaved();
         m_log.record(QStringLiteral("套餐"),
                      {tableText(outcome.table),
                       QStringLiteral("%1：%2分钟%3元")
@@ -279,7 +372,10 @@ bool Room::PauseTable(int n) {
         m_messages.inform(QStringLiteral("%1已经暂停了").arg(tableText(n)));
         return false;
     }
-    m_pricing.pauses[n].append(Pause{m_clock.now(), {}});
+    const Pause pause{m_clock.now(), {}};
+    m_pricing.pauses[n].append(pause);
+    if (m_ledger.isOpen() && !m_sessions.AddPause(n, sessionStart(n), pause))
+        sessionNotSaved();
     m_log.record(QStringLiteral("暂停"),
                  {tableText(n), QStringLiteral("已用%1秒").arg(m_tables.grid().cellText(n, RegisterColumn::Seconds))});
     Q_EMIT pauseChanged(n);
@@ -295,6 +391,8 @@ bool Room::ResumeTable(int n) {
     // A wall clock set back while the table was paused must not make a pause that ends before it
     // began: the pause then ends where it started.
     pause.to = std::max(m_clock.now(), pause.from);
+    if (m_ledger.isOpen() && !m_sessions.EndPause(n, sessionStart(n), pause.from, pause.to))
+        sessionNotSaved();
     m_log.record(QStringLiteral("继续"), {tableText(n), QStringLiteral("暂停了%1秒").arg(pause.from.secsTo(pause.to))});
     Q_EMIT pauseChanged(n);
     return true;
@@ -427,6 +525,9 @@ ChangeOutcome Room::ChangeTable(TableType type, int from, int to) {
             m_pricing.pauses.insert(to, m_pricing.pauses.take(from));
         if (m_pricing.packages.contains(from))
             m_pricing.packages.insert(to, m_pricing.packages.take(from));
+        if (m_ledger.isOpen() && (m_pricing.pauses.contains(to) || m_pricing.packages.contains(to)) &&
+            !m_sessions.MoveSession(from, to, sessionStart(to)))
+            sessionNotSaved();
         if (m_packageWarned.contains(from))
             m_packageWarned.insert(to, m_packageWarned.take(from));
         saveTables();

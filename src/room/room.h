@@ -13,6 +13,7 @@
 #include "ledger/member_book.h"
 #include "ledger/payment_book.h"
 #include "ledger/payment_entry.h"
+#include "ledger/tariff_store.h"
 #include "room/daily_backup.h"
 #include "room/instance_lock.h"
 #include "room/intent_record.h"
@@ -88,7 +89,11 @@ public:
     // The price rules, and the pauses and prepaid time of the tables in use, that every charge of
     // a table reads (through the register). No rule: every table is charged by its price and rate.
     const Pricing& pricing() const { return m_pricing; }
-    void setPriceRules(const TariffBook& rules);
+    // "保存规则" of the setup page: the rules are the room's from the next charge on, kept in the
+    // room's database (a restart keeps them) and written in the operations log with what changed.
+    // The setup page asks for the login before. Without the database the rules hold for this run only, and the
+    // operator is told so; false when the database refused them (nothing changed then).
+    bool SetPriceRules(const TariffBook& rules);
 
     // --- The clock -------------------------------------------------------------------------------
 
@@ -296,6 +301,14 @@ private:
     // After an opening: the clock runs, the register is saved and the opening recorded.
     void tableStarted(const OpenOutcome& outcome);
     void recoverTablesInUse();
+    // At start: the rules from the database, and the pauses and prepaid time of every table that
+    // came back in use, found by its session (its number and the register's start time).
+    void loadPriceRules();
+    void loadSessions();
+    // The start of table n's session as the register holds it (invalid when it cannot be read).
+    QDateTime sessionStart(int n) const;
+    // A change of a session the database did not take is told once, and the desk goes on.
+    void sessionNotSaved();
     // Tells, once each, of tables on prepaid time that reach 10 minutes left or the end.
     void warnOfPackages();
     // A table freed: its pauses and its prepaid time are done with.
@@ -348,8 +361,11 @@ private:
     LedgerDatabase m_ledger;
     MemberBook m_members{m_ledger};
     PaymentBook m_payments{m_ledger, m_members};
+    TariffStore m_tariffStore{m_ledger};
+    SessionStore m_sessions{m_ledger};
     // What start-up found of the database, told once the room's files are loaded.
     QString m_ledgerNotice;
+    bool m_sessionSaveFailing = false;
     OwnerPrompt* m_ownerPrompt = nullptr;
     const DeskRoster* m_roster = nullptr;
     std::optional<Payment> m_lastPayment;

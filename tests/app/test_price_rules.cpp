@@ -4,6 +4,8 @@
 #include "app/price_rules_window.h"
 #include "app/register_presentation.h"
 #include "checkout/tariff.h"
+#include "checkout/tariff_checkout.h"
+#include "room/operations_log.h"
 #include "shell_fixture.h"
 
 #include <QComboBox>
@@ -54,7 +56,7 @@ private Q_SLOTS:
             shell.tables().grid().setCell(n, col::Start, QStringLiteral("2026年12月14日17时50分20秒"));
             shell.tables().grid().setCell(n, col::Seconds, QStringLiteral("3000"));
         }
-        shell.room->setPriceRules(eveningRules());
+        shell.room->SetPriceRules(eveningRules());
         MainWindowControls controls(&window);
         CheckoutWindow* checkout = window.checkoutWindow();
         const auto ui = std::make_unique<CheckoutWindowControls>(checkout);
@@ -142,6 +144,72 @@ private Q_SLOTS:
         controls.boardButton->click();
     }
 
+    // The program ended without a checkout (a kill, a power cut) while table 1 stood paused and
+    // table 2 played on prepaid time: at the restart the pause is found again with the session, its
+    // time is not charged, the table stays paused until "继续"; table 2 keeps its package; the rules
+    // saved on the setup page are the room's again.
+    void pauseAndPackageAcrossARestart() {
+        Shell shell;
+        QVERIFY(testing::writeRegisterFile(shell.data, {3, {}}));
+        MainWindow& window = shell.start();
+        TariffBook book = eveningRules();
+        book.packages = {Package{QStringLiteral("2小时50元"), 120, 50}};
+        QVERIFY(shell.room->SetPriceRules(book));
+        {
+            MainWindowControls controls(&window);
+            controls.openNumberEdit->setText(QStringLiteral("1"));
+            controls.输号开台按钮->click();
+            controls.openNumberEdit->setText(QStringLiteral("2"));
+            window.findChild<QPushButton*>(QStringLiteral("packageButton"))->click();
+            QVERIFY(shell.tables().isInUse(1) && shell.tables().isInUse(2));
+            shell.tick(600);
+            controls.checkoutNumberEdit->setText(QStringLiteral("1"));
+            window.findChild<QPushButton*>(QStringLiteral("pauseButton"))->click();
+            QVERIFY(shell.room->isPaused(1));
+            // Paused long enough that the clock's last sighting before the crash comes after two
+            // minutes of pause: the recovery must not count them as played.
+            shell.tick(120);
+        }
+        // No clean end: 30 minutes pass with the program gone.
+        shell.stop();
+        shell.clock.advance(1800);
+        shell.resume();
+        QCOMPARE(shell.room->pricing().rules, book);
+        QVERIFY(shell.room->isPaused(1));
+        QCOMPARE(shell.tables().grid().cellText(1, col::Seconds), QStringLiteral("600"));
+        QCOMPARE(shell.tables().grid().cellText(2, col::Seconds), QStringLiteral("2520"));
+        QCOMPARE(shell.room->pricing().packages.value(2), book.packages.first());
+        QCOMPARE(packageLeftText(shell.tables(), 2), QStringLiteral("剩1:18:00"));
+        shell.tick(60);
+        QCOMPARE(shell.tables().grid().cellText(1, col::Seconds), QStringLiteral("600"));
+        QVERIFY(shell.room->TogglePause(1));
+        shell.tick(60);
+        QCOMPARE(shell.tables().grid().cellText(1, col::Seconds), QStringLiteral("660"));
+        // A second crash after the resume: the finished pause is still left out.
+        shell.stop();
+        shell.clock.advance(100);
+        shell.resume();
+        QVERIFY(!shell.room->isPaused(1));
+        QCOMPARE(shell.tables().grid().cellText(1, col::Seconds), QStringLiteral("760"));
+    }
+
+    // Saving the rules writes what changed into the operations log.
+    void ruleSavesAreLogged() {
+        Shell shell;
+        QVERIFY(testing::writeRegisterFile(shell.data, {2, {}}));
+        shell.start();
+        QVERIFY(shell.room->SetPriceRules(eveningRules()));
+        TariffBook later = eveningRules();
+        later.byType[billiardType()].days[0].slots[1].price = 35;
+        QVERIFY(shell.room->SetPriceRules(later));
+        QFile log(shell.dir.filePath(OperationsLog::fileNameFor(shell.clock.now().date())));
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(log.readAll());
+        QVERIFY2(text.contains(QStringLiteral("加上 [桌球台] 平日 18:00-02:00 30")), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("删去 [桌球台] 平日 18:00-02:00 30")), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("加上 [桌球台] 平日 18:00-02:00 35")), qPrintable(text));
+    }
+
     // 套餐: opened on prepaid time, the table shows the time left; at 10 minutes before the end and
     // at the end the row and the tile change colour and one message that blocks nothing tells it.
     void prepaidWarnsAtTenMinutes() {
@@ -154,7 +222,7 @@ private Q_SLOTS:
         QVERIFY(!button->isVisible()); // a room that sells no prepaid time sees none of it
         TariffBook book;
         book.packages = {Package{QStringLiteral("半小时15元"), 30, 15}};
-        shell.room->setPriceRules(book);
+        shell.room->SetPriceRules(book);
         QVERIFY(button->isVisible());
 
         controls.openNumberEdit->setText(QStringLiteral("1"));
