@@ -77,6 +77,10 @@ public:
     // "看板": the register as a board of tiles instead of its grid, or the grid again. The choice
     // is the user's settings' "view/board" (QSettings, INI format, user scope), read at start.
     void ShowBoard(bool board);
+    // The menu of table n on the board and in the register (a right click): "暂停计时"/"继续计时"
+    // for a table in use; "套餐开台" with each package on sale for a free one. Empty when there is
+    // nothing to offer. Its actions act on the room when triggered.
+    std::unique_ptr<QMenu> tableMenu(int n);
 
 Q_SIGNALS:
     // The program has ended: every window is closed and nothing more will happen.

@@ -41,13 +41,17 @@ void MainWindow::ConnectPause() {
 
     m_board->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_board, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
-        const int n = m_board->tableAt(at);
-        if (n == 0 || !m_room.tables().isInUse(n))
-            return;
-        QMenu menu(this);
-        QAction* action = menu.addAction(m_room.isPaused(n) ? QStringLiteral("继续计时") : QStringLiteral("暂停计时"));
-        if (menu.exec(m_board->viewport()->mapToGlobal(at)) == action)
-            m_room.TogglePause(n);
+        const std::unique_ptr<QMenu> menu = tableMenu(m_board->tableAt(at));
+        if (menu)
+            menu->exec(m_board->viewport()->mapToGlobal(at));
+    });
+    // The register's rows offer the same.
+    m_ui->TableRegister->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_ui->TableRegister, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        const QModelIndex index = m_ui->TableRegister->indexAt(at);
+        const std::unique_ptr<QMenu> menu = index.isValid() ? tableMenu(index.row() + 1) : nullptr;
+        if (menu)
+            menu->exec(m_ui->TableRegister->viewport()->mapToGlobal(at));
     });
 
     // A paused table shows so on the board and in the register at once, not at the next tick.
@@ -55,6 +59,27 @@ void MainWindow::ConnectPause() {
         m_board->viewport()->update();
         m_ui->TableRegister->viewport()->update();
     });
+}
+
+std::unique_ptr<QMenu> MainWindow::tableMenu(int n) {
+    if (!m_room.tables().isTable(n))
+        return nullptr;
+    auto menu = std::make_unique<QMenu>(this);
+    if (m_room.tables().isInUse(n)) {
+        QAction* action = menu->addAction(m_room.isPaused(n) ? QStringLiteral("继续计时") : QStringLiteral("暂停计时"));
+        connect(action, &QAction::triggered, this, [this, n] { m_room.TogglePause(n); });
+        return menu;
+    }
+    // A free table opens on prepaid time as "套餐开台" opens the typed number: the same routine.
+    const QList<Package> packages = m_room.pricing().rules.packages;
+    if (packages.isEmpty())
+        return nullptr;
+    for (const Package& package : packages) {
+        QAction* action = menu->addAction(QStringLiteral("套餐开台：") + package.name);
+        connect(action, &QAction::triggered, this,
+                [this, n, package] { m_room.OpenTableOnPackage(QString::number(n), package); });
+    }
+    return menu;
 }
 
 void MainWindow::ConnectPackages() {

@@ -10,6 +10,7 @@
 
 #include <QComboBox>
 #include <QLabel>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -191,6 +192,42 @@ private Q_SLOTS:
         shell.resume();
         QVERIFY(!shell.room->isPaused(1));
         QCOMPARE(shell.tables().grid().cellText(1, col::Seconds), QStringLiteral("760"));
+    }
+
+    // The menu of a table on the board and in the register: a free table opens on a package of the
+    // room's, a table in use pauses and resumes; a room that sells no prepaid time offers nothing for
+    // a free table.
+    void tableMenuOpensOnAPackageAndPauses() {
+        Shell shell;
+        QVERIFY(testing::writeRegisterFile(shell.data, {2, {}}));
+        MainWindow& window = shell.start();
+        QVERIFY(!window.tableMenu(1));
+        QVERIFY(!window.tableMenu(3)); // no such table
+        TariffBook book;
+        book.packages = {Package{QStringLiteral("半小时15元"), 30, 15}, Package{QStringLiteral("2小时50元"), 120, 50}};
+        QVERIFY(shell.room->SetPriceRules(book));
+        const auto texts = [](const QMenu& menu) {
+            QStringList list;
+            for (const QAction* action : menu.actions())
+                list.append(action->text());
+            return list;
+        };
+        std::unique_ptr<QMenu> menu = window.tableMenu(2);
+        QVERIFY(menu);
+        QCOMPARE(texts(*menu), (QStringList{"套餐开台：半小时15元", "套餐开台：2小时50元"}));
+        menu->actions().at(1)->trigger();
+        QVERIFY(shell.tables().isInUse(2));
+        QCOMPARE(shell.room->pricing().packages.value(2), book.packages.at(1));
+        QCOMPARE(packageLeftText(shell.tables(), 2), QStringLiteral("剩1:59:59"));
+
+        menu = window.tableMenu(2);
+        QCOMPARE(texts(*menu), (QStringList{"暂停计时"}));
+        menu->actions().first()->trigger();
+        QVERIFY(shell.room->isPaused(2));
+        menu = window.tableMenu(2);
+        QCOMPARE(texts(*menu), (QStringList{"继续计时"}));
+        menu->actions().first()->trigger();
+        QVERIFY(!shell.room->isPaused(2));
     }
 
     // Saving the rules writes what changed into the operations log.
