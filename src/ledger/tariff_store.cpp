@@ -285,6 +285,16 @@ bool SessionStore::MoveSession(int from, int to, const QDateTime& started) {
     const QString before = tableSessionKey(from, started);
     const QString after = tableSessionKey(to, started);
     return m_db.inTransaction([&] {
+        // Moved already (a change of table finished again at a restart): nothing is left to move,
+        // and the rows at the target are this session's.
+        const QVariant pauses =
+            m_db.value(QStringLiteral("SELECT COUNT(*) FROM session_pauses WHERE session_key = ?"), {before});
+        const QVariant packages =
+            m_db.value(QStringLiteral("SELECT COUNT(*) FROM session_packages WHERE session_key = ?"), {before});
+        if (!pauses.isValid() || !packages.isValid())
+            return false;
+        if (pauses.toLongLong() + packages.toLongLong() == 0)
+            return true;
         // A session that once ended on the target table at the same second is not this one: its
         // rows make way (a table is checked out once a session, so none is in use).
         return m_db.run(QStringLiteral("DELETE FROM session_packages WHERE session_key = ?"), {after}) &&

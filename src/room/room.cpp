@@ -1199,6 +1199,9 @@ void Room::finishIntents() {
             case IntentOperation::Kind::ChangeTable:
                 if (session(op->table, op->start) && m_tables.isTable(op->to) && !m_tables.isInUse(op->to)) {
                     MoveGuests(m_tables, op->table, op->to);
+                    // The pauses and the prepaid time go along, unless they went before the end.
+                    if (m_ledger.isOpen())
+                        m_sessions.MoveSession(op->table, op->to, dateTimeFromText(op->start));
                     registerChanged = true;
                 } else if (session(op->table, op->start)) {
                     unsure.append(what + QStringLiteral("：第%1台已经有人在用，没有换台，请核对").arg(op->to));

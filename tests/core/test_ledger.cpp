@@ -370,6 +370,10 @@ private Q_SLOTS:
         QCOMPARE(sessions.SessionPackage(1, start), Package{});
         QCOMPARE(sessions.Pauses(5, start), (QList<Pause>{{p1, r1}, {p2, {}}}));
         QCOMPARE(sessions.SessionPackage(5, start), package);
+        // Moved again (a change of table finished at a restart), nothing is lost.
+        QVERIFY(sessions.MoveSession(1, 5, start));
+        QCOMPARE(sessions.Pauses(5, start).size(), 2);
+        QCOMPARE(sessions.SessionPackage(5, start), package);
         // The pause that lasts is the one that ends.
         QVERIFY(sessions.EndPause(5, start, p2, p2.addSecs(60)));
         QCOMPARE(sessions.Pauses(5, start).last(), (Pause{p2, p2.addSecs(60)}));
