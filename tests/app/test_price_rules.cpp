@@ -230,6 +230,33 @@ private Q_SLOTS:
         QVERIFY(!shell.room->isPaused(2));
     }
 
+    // "换台" takes the pauses and the prepaid time with the guests, in the database too: after a
+    // crash the new table comes back paused, on its package, its pause not charged.
+    void changeOfTableKeepsThePauseAcrossARestart() {
+        Shell shell;
+        QVERIFY(testing::writeRegisterFile(shell.data, {3, {}}));
+        shell.start();
+        TariffBook book;
+        book.packages = {Package{QStringLiteral("1小时30元"), 60, 30}};
+        QVERIFY(shell.room->SetPriceRules(book));
+        QVERIFY(shell.room->OpenTableOnPackage(QStringLiteral("1"), book.packages.first()).started);
+        shell.tick(300);
+        QVERIFY(shell.room->PauseTable(1));
+        shell.tick(60);
+        QVERIFY(shell.room->ChangeTable(TableType::Billiard, 1, 3).moved);
+        QVERIFY(shell.room->isPaused(3));
+        shell.tick(60);
+        shell.stop();
+        shell.clock.advance(600);
+        shell.resume();
+        QVERIFY(!shell.tables().isInUse(1));
+        QVERIFY(shell.room->isPaused(3));
+        // The count of the opening (which starts at 1) is kept: the pause took none of it.
+        QCOMPARE(shell.tables().grid().cellText(3, col::Seconds), QStringLiteral("301"));
+        QCOMPARE(shell.room->pricing().packages.value(3), book.packages.first());
+        QVERIFY(!shell.room->pricing().packages.contains(1));
+    }
+
     // Saving the rules writes what changed into the operations log.
     void ruleSavesAreLogged() {
         Shell shell;
