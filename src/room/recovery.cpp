@@ -31,7 +31,8 @@ QString shown(const QString& text) {
 
 // The seconds table n stood paused between its start and now; a pause that lasts runs to now.
 qint64 pausedSeconds(const TableRegister& tables, int n, const QDateTime& start, const QDateTime& now) {
-    if (tables.pricing() == nullptr)
+    // A start after now (a clock put back) leaves no time between them to have been paused.
+    if (tables.pricing() == nullptr || start >= now)
         return 0;
     qint64 paused = 0;
     const QList<Pause> pauses = tables.pricing()->pauses.value(n);
@@ -78,8 +79,7 @@ QList<RecoveredTable> RecoverTablesInUse(TableRegister& tables, const QDateTime&
             // The time it stood paused counts in neither: not since the start, nor since the sighting.
             const QDateTime seenAt = QDateTime::fromMSecsSinceEpoch(seen.wallMs);
             const qint64 vouched =
-                known->seconds +
-                std::max<qint64>(0, since - pausedSeconds(tables, n, std::clamp(seenAt, start, now), now));
+                known->seconds + std::max<qint64>(0, since - pausedSeconds(tables, n, std::max(seenAt, start), now));
             const qint64 byStart = start.secsTo(now) - pausedSeconds(tables, n, start, now);
             if (std::abs(byStart - vouched) > kClockToleranceSeconds) {
                 table.how = RecoveredTable::Start::Disagrees;
