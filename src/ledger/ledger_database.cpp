@@ -268,6 +268,15 @@ bool LedgerDatabase::migrate() {
             m_error = QStringLiteral("数据库升级“%1”失败：%2").arg(step.name, m_error);
             return false;
         }
+        // Each step leaves its pages in the WAL, which SQLite keeps at its largest size until told:
+        // after each step they go into the database file and the WAL is emptied, so that a new
+        // room's database never takes more of its disk than its tables and one step. A checkpoint
+        // that cannot run now costs nothing.
+        if (m_location.engine == LedgerLocation::Engine::SQLite) {
+            const QString kept = m_error;
+            value(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+            m_error = kept;
+        }
     }
     return true;
 }
