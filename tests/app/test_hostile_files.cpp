@@ -274,7 +274,8 @@ private Q_SLOTS:
     // once the disk has room again.
     void checkoutOnAFullDisk() {
         Shell shell;
-        SmallFilesystem disk(256, shell.dir.path());
+        // Room for the files, the room's database and the day's backup of it; then filled.
+        SmallFilesystem disk(512, shell.dir.path());
         if (!disk.mounted())
             QSKIP(qPrintable(disk.whyNot()));
         const auto stopFirst = qScopeGuard([&] { shell.stop(); }); // the room ends before its disk goes
@@ -349,7 +350,7 @@ private Q_SLOTS:
         QFETCH(QString, button);
         QFETCH(QString, toldPrefix);
         Shell shell;
-        SmallFilesystem disk(256, shell.dir.path());
+        SmallFilesystem disk(512, shell.dir.path());
         if (!disk.mounted())
             QSKIP(qPrintable(disk.whyNot()));
         const auto stopFirst = qScopeGuard([&] { shell.stop(); }); // the room ends before its disk goes
