@@ -135,6 +135,36 @@ const QList<SchemaStep>& ledgerSchema() {
                          " name TEXT NOT NULL,"
                          " minutes INTEGER NOT NULL,"
                          " price_fen BIGINT NOT NULL)")}},
+        // The operators (收银员): a name for the records and a salted, slow hash of the password
+        // (accounts/password_hash.h), never the password. Stopped operators stay: the records name them.
+        {QStringLiteral("operators.1"),
+         {QStringLiteral("CREATE TABLE operators ("
+                         " id {id},"
+                         " name TEXT NOT NULL UNIQUE,"
+                         " password_hash TEXT NOT NULL,"
+                         " stopped INTEGER NOT NULL DEFAULT 0,"
+                         " created_at TEXT NOT NULL)")}},
+        // The shifts (班次): opened with the float, closed with the cash counted; the figures of the
+        // handover are kept with it, by method in shift_methods, so a report printed again says the same.
+        {QStringLiteral("shifts.1"),
+         {QStringLiteral("CREATE TABLE shifts ("
+                         " id {id},"
+                         " operator TEXT NOT NULL,"
+                         " opened_at TEXT NOT NULL,"
+                         " float_fen BIGINT NOT NULL,"
+                         " closed_at TEXT NOT NULL DEFAULT '',"
+                         " closed_by TEXT NOT NULL DEFAULT '',"
+                         " expected_cash_fen BIGINT NOT NULL DEFAULT 0,"
+                         " counted_cash_fen BIGINT NOT NULL DEFAULT 0,"
+                         " difference_fen BIGINT NOT NULL DEFAULT 0)"),
+          QStringLiteral("CREATE INDEX shifts_opened_at ON shifts (opened_at)"),
+          QStringLiteral("CREATE TABLE shift_methods ("
+                         " id {id},"
+                         " shift_id BIGINT NOT NULL REFERENCES shifts (id),"
+                         " method TEXT NOT NULL,"
+                         " takings_fen BIGINT NOT NULL,"
+                         " top_ups_fen BIGINT NOT NULL,"
+                         " refunds_fen BIGINT NOT NULL)")}},
     };
     return steps;
 }
