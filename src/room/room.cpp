@@ -38,6 +38,10 @@ constexpr qint64 kClockStepMs = 5000;
 // vouched count, which the wall clock makes up when it was not stepped).
 constexpr qint64 kSeenEverySeconds = 10;
 
+QString noLedgerForOperatorsMessage() {
+    return QStringLiteral("数据库没有打开，收银员账号用不了");
+}
+
 QString notLoggedInMessage() {
     return QStringLiteral("还没有登陆，请先在“设置”页登陆");
 }
@@ -662,6 +666,7 @@ std::optional<Payment> Room::checkoutPayment(const ConfirmInput& input, const Pa
     payment.sessionKey = payment.startedAt.isValid() ? tableSessionKey(payment.tableNumber, payment.startedAt)
                                                      : QStringLiteral("table:%1:%2").arg(QString::number(n), startText);
     payment.paidAt = m_clock.now();
+    payment.operatorName = onDuty();
     std::optional<Member> member;
     checkMember(texts, &member, why);
     if (!why->isEmpty())
@@ -1329,8 +1334,10 @@ void Room::openLedger() {
 }
 
 void Room::migrateLedger() {
-    if (!m_ledger.isOpen() || m_ledger.migrate())
+    if (!m_ledger.isOpen() || m_ledger.migrate()) {
+        refreshRoster();
         return;
+    }
     const QString why = m_ledger.errorString();
     m_ledger.close();
     m_ledgerNotice = QStringLiteral("数据库“%1”无法升级（%2）。这次运行记不下付款方式，也用不了会员卡。")
@@ -1376,6 +1383,188 @@ void Room::backUp() {
     m_messages.show(Message{QStringLiteral("数据文件没有备份到“%1”：\n%2\n程序照常运行，数据文件本身没有受影响。")
                                 .arg(m_backup.todayFolder(), error),
                             MessageButtons::Ok, MessageIcon::Warning});
+}
+
+// --- Operators and who is on duty ------------------------------------------------------------------
+
+void Room::refreshRoster() {
+    const bool set = m_ledger.isOpen() && m_operators.activeCount() > 0;
+    if (!set)
+        m_desk.m_onDuty.clear();
+    m_desk.m_set = set;
+}
+
+bool Room::dutyWanted() const {
+    return m_roster && m_roster->operatorsSet() && m_roster->onDuty().isEmpty();
+}
+
+bool Room::checkOperatorPasswords(const QString& password, const QString& again) {
+    if (password == again)
+        return true;
+    m_messages.inform(AccountBook::passwordsDifferMessage());
+    return false;
+}
+
+bool Room::AddOperator(const QString& name, const QString& password, const QString& again) {
+    if (!requireLogin() || !checkOperatorPasswords(password, again))
+        return false;
+    if (!m_ledger.isOpen()) {
+        m_messages.inform(noLedgerForOperatorsMessage());
+        return false;
+    }
+    if (!m_operators.Add(name, password, m_clock.now())) {
+        m_messages.inform(m_operators.refusal());
+        return false;
+    }
+    m_log.record(QStringLiteral("添加收银员"), {name.trimmed()});
+    refreshRoster();
+    Q_EMIT dutyChanged();
+    return true;
+}
+
+bool Room::StopOperator(const QString& name) {
+    if (!requireLogin())
+        return false;
+    if (!m_ledger.isOpen() || !m_operators.Stop(name)) {
+        m_messages.inform(m_ledger.isOpen() ? m_operators.refusal() : noLedgerForOperatorsMessage());
+        return false;
+    }
+    m_log.record(QStringLiteral("停用收银员"), {name});
+    // A stopped operator's duty ends with the account: the next one must log in.
+    if (m_desk.m_onDuty == name)
+        m_desk.m_onDuty.clear();
+    refreshRoster();
+    Q_EMIT dutyChanged();
+    return true;
+}
+
+bool Room::ResumeOperator(const QString& name) {
+    if (!requireLogin())
+        return false;
+    if (!m_ledger.isOpen() || !m_operators.Resume(name)) {
+        m_messages.inform(m_ledger.isOpen() ? m_operators.refusal() : noLedgerForOperatorsMessage());
+        return false;
+    }
+    m_log.record(QStringLiteral("恢复收银员"), {name});
+    refreshRoster();
+    Q_EMIT dutyChanged();
+    return true;
+}
+
+bool Room::ResetOperatorPassword(const QString& name, const QString& password, const QString& again) {
+    if (!requireLogin() || !checkOperatorPasswords(password, again))
+        return false;
+    if (!m_ledger.isOpen() || !m_operators.ResetPassword(name, password)) {
+        m_messages.inform(m_ledger.isOpen() ? m_operators.refusal() : noLedgerForOperatorsMessage());
+        return false;
+    }
+    m_log.record(QStringLiteral("重设收银员密码"), {name});
+    return true;
+}
+
+bool Room::TakeDuty(const QString& typedName, const QString& password) {
+    const QString name = typedName.trimmed();
+    const bool owner = name == ownerOperatorName();
+    const bool matches =
+        owner ? m_accounts.passwordMatches(password) : (m_ledger.isOpen() && m_operators.Verify(name, password));
+    if (!matches) {
+        // The name only: what was typed as the password is never written anywhere.
+        m_log.record(QStringLiteral("当班登录失败"), {name});
+        m_log.unrecorded().inform(owner ? QStringLiteral("店长密码不对")
+                                        : QStringLiteral("收银员或密码不对，或者这个收银员已经停用"));
+        return false;
+    }
+    m_desk.m_onDuty = name;
+    m_log.record(QStringLiteral("当班"), {name});
+    Q_EMIT dutyChanged();
+    return true;
+}
+
+// --- Shifts ---------------------------------------------------------------------------------------
+
+std::optional<Shift> Room::currentShift() {
+    if (!m_ledger.isOpen())
+        return std::nullopt;
+    return m_shifts.current();
+}
+
+bool Room::OpenShift(const QString& floatText) {
+    if (!m_ledger.isOpen()) {
+        m_messages.inform(QStringLiteral("数据库没有打开，不能开班"));
+        return false;
+    }
+    const std::optional<qint64> amount = typedCash(floatText);
+    if (!amount) {
+        m_messages.inform(QStringLiteral("备用金请填金额，例如 500 或 200.5"));
+        return false;
+    }
+    const QString name = onDuty().isEmpty() ? ownerOperatorName() : onDuty();
+    if (!m_shifts.Open(name, *amount, m_clock.now())) {
+        m_messages.inform(m_shifts.refusal());
+        return false;
+    }
+    m_log.record(QStringLiteral("开班"), {name, QStringLiteral("备用金 ") + cashText(*amount)});
+    Q_EMIT shiftChanged();
+    return true;
+}
+
+std::optional<ShiftFigures> Room::currentShiftFigures() {
+    const std::optional<Shift> open = currentShift();
+    if (!open)
+        return std::nullopt;
+    return m_shifts.Figures(*open, m_clock.now());
+}
+
+std::optional<Shift> Room::CloseShift(const QString& countedText) {
+    if (!currentShift()) {
+        m_messages.inform(QStringLiteral("现在没有开着的班"));
+        return std::nullopt;
+    }
+    const std::optional<qint64> counted = typedCash(countedText);
+    if (!counted) {
+        m_messages.inform(QStringLiteral("请填点出的现金金额，例如 586.5"));
+        return std::nullopt;
+    }
+    const QString closedBy = onDuty().isEmpty() ? ownerOperatorName() : onDuty();
+    const std::optional<Shift> closed = m_shifts.Close(*counted, m_clock.now(), closedBy);
+    if (!closed) {
+        m_messages.inform(m_shifts.refusal());
+        return std::nullopt;
+    }
+    m_log.record(QStringLiteral("交班"),
+                 {closed->operatorName, QStringLiteral("应有现金 ") + cashText(closed->expectedCash),
+                  QStringLiteral("点出现金 ") + cashText(closed->countedCash),
+                  QStringLiteral("差额 ") + cashText(closed->difference)});
+    Q_EMIT shiftChanged();
+    return closed;
+}
+
+Receipt Room::shiftReceipt(const Shift& shift) {
+    ShiftReportInput input;
+    input.operatorName = shift.operatorName;
+    input.openedAt = shift.openedAt;
+    input.closedAt = shift.isOpen() ? m_clock.now() : shift.closedAt;
+    if (shift.isOpen()) {
+        input.figures = m_shifts.Figures(shift, input.closedAt);
+    } else {
+        // What the handover said, as it was kept: the figures are not computed again.
+        input.figures.floatAmount = shift.floatAmount;
+        input.figures.byMethod = shift.byMethod;
+        input.figures.expectedCash = shift.expectedCash;
+        const ShiftFigures now = m_shifts.Figures(shift, shift.closedAt);
+        input.figures.cashTaken = now.cashTaken;
+        input.figures.cashTopUps = now.cashTopUps;
+        input.figures.cashRefunds = now.cashRefunds;
+        input.figures.changeGiven = now.changeGiven;
+    }
+    input.countedCash = shift.countedCash;
+    return shiftReport(input);
+}
+
+QList<Shift> Room::shiftsOfDay(const QDate& day) {
+    if (!m_ledger.isOpen())
+        return {};
+    return m_shifts.ShiftsOfDay(day);
 }
 
 } // namespace cuemora

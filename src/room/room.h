@@ -11,8 +11,10 @@
 #include "goods/sale_list.h"
 #include "ledger/ledger_database.h"
 #include "ledger/member_book.h"
+#include "ledger/operator_book.h"
 #include "ledger/payment_book.h"
 #include "ledger/payment_entry.h"
+#include "ledger/shift_book.h"
 #include "ledger/tariff_store.h"
 #include "room/daily_backup.h"
 #include "room/instance_lock.h"
@@ -24,6 +26,7 @@
 #include "tables/table_opening.h"
 #include "tables/table_register.h"
 #include "tables/table_setup.h"
+#include "takings/shift_cash.h"
 #include "takings/takings_book.h"
 
 #include <QObject>
@@ -263,7 +266,48 @@ public:
     // set.
     OwnerConsent ApproveByOwner(const OwnerRequest& request);
 
+    // --- Operators (收银员) and who is on duty ---------------------------------------------------------
+
+    // The operators of the room's database. Without the database there are none: the desk is the
+    // owner's, as it always was.
+    OperatorBook& operators() { return m_operators; }
+    // The setup page's "收银员": refused before a login, and when the password's second typing
+    // (`again`) differs. Neither the password nor anything made of it reaches the operations log.
+    bool AddOperator(const QString& name, const QString& password, const QString& again);
+    bool StopOperator(const QString& name);
+    bool ResumeOperator(const QString& name);
+    bool ResetOperatorPassword(const QString& name, const QString& password, const QString& again);
+    // Who is on duty (at start and at each handover): an operator who is not stopped, with the
+    // operator's password, or the owner ("店长") with the owner's. A wrong password is told.
+    bool TakeDuty(const QString& name, const QString& password);
+    // The operator on duty as the records name them; empty while no operator account is set.
+    QString onDuty() const { return m_roster ? m_roster->onDuty() : QString(); }
+    // Operator accounts are set and nobody is on duty yet: the desk must ask who is.
+    bool dutyWanted() const;
+
+    // --- Shifts (班次) -----------------------------------------------------------------------------
+
+    ShiftBook& shifts() { return m_shifts; }
+    // The open shift; nothing when none is open or the database is not open.
+    std::optional<Shift> currentShift();
+    // 开班: the operator on duty ("店长" while no operator account is set) with the float typed in
+    // 备用金. Refused with a message for a float that is no amount, while a shift is open, or
+    // without the database.
+    bool OpenShift(const QString& floatText);
+    // What the drawer of the open shift should hold now.
+    std::optional<ShiftFigures> currentShiftFigures();
+    // 交班: the cash counted typed in; the shift is closed with its figures and the difference.
+    std::optional<Shift> CloseShift(const QString& countedText);
+    // The shift report of a shift closed (or, for an open one, of its figures now).
+    Receipt shiftReceipt(const Shift& shift);
+    // The shifts opened on the day; nothing without the database.
+    QList<Shift> shiftsOfDay(const QDate& day);
+
 Q_SIGNALS:
+    // Who is on duty changed (TakeDuty), or the operator accounts did.
+    void dutyChanged();
+    // A shift was opened or closed.
+    void shiftChanged();
     // The one-second timer must run from now on.
     void clockStarted();
     // An operator has logged in: the setup page opens.
@@ -366,8 +410,24 @@ private:
     // What start-up found of the database, told once the room's files are loaded.
     QString m_ledgerNotice;
     bool m_sessionSaveFailing = false;
+    OperatorBook m_operators{m_ledger};
+    ShiftBook m_shifts{m_ledger};
+    // The desk's own roster: the operators of the database and who took the duty. A test may set
+    // another (setRoster).
+    class Roster : public DeskRoster {
+    public:
+        bool operatorsSet() const override { return m_set; }
+        QString onDuty() const override { return m_set ? m_onDuty : QString(); }
+        bool m_set = false;
+        QString m_onDuty;
+    };
+    Roster m_desk;
+    // Reads again whether operator accounts are set (after the database opened, after a change).
+    void refreshRoster();
+    // A password typed twice for an operator: refused, and told, when the two differ.
+    bool checkOperatorPasswords(const QString& password, const QString& again);
     OwnerPrompt* m_ownerPrompt = nullptr;
-    const DeskRoster* m_roster = nullptr;
+    const DeskRoster* m_roster = &m_desk;
     std::optional<Payment> m_lastPayment;
 
     bool m_clockRunning = false;

@@ -9,6 +9,7 @@
 #include "support/room_fixture.h"
 #include "support/scripted_owner.h"
 
+#include <QDir>
 #include <QSignalSpy>
 
 using namespace cuemora;
@@ -289,6 +290,112 @@ private Q_SLOTS:
                 QCOMPARE(linesOf(u"减免"_qs).constFirst().section(u'\t', 2),
                          u"第2台（2号大厅）\t应收 20\t实收 15\t减免 5\t店长确认\t原因：熟客\t收银员：小王"_qs);
         }
+    }
+
+    // The operators of the room's database at the desk: none set, the desk is the owner's as ever;
+    // one added on the setup page (its password typed twice), the desk wants who is on duty, and the
+    // checkout's payment and every line of the log name the operator. The clear password stands in
+    // no file of the data directory: not the database (its WAL included), not the log.
+    void operatorsAtTheDesk() {
+        TestRoom room;
+        QVERIFY(room->ledgerOpen());
+        room.add(3, billiardType());
+        room.use(2, u"3600"_qs);
+        QVERIFY(!room->dutyWanted());
+        QVERIFY(room->onDuty().isEmpty());
+        QVERIFY(!room->ownerApprovalRequired());
+        const QString password = u"Wang-收银-7731"_qs;
+
+        // Before the login the setup page's routine is refused; twice typed differently too.
+        QVERIFY(!room->AddOperator(u"小王"_qs, password, password));
+        room.logIn();
+        room.messages.clear();
+        QVERIFY(!room->AddOperator(u"小王"_qs, password, password + u"x"_qs));
+        QCOMPARE(room.messages.shownTexts(), QStringList{AccountBook::passwordsDifferMessage()});
+        QCOMPARE(room->operators().activeCount(), 0);
+        QVERIFY(room->AddOperator(u" 小王 "_qs, password, password));
+        QVERIFY(room->ownerApprovalRequired());
+        QVERIFY(room->dutyWanted());
+
+        room.messages.clear();
+        QVERIFY(!room->TakeDuty(u"小王"_qs, u"wrong"_qs));
+        QCOMPARE(room.messages.shownTexts().size(), 1);
+        QVERIFY(room->onDuty().isEmpty());
+        QVERIFY(room->TakeDuty(u"小王"_qs, password));
+        QCOMPARE(room->onDuty(), u"小王"_qs);
+        QVERIFY(!room->dutyWanted());
+
+        room.messages.setNextAnswers({MessageButton::Yes});
+        ConfirmInput input{u"2"_qs, u"1"_qs, u"20"_qs, u"20"_qs, u"0"_qs, u"20"_qs, u"0"_qs};
+        input.computedTotal = u"20"_qs;
+        QVERIFY(room->ConfirmCheckout(input));
+        const std::optional<Payment> paid =
+            room->payments().find(tableSessionKey(2, QDateTime(QDate(2013, 5, 20), QTime(14, 30, 5))));
+        QVERIFY(paid);
+        QCOMPARE(paid->operatorName, u"小王"_qs);
+
+        // The owner may stand at the desk with the owner's password.
+        QVERIFY(!room->TakeDuty(u"店长"_qs, password));
+        QVERIFY(room->TakeDuty(u"店长"_qs, u"947"_qs));
+        QCOMPARE(room->onDuty(), u"店长"_qs);
+        QVERIFY(room->ResetOperatorPassword(u"小王"_qs, u"new-pw"_qs, u"new-pw"_qs));
+        QVERIFY(!room->TakeDuty(u"小王"_qs, password));
+        QVERIFY(room->TakeDuty(u"小王"_qs, u"new-pw"_qs));
+        // The last operator stopped: the desk is the owner's again, and the log names nobody.
+        QVERIFY(room->StopOperator(u"小王"_qs));
+        QVERIFY(!room->ownerApprovalRequired());
+        QVERIFY(!room->dutyWanted());
+        QVERIFY(room->onDuty().isEmpty());
+
+        const QByteArray log = room.fileBytes(OperationsLog::fileNameFor(QDate(2013, 5, 20)));
+        const QString logText = QString::fromUtf8(log);
+        QVERIFY(logText.contains(u"\t添加收银员\t小王"_qs));
+        QVERIFY(logText.contains(u"\t当班\t小王"_qs));
+        QVERIFY(logText.contains(u"\t收银员：小王"_qs));
+        QVERIFY(logText.contains(u"\t停用收银员\t小王"_qs));
+        room->ledger().close();
+        QByteArray everything;
+        for (const QString& name : QDir(room.dir.path()).entryList(QDir::Files)) {
+            everything += room.fileBytes(name);
+        }
+        QVERIFY(everything.contains("pbkdf2-sha256$"));
+        for (const QString& typed : {password, u"new-pw"_qs, u"wrong"_qs}) {
+            QVERIFY2(!everything.contains(typed.toUtf8()), qPrintable(typed));
+            QVERIFY(!everything.contains(typed.toLocal8Bit()));
+        }
+    }
+
+    // A shift without operator accounts is the owner's: 开班 with 500, a checkout of 20 paid with
+    // 30 (5 given back from the drawer), 交班 with the drawer 5 short.
+    void shiftFromOpenToHandover() {
+        TestRoom room;
+        room.add(3, billiardType());
+        room.use(2, u"3600"_qs);
+        room.messages.clear();
+        QVERIFY(!room->CloseShift(u"0"_qs));
+        QVERIFY(!room->OpenShift(u"五百"_qs));
+        QVERIFY(!room->currentShift());
+        QVERIFY(room->OpenShift(u"500"_qs));
+        QCOMPARE(room->currentShift()->operatorName, u"店长"_qs);
+        QVERIFY(!room->OpenShift(u"100"_qs));
+
+        room.clock.advance(600);
+        room.messages.setNextAnswers({MessageButton::Yes});
+        ConfirmInput input{u"2"_qs, u"1"_qs, u"25"_qs, u"25"_qs, u"0"_qs, u"30"_qs, u"5"_qs};
+        QVERIFY(room->ConfirmCheckout(input));
+        room.clock.advance(600);
+        QCOMPARE(room->currentShiftFigures()->expectedCash, 52500);
+        QVERIFY(!room->CloseShift(u"-1"_qs));
+        const std::optional<Shift> closed = room->CloseShift(u"520"_qs);
+        QVERIFY(closed);
+        QCOMPARE(closed->difference, -500);
+        QVERIFY(!room->currentShift());
+        const QStringList report = receiptTextLines(room->shiftReceipt(*closed), 32);
+        QVERIFY2(report.join(u'\n').contains(u"-5元（短款）"_qs), qPrintable(report.join(u'\n')));
+        QVERIFY(report.join(u'\n').contains(u"525元"_qs));
+        QCOMPARE(room->shiftsOfDay(QDate(2013, 5, 20)).size(), 1);
+        const QString logText = QString::fromUtf8(room.fileBytes(OperationsLog::fileNameFor(QDate(2013, 5, 20))));
+        QVERIFY(logText.contains(u"\t交班\t店长\t应有现金 525\t点出现金 520\t差额 -5"_qs));
     }
 
     // A total not lowered asks nobody, operators or not.
