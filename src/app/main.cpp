@@ -41,5 +41,8 @@ int main(int argc, char** argv) {
     activation.listen();
     cuemora::exitAfterFirstPaintIfAsked(window);
     window.show();
+    // With operator accounts set, the desk is used by whoever logged in on duty; nobody: no desk.
+    if (!window.AskDuty())
+        return 0;
     return QApplication::exec();
 }

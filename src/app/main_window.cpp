@@ -2,11 +2,14 @@
 
 #include "app/account_window.h"
 #include "app/checkout_window.h"
+#include "app/duty_dialog.h"
+#include "app/operators_window.h"
 #include "app/owner_dialog.h"
 #include "app/printing.h"
 #include "app/register_presentation.h"
 #include "app/sales_window.h"
 #include "app/setup_lock.h"
+#include "app/shift_window.h"
 #include "app/statistics_window.h"
 #include "app/window_places.h"
 #include "common/text_rules.h"
@@ -125,6 +128,7 @@ MainWindow::MainWindow(Room& room, TrayCheck notificationAreaAvailable, QWidget*
     ConnectPause();
     ConnectPackages();
     ConnectMembers();
+    ConnectShifts();
     // Tables that came back in use after a power cut or a crash have had their seconds brought up to
     // their start times by the room as it opened; the clock counts on from there at once.
     connect(&m_room, &Room::clockStarted, this, &MainWindow::StartClock);
@@ -327,8 +331,8 @@ void MainWindow::ExitProgram() {
         return;
     }
     // Nothing is saved at exit: every list was saved when it changed, or is not kept at all.
-    for (QWidget* window :
-         std::initializer_list<QWidget*>{m_checkout.get(), m_sales.get(), m_statistics.get(), m_account.get()}) {
+    for (QWidget* window : std::initializer_list<QWidget*>{m_checkout.get(), m_sales.get(), m_statistics.get(),
+                                                           m_account.get(), m_operators.get(), m_shift.get()}) {
         if (window)
             window->close();
     }

@@ -23,11 +23,14 @@ namespace cuemora {
 
 class AccountWindow;
 class CheckoutWindow;
+class DutyDialog;
+class OperatorsWindow;
 class OwnerDialogPrompt;
 class RegisterPresentation;
 class Printing;
 class SetupLock;
 class SalesWindow;
+class ShiftWindow;
 class StatisticsWindow;
 class TableBoard;
 class WindowPlaces;
@@ -55,6 +58,15 @@ public:
     SalesWindow* salesWindow() const;
     StatisticsWindow* statisticsWindow() const;
     AccountWindow* accountWindow() const;
+    // "收银员" of the setup page, and "交班" of the first page (main_window_shifts.cpp).
+    OperatorsWindow* operatorsWindow();
+    ShiftWindow* shiftWindow();
+    // Who is on duty, while operator accounts are set and nobody is: the dialog, modal, until an
+    // operator (or the owner) has logged in. False when it was cancelled: at start the program ends.
+    bool AskDuty();
+    // The same without waiting (after a handover): the dialog is opened over this window.
+    void OfferDuty();
+    DutyDialog* dutyDialog() const { return m_duty.get(); }
     // The printing the windows share: the previews, the room's name and the printers chosen.
     Printing& printing() const { return *m_printing; }
     // What locks the setup page again after a time without input.
@@ -110,6 +122,8 @@ private:
     void FillPackageList();
     void OpenTableOnPackage();
     void WarnOfPackage(int n, bool ended);
+    // "收银员" on the setup page (behind its login) and "交班" beside "卖东西".
+    void ConnectShifts();
 
     // A double-click on a tile of the board: a free table is opened as "输号开台" opens it, a table
     // in use goes to its checkout as "输号结账" takes it there.
@@ -176,6 +190,9 @@ private:
     mutable std::unique_ptr<SalesWindow> m_sales;
     mutable std::unique_ptr<StatisticsWindow> m_statistics;
     mutable std::unique_ptr<AccountWindow> m_account;
+    std::unique_ptr<OperatorsWindow> m_operators;
+    std::unique_ptr<ShiftWindow> m_shift;
+    std::unique_ptr<DutyDialog> m_duty;
     std::unique_ptr<RegisterPresentation> m_registerPresentation;
     TableBoard* m_board = nullptr;
     QPushButton* m_boardButton = nullptr;

@@ -1535,12 +1535,18 @@ std::optional<Shift> Room::CloseShift(const QString& countedText) {
                  {closed->operatorName, QStringLiteral("应有现金 ") + cashText(closed->expectedCash),
                   QStringLiteral("点出现金 ") + cashText(closed->countedCash),
                   QStringLiteral("差额 ") + cashText(closed->difference)});
+    // The handover: whoever comes next logs in before the desk goes on.
+    if (m_desk.m_set) {
+        m_desk.m_onDuty.clear();
+        Q_EMIT dutyChanged();
+    }
     Q_EMIT shiftChanged();
     return closed;
 }
 
-Receipt Room::shiftReceipt(const Shift& shift) {
+Receipt Room::shiftReceipt(const Shift& shift, const QString& roomName, std::optional<qint64> counted) {
     ShiftReportInput input;
+    input.roomName = roomName;
     input.operatorName = shift.operatorName;
     input.openedAt = shift.openedAt;
     input.closedAt = shift.isOpen() ? m_clock.now() : shift.closedAt;
@@ -1557,7 +1563,7 @@ Receipt Room::shiftReceipt(const Shift& shift) {
         input.figures.cashRefunds = now.cashRefunds;
         input.figures.changeGiven = now.changeGiven;
     }
-    input.countedCash = shift.countedCash;
+    input.countedCash = shift.isOpen() ? counted.value_or(input.figures.expectedCash) : shift.countedCash;
     return shiftReport(input);
 }
 

@@ -296,10 +296,13 @@ public:
     bool OpenShift(const QString& floatText);
     // What the drawer of the open shift should hold now.
     std::optional<ShiftFigures> currentShiftFigures();
-    // 交班: the cash counted typed in; the shift is closed with its figures and the difference.
+    // 交班: the cash counted typed in; the shift is closed with its figures and the difference. While
+    // operator accounts are set the duty ends with it: the next operator logs in (dutyWanted()).
     std::optional<Shift> CloseShift(const QString& countedText);
-    // The shift report of a shift closed (or, for an open one, of its figures now).
-    Receipt shiftReceipt(const Shift& shift);
+    // The shift report of a shift closed, headed by the room's name (the receipts' default when
+    // empty). For the open shift: its figures now, with `counted` as the cash counted (the expected
+    // cash while nothing is counted yet), as the 交班 window shows it before the handover.
+    Receipt shiftReceipt(const Shift& shift, const QString& roomName = {}, std::optional<qint64> counted = {});
     // The shifts opened on the day; nothing without the database.
     QList<Shift> shiftsOfDay(const QDate& day);
 

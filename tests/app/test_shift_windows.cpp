@@ -1,0 +1,141 @@
+// The operators and the shifts on the real windows: "收银员" behind the setup page's login, who is
+// on duty asked after the owner set the desk up, and a shift from 开班 to 交班 with a drawer 5 short,
+// its report shown and printed.
+#include "app/duty_dialog.h"
+#include "app/main_window.h"
+#include "app/operators_window.h"
+#include "app/shift_window.h"
+#include "room/operations_log.h"
+#include "shell_fixture.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+using namespace cuemora;
+
+namespace {
+
+template <typename T>
+T* control(QWidget* window, const char* name) {
+    T* found = window->findChild<T*>(QString::fromLatin1(name));
+    if (found == nullptr)
+        qFatal("no control %s", name);
+    return found;
+}
+
+} // namespace
+
+class TestShiftWindows : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    // With no operator account the desk asks nobody: the start goes on as it always did.
+    void noOperatorsAsksNobody() {
+        Shell shell;
+        MainWindow& window = shell.start();
+        QVERIFY(!shell.room->dutyWanted());
+        QVERIFY(window.AskDuty());
+        QVERIFY(window.dutyDialog() == nullptr);
+    }
+
+    // The owner adds an operator (the password twice), closes the window, and the desk asks who
+    // is on duty: the operator logs in with the password.
+    void addAnOperatorThenTheDutyIsAsked() {
+        Shell shell;
+        MainWindow& window = shell.start();
+        auto* operators = control<QPushButton>(&window, "operatorsButton");
+        // Behind the login, as the rest of the setup page.
+        QVERIFY(!operators->isEnabledTo(&window) || !operators->isVisibleTo(&window));
+        shell.logIn();
+        QVERIFY(operators->isEnabledTo(&window));
+        operators->click();
+        OperatorsWindow* page = window.operatorsWindow();
+        QVERIFY(page->isVisible());
+        control<QLineEdit>(page, "operatorNameEdit")->setText(u"小王"_qs);
+        QTest::keyClicks(control<QLineEdit>(page, "operatorPasswordEdit"), u"w-7731"_qs);
+        QTest::keyClicks(control<QLineEdit>(page, "operatorAgainEdit"), u"w-7731"_qs);
+        control<QPushButton>(page, "addOperatorButton")->click();
+        auto* list = control<QListWidget>(page, "operatorList");
+        QCOMPARE(list->count(), 1);
+        QCOMPARE(list->item(0)->text(), u"小王"_qs);
+        QVERIFY(control<QLineEdit>(page, "operatorPasswordEdit")->text().isEmpty());
+        QVERIFY(window.dutyDialog() == nullptr);
+
+        control<QPushButton>(page, "closeOperatorsButton")->click();
+        DutyDialog* duty = window.dutyDialog();
+        QVERIFY(duty);
+        QVERIFY(duty->isVisible());
+        auto* names = control<QComboBox>(duty, "dutyNameCombo");
+        QCOMPARE(names->count(), 2); // 小王, 店长
+        QCOMPARE(names->currentText(), u"小王"_qs);
+        QTest::keyClicks(control<QLineEdit>(duty, "dutyPasswordEdit"), u"wrong"_qs);
+        shell.messages.clear();
+        duty->accept();
+        QVERIFY(duty->isVisible());
+        QCOMPARE(shell.messages.shownTexts().size(), 1);
+        QTest::keyClicks(control<QLineEdit>(duty, "dutyPasswordEdit"), u"w-7731"_qs);
+        duty->accept();
+        QVERIFY(!duty->isVisible());
+        QCOMPARE(shell.room->onDuty(), u"小王"_qs);
+        QVERIFY(window.AskDuty());
+    }
+
+    // 开班 with 500; a checkout of 25 paid with 30; 交班 with 520 counted: 525 expected, 5 short,
+    // shown as typed, kept, and the report previewed for printing with its figures.
+    void shiftFromOpenToHandoverFiveShort() {
+        Shell shell;
+        saveRegister(shell.dir.path(), 4, {2});
+        MainWindow& window = shell.resume();
+        int previews = 0;
+        window.printing().setPreviewRunner([&previews](QPrintPreviewDialog&, QPrinter&) {
+            ++previews;
+            return int(QDialog::Rejected);
+        });
+        control<QPushButton>(&window, "shiftButton")->click();
+        ShiftWindow* shift = window.shiftWindow();
+        QVERIFY(shift->isVisible());
+        auto* closeShift = control<QPushButton>(shift, "closeShiftButton");
+        QVERIFY(!closeShift->isEnabled());
+        QTest::keyClicks(control<QLineEdit>(shift, "floatEdit"), u"500"_qs);
+        control<QPushButton>(shift, "openShiftButton")->click();
+        QVERIFY(shell.room->currentShift());
+        QVERIFY(closeShift->isEnabled());
+        QVERIFY(!control<QWidget>(shift, "openShiftGroup")->isEnabled());
+
+        shell.clock.advance(600);
+        shell.messages.setNextAnswers({MessageButton::Yes});
+        QVERIFY(shell.room->ConfirmCheckout({u"2"_qs, u"1"_qs, u"25"_qs, u"25"_qs, u"0"_qs, u"30"_qs, u"5"_qs}));
+        shell.clock.advance(600);
+        control<QPushButton>(&window, "shiftButton")->click();
+        QTest::keyClicks(control<QLineEdit>(shift, "countedEdit"), u"520"_qs);
+        QCOMPARE(control<QLabel>(shift, "differenceValue")->text(), u"-5元（短款）"_qs);
+        const QString before = control<QPlainTextEdit>(shift, "shiftReportView")->toPlainText();
+        QVERIFY2(before.contains(u"525元"_qs), qPrintable(before));
+
+        closeShift->click();
+        QCOMPARE(previews, 1);
+        QVERIFY(!shell.room->currentShift());
+        const QString report = control<QPlainTextEdit>(shift, "shiftReportView")->toPlainText();
+        for (const QString& line :
+             {u"交班单"_qs, u"收银员："_qs, u"店长"_qs, u"现金"_qs, u"备用金："_qs, u"500元"_qs, u"30元"_qs,
+              u"- 找零："_qs, u"5元"_qs, u"525元"_qs, u"520元"_qs, u"-5元（短款）"_qs})
+            QVERIFY2(report.contains(line), qPrintable(line + u"\n"_qs + report));
+        QCOMPARE(control<QLabel>(shift, "differenceValue")->text(), u"-5元（短款）"_qs);
+        QVERIFY(control<QPushButton>(shift, "printShiftButton")->isEnabled());
+        control<QPushButton>(shift, "printShiftButton")->click();
+        QCOMPARE(previews, 2);
+        // No operator accounts: nobody is asked after the handover.
+        QVERIFY(window.dutyDialog() == nullptr);
+        const QList<Shift> day = shell.room->shiftsOfDay(QDate(2013, 5, 20));
+        QCOMPARE(day.size(), 1);
+        QCOMPARE(day[0].difference, -500);
+        QVERIFY(control<QWidget>(shift, "openShiftGroup")->isEnabled());
+    }
+};
+
+CUEMORA_WINDOW_TEST_MAIN(TestShiftWindows)
+#include "test_shift_windows.moc"
