@@ -177,6 +177,7 @@ void StatisticsWindow::ShowDayClose() {
     const QString day = *queried;
     DayClose close = CloseDay(m_room.data(), day);
     close.methods = m_room.methodTotals(day);
+    close.shifts = m_room.shiftsOfDay(dateTimeFromText(day.trimmed()).date());
     const QDateTime printedAt = m_room.clock().now();
     m_printing.PreviewAndPrint(
         this, PrintKind::DayClose, QStringLiteral("日结 ") + day,

@@ -1568,7 +1568,7 @@ Receipt Room::shiftReceipt(const Shift& shift, const QString& roomName, std::opt
 }
 
 QList<Shift> Room::shiftsOfDay(const QDate& day) {
-    if (!m_ledger.isOpen())
+    if (!m_ledger.isOpen() || !day.isValid())
         return {};
     return m_shifts.ShiftsOfDay(day);
 }

@@ -95,6 +95,17 @@ Receipt dayCloseReceipt(const DayClose& close, const QString& roomName, const QD
             r.field(QStringLiteral("会员退款："), fenToText(m.refunds) + yuan);
         }
     }
+    if (!close.shifts.isEmpty()) {
+        r.rule();
+        r.centred(QStringLiteral("班次"));
+        r.columns({QStringLiteral("收银员"), QStringLiteral("时间"), QStringLiteral("差额")});
+        for (const Shift& shift : close.shifts) {
+            const QString hours =
+                shift.openedAt.toString(QStringLiteral("HH:mm")) + QStringLiteral("-") +
+                (shift.isOpen() ? QStringLiteral("未交班") : shift.closedAt.toString(QStringLiteral("HH:mm")));
+            r.columns({shift.operatorName, hours, shift.isOpen() ? QString() : cashText(shift.difference)});
+        }
+    }
     r.rule();
     r.centred(QStringLiteral("畅销商品"));
     if (close.bestSellers.isEmpty()) {

@@ -2,6 +2,7 @@
 
 #include "common/data_directory.h"
 #include "ledger/payment_book.h"
+#include "ledger/shift_book.h"
 #include "takings/receipt.h"
 #include "takings/takings_day.h"
 
@@ -32,6 +33,9 @@ struct DayClose {
     // How the day was paid, from the room's database: nothing when it is not open. The takings above
     // stay those of the day's file; top-ups are money received beside them, never takings.
     std::optional<MethodTotals> methods{};
+    // The shifts opened on the day, from the room's database; none when shifts are not used. The
+    // close lists each with its operator, its hours and the difference of its drawer.
+    QList<Shift> shifts{};
 };
 
 // The close of the day that the day text names, exactly as typed, the way "统计" names it. A day

@@ -8,8 +8,10 @@
 #include "room/operations_log.h"
 #include "support/room_fixture.h"
 #include "support/scripted_owner.h"
+#include "takings/day_close.h"
 
 #include <QDir>
+#include <QRegularExpression>
 #include <QSignalSpy>
 
 using namespace cuemora;
@@ -394,6 +396,18 @@ private Q_SLOTS:
         QVERIFY2(report.join(u'\n').contains(u"-5元（短款）"_qs), qPrintable(report.join(u'\n')));
         QVERIFY(report.join(u'\n').contains(u"525元"_qs));
         QCOMPARE(room->shiftsOfDay(QDate(2013, 5, 20)).size(), 1);
+        QVERIFY(room->shiftsOfDay(QDate()).isEmpty());
+        // The day's close lists its shifts: who, when, and the drawer's difference.
+        DayClose close = CloseDay(room.data, u"2013年5月20日"_qs);
+        const QString withoutShifts = receiptTextLines(dayCloseReceipt(close, {}, room.clock.now()), 32).join(u'\n');
+        QVERIFY(!withoutShifts.contains(u"班次"_qs));
+        close.shifts = room->shiftsOfDay(QDate(2013, 5, 20));
+        const QStringList dayLines = receiptTextLines(dayCloseReceipt(close, {}, room.clock.now()), 32);
+        const qsizetype heading = dayLines.indexOf(QRegularExpression(u"^ *班次 *$"_qs));
+        QVERIFY2(heading > 0, qPrintable(dayLines.join(u'\n')));
+        QVERIFY(dayLines[heading + 2].contains(u"店长"_qs));
+        QVERIFY(dayLines[heading + 2].contains(u"14:30-14:50"_qs));
+        QVERIFY(dayLines[heading + 2].trimmed().endsWith(u"-5"_qs));
         const QString logText = QString::fromUtf8(room.fileBytes(OperationsLog::fileNameFor(QDate(2013, 5, 20))));
         QVERIFY(logText.contains(u"\t交班\t店长\t应有现金 525\t点出现金 520\t差额 -5"_qs));
     }
