@@ -285,6 +285,12 @@ public:
     // Operator accounts are set and nobody is on duty yet: the desk must ask who is.
     bool dutyWanted() const;
 
+    // A refund of a member's stored value (本金 only, as MemberBook::Refund): the amount typed, at
+    // most the member's principal, refused with a message before anything is asked. While operator
+    // accounts are set it needs the owner's consent with a reason; the ledger row names the
+    // operator on duty and carries the note and the reason, and the log records it.
+    bool RefundMember(qint64 id, const QString& amountText, const QString& note = {});
+
     // --- Shifts (班次) -----------------------------------------------------------------------------
 
     ShiftBook& shifts() { return m_shifts; }

@@ -412,6 +412,57 @@ private Q_SLOTS:
         QVERIFY(logText.contains(u"\t交班\t店长\t应有现金 525\t点出现金 520\t差额 -5"_qs));
     }
 
+    // A refund of a member's balance: more than the principal is refused before anyone is asked;
+    // while operators are set the owner is asked with a reason (a wrong password refunds nothing);
+    // with none set nobody is asked. The ledger row names the operator and keeps the reason.
+    void memberRefundAsksTheOwner_data() {
+        QTest::addColumn<bool>("operators");
+        QTest::addColumn<QString>("ownerPassword"); // empty: cancelled
+        QTest::addColumn<bool>("refunded");
+        QTest::newRow("no operators") << false << QString() << true;
+        QTest::newRow("cancelled") << true << QString() << false;
+        QTest::newRow("wrong password") << true << u"948"_qs << false;
+        QTest::newRow("allowed") << true << u"947"_qs << true;
+    }
+
+    void memberRefundAsksTheOwner() {
+        QFETCH(bool, operators);
+        QFETCH(QString, ownerPassword);
+        QFETCH(bool, refunded);
+        TestRoom room;
+        const std::optional<qint64> id =
+            room->members().AddMember({u"A001"_qs, u"张三"_qs, {}, 0, {}}, room.clock.now());
+        QVERIFY(id);
+        QVERIFY(room->members().TopUp(*id, 10000, 2000, room.clock.now(), {}));
+        FixedRoster roster;
+        roster.set = operators;
+        roster.name = operators ? u"小王"_qs : QString();
+        room->setRoster(&roster);
+        ScriptedOwner owner;
+        room->setOwnerPrompt(&owner);
+        if (!ownerPassword.isEmpty())
+            owner.setNextAnswers({OwnerAnswer{ownerPassword, u"搬家"_qs}});
+        room.messages.clear();
+
+        QVERIFY(!room->RefundMember(*id, u"100.01"_qs));
+        QVERIFY(!room->RefundMember(*id, u"-5"_qs));
+        QVERIFY(owner.asked().isEmpty());
+        QCOMPARE(room.messages.shownTexts().size(), 2);
+
+        QCOMPARE(room->RefundMember(*id, u"50"_qs, u"退卡"_qs), refunded);
+        QCOMPARE(owner.asked().size(), operators ? 1 : 0);
+        if (operators)
+            QCOMPARE(owner.asked().constFirst().action, u"会员退款"_qs);
+        const Member after = *room->members().member(*id);
+        QCOMPARE(after.principal, refunded ? 5000 : 10000);
+        const QList<MemberLedgerRow> rows = room->members().Statement(*id);
+        QCOMPARE(rows.size(), refunded ? 2 : 1);
+        if (refunded && operators) {
+            QCOMPARE(rows.constLast().operatorName, u"小王"_qs);
+            QCOMPARE(rows.constLast().note, u"退卡；店长确认：搬家"_qs);
+        }
+    }
+
     // A total not lowered asks nobody, operators or not.
     void totalNotLoweredAsksNobody() {
         TestRoom room;
