@@ -7,6 +7,7 @@
 #include "app/price_rules_window.h"
 #include "app/printing.h"
 #include "app/sales_window.h"
+#include "app/shift_window.h"
 #include "app/startup.h"
 #include "app/statistics_window.h"
 #include "app/user_settings.h"
@@ -200,6 +201,12 @@ int main(int argc, char** argv) {
     ok = save(&window, out, QStringLiteral("main_window_setup")) && ok;
     control<QTabWidget>(&window, "tabWidget")->setCurrentWidget(control<QWidget>(&window, "openPage"));
 
+    // The evening's shift, opened with a float of 500 before the checkouts below.
+    control<QPushButton>(&window, "shiftButton")->click();
+    control<QLineEdit>(window.shiftWindow(), "floatEdit")->setText(QStringLiteral("500"));
+    control<QPushButton>(window.shiftWindow(), "openShiftButton")->click();
+    window.shiftWindow()->hide();
+
     control<QLineEdit>(&window, "checkoutNumberEdit")->setText(QStringLiteral("3"));
     control<QPushButton>(&window, "输号结账按钮")->click();
     control<QLineEdit>(window.checkoutWindow(), "paymentEdit")->setText(QStringLiteral("50"));
@@ -303,5 +310,14 @@ int main(int argc, char** argv) {
     control<QLineEdit>(sales, "paidEdit")->setText(QStringLiteral("20"));
     ok = save(sales, out, QStringLiteral("sales_window_methods")) && ok;
     sales->hide();
+    // 交班: the drawer counted 5 short, the window as it shows the difference, then the report.
+    control<QPushButton>(&window, "shiftButton")->click();
+    ShiftWindow* shift = window.shiftWindow();
+    const std::optional<ShiftFigures> figures = room.currentShiftFigures();
+    control<QLineEdit>(shift, "countedEdit")->setText(cashText((figures ? figures->expectedCash : 0) - 500));
+    ok = save(shift, out, QStringLiteral("shift_window")) && ok;
+    window.printing().setPreviewRunner(grabPreview(out, QStringLiteral("shift_report"), &ok));
+    control<QPushButton>(shift, "closeShiftButton")->click();
+    shift->hide();
     return ok && deskSaved ? 0 : 1;
 }
