@@ -350,7 +350,9 @@ private Q_SLOTS:
         QFETCH(QString, button);
         QFETCH(QString, toldPrefix);
         Shell shell;
-        SmallFilesystem disk(512, shell.dir.path());
+        // Room for the files, the room's database (a page or more for each table of its schema,
+        // which grows step by step), its WAL and the day's backup of it, until fill() takes the rest.
+        SmallFilesystem disk(1024, shell.dir.path());
         if (!disk.mounted())
             QSKIP(qPrintable(disk.whyNot()));
         const auto stopFirst = qScopeGuard([&] { shell.stop(); }); // the room ends before its disk goes

@@ -3,8 +3,10 @@
 // is set before the application exists.
 #include "app/account_window.h"
 #include "app/checkout_window.h"
+#include "app/operators_window.h"
 #include "app/printing.h"
 #include "app/sales_window.h"
+#include "app/shift_window.h"
 #include "app/statistics_window.h"
 #include "app/window_places.h"
 #include "shell_fixture.h"
@@ -26,7 +28,8 @@ QRect screenArea() {
 
 // Every window of the program that may stand on the screen, shown.
 QList<QWidget*> secondaryWindows(MainWindow& window) {
-    return {window.checkoutWindow(), window.salesWindow(), window.statisticsWindow(), window.accountWindow()};
+    return {window.checkoutWindow(), window.salesWindow(),     window.statisticsWindow(),
+            window.accountWindow(),  window.operatorsWindow(), window.shiftWindow()};
 }
 
 // True when every control of the dialog's tool bars stands in sight: none went behind a "»".
