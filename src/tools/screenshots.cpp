@@ -4,6 +4,7 @@
 #include "app/checkout_window.h"
 #include "app/main_window.h"
 #include "app/members_window.h"
+#include "app/operators_window.h"
 #include "app/price_rules_window.h"
 #include "app/printing.h"
 #include "app/sales_window.h"
@@ -199,6 +200,10 @@ int main(int argc, char** argv) {
     control<QLineEdit>(&window, "tableNameEdit")->setText(QStringLiteral("包间"));
     control<QLineEdit>(&window, "tablePriceEdit")->setText(QStringLiteral("30"));
     ok = save(&window, out, QStringLiteral("main_window_setup")) && ok;
+    control<QPushButton>(&window, "operatorsButton")->click();
+    control<QLineEdit>(window.operatorsWindow(), "operatorNameEdit")->setText(QStringLiteral("小王"));
+    ok = save(window.operatorsWindow(), out, QStringLiteral("operators_window")) && ok;
+    window.operatorsWindow()->hide();
     control<QTabWidget>(&window, "tabWidget")->setCurrentWidget(control<QWidget>(&window, "openPage"));
 
     // The evening's shift, opened with a float of 500 before the checkouts below.
