@@ -14,6 +14,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTimer>
 
 using namespace cuemora;
 
@@ -82,6 +83,39 @@ private Q_SLOTS:
         QVERIFY(!duty->isVisible());
         QCOMPARE(shell.room->onDuty(), u"小王"_qs);
         QVERIFY(window.AskDuty());
+    }
+
+    // At start, with operators set: the dialog waits until someone is on duty; cancelled, the
+    // program must end (AskDuty false).
+    void startAsksWhoIsOnDuty_data() {
+        QTest::addColumn<bool>("cancel");
+        QTest::newRow("logged in") << false;
+        QTest::newRow("cancelled") << true;
+    }
+
+    void startAsksWhoIsOnDuty() {
+        QFETCH(bool, cancel);
+        Shell shell;
+        MainWindow& window = shell.start();
+        shell.logIn();
+        QVERIFY(shell.room->AddOperator(u"小李"_qs, u"li-1"_qs, u"li-1"_qs));
+        QVERIFY(shell.room->dutyWanted());
+        int seen = 0;
+        QTimer::singleShot(0, &window, [&] {
+            auto* duty = qobject_cast<DutyDialog*>(QApplication::activeModalWidget());
+            if (duty == nullptr)
+                return;
+            ++seen;
+            if (cancel) {
+                duty->reject();
+                return;
+            }
+            control<QLineEdit>(duty, "dutyPasswordEdit")->setText(u"li-1"_qs);
+            duty->accept();
+        });
+        QCOMPARE(window.AskDuty(), !cancel);
+        QCOMPARE(seen, 1);
+        QCOMPARE(shell.room->onDuty(), cancel ? QString() : u"小李"_qs);
     }
 
     // 开班 with 500; a checkout of 25 paid with 30; 交班 with 520 counted: 525 expected, 5 short,
