@@ -104,10 +104,19 @@ std::optional<Shift> ShiftBook::Open(const QString& operatorName, Fen floatAmoun
 
 ShiftFigures ShiftBook::Figures(const Shift& shift, const QDateTime& upTo) {
     QList<DrawerEntry> entries;
-    const QVariantList span{timeText(shift.openedAt), timeText(upTo)};
-    QSqlQuery parts = m_db.prepare(QStringLiteral(
-        "SELECT pp.method, pp.amount_fen, pp.tendered_fen, pp.change_fen FROM payment_parts pp "
-        "JOIN payments p ON p.id = pp.payment_id WHERE p.paid_at >= ? AND p.paid_at <= ? ORDER BY pp.id"));
+    // Times are kept to the second: a shift opened in the second the last one was handed over
+    // leaves what that handover counted to it, so nothing is counted in two drawers.
+    const QString lastHandover =
+        m_db.value(QStringLiteral("SELECT MAX(closed_at) FROM shifts WHERE id < ? AND closed_at <> ''"), {shift.id})
+            .toString();
+    const QString from = timeText(shift.openedAt);
+    const bool sameSecond = !lastHandover.isEmpty() && lastHandover >= from;
+    const QVariantList span{sameSecond ? lastHandover : from, timeText(upTo)};
+    const QString lower = sameSecond ? QStringLiteral(">") : QStringLiteral(">=");
+    QSqlQuery parts = m_db.prepare(
+        QStringLiteral("SELECT pp.method, pp.amount_fen, pp.tendered_fen, pp.change_fen FROM payment_parts pp "
+                       "JOIN payments p ON p.id = pp.payment_id WHERE p.paid_at %1 ? AND p.paid_at <= ? ORDER BY pp.id")
+            .arg(lower));
     if (m_db.exec(parts, span)) {
         while (parts.next()) {
             const Fen amount = parts.value(1).toLongLong();
@@ -121,7 +130,8 @@ ShiftFigures ShiftBook::Figures(const Shift& shift, const QDateTime& upTo) {
     // Top-ups and refunds of stored value pass through the drawer in cash.
     QSqlQuery ledger = m_db.prepare(
         QStringLiteral("SELECT kind, principal_fen FROM member_ledger WHERE (kind = 'topup' OR kind = 'refund') "
-                       "AND at >= ? AND at <= ? ORDER BY id"));
+                       "AND at %1 ? AND at <= ? ORDER BY id")
+            .arg(lower));
     if (m_db.exec(ledger, span)) {
         while (ledger.next()) {
             const bool topUp = ledger.value(0).toString() == QStringLiteral("topup");

@@ -207,6 +207,30 @@ private Q_SLOTS:
         QVERIFY(shifts.ShiftsOfDay(kNine.date().addDays(1)).isEmpty());
     }
 
+    // A payment in the very second of a handover is the closing shift's: the shift opened in that
+    // second does not count it again; one a second later is the new shift's.
+    void aPaymentInTheHandoverSecondCountsOnce() {
+        auto db = openDatabase();
+        MemberBook members(*db);
+        PaymentBook payments(*db, members);
+        ShiftBook shifts(*db);
+        const QDateTime handover = kNine.addSecs(3600);
+        QVERIFY(shifts.Open(QStringLiteral("小王"), 10000, kNine));
+        QCOMPARE(payments.Record(payment(QStringLiteral("sale:1"), handover, 2000, {cash(2000)})),
+                 PaymentBook::Result::Recorded);
+        const std::optional<Shift> first = shifts.Close(12000, handover, QStringLiteral("小王"));
+        QVERIFY(first);
+        QCOMPARE(first->expectedCash, Fen(12000));
+        const std::optional<Shift> second = shifts.Open(QStringLiteral("小李"), 12000, handover);
+        QVERIFY(second);
+        QCOMPARE(shifts.Figures(*second, handover).expectedCash, Fen(12000));
+        QCOMPARE(payments.Record(payment(QStringLiteral("sale:2"), handover.addSecs(1), 500, {cash(500)})),
+                 PaymentBook::Result::Recorded);
+        QCOMPARE(shifts.Figures(*second, handover.addSecs(1)).expectedCash, Fen(12500));
+        // The first shift's figures, computed again, are what its handover said.
+        QCOMPARE(shifts.Figures(*first, handover).expectedCash, Fen(12000));
+    }
+
     // The open shift is a row of the database: a restart finds it, with its float, and the handover
     // after the restart counts the payments of before it.
     void handoverAcrossARestart() {
