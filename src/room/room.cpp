@@ -892,6 +892,7 @@ std::optional<Payment> Room::salePayment(const PaymentTexts& texts, QList<Taking
     Payment payment;
     payment.kind = QStringLiteral("sale");
     payment.paidAt = m_clock.now();
+    payment.operatorName = onDuty();
     payment.sessionKey = saleSessionKey(payment.paidAt, QStringLiteral("%1-%2").arg(m_runTag).arg(++m_intentSerial));
     std::optional<Member> member;
     checkMember(texts, &member, why);
@@ -1477,46 +1478,6 @@ bool Room::TakeDuty(const QString& typedName, const QString& password) {
     m_desk.m_onDuty = name;
     m_log.record(QStringLiteral("当班"), {name});
     Q_EMIT dutyChanged();
-    return true;
-}
-
-bool Room::RefundMember(qint64 id, const QString& amountText, const QString& note) {
-    if (!m_ledger.isOpen()) {
-        m_messages.inform(QStringLiteral("数据库没有打开，不能办理会员退款"));
-        return false;
-    }
-    const std::optional<Member> member = m_members.member(id);
-    if (!member) {
-        m_messages.inform(QStringLiteral("没有这个会员"));
-        return false;
-    }
-    const std::optional<qint64> amount = typedCash(amountText);
-    if (!amount || *amount <= 0) {
-        m_messages.inform(QStringLiteral("退款金额请填大于0的金额，例如 100 或 50.5"));
-        return false;
-    }
-    // What cannot be refunded is told before the owner is troubled.
-    if (*amount > member->principal) {
-        m_messages.inform(QStringLiteral("最多只能退本金 %1 元（赠送的 %2 元不退）")
-                              .arg(fenToFixedText(member->principal), fenToFixedText(member->bonus)));
-        return false;
-    }
-    const OwnerConsent consent = ApproveByOwner(
-        {QStringLiteral("会员退款"),
-         QStringLiteral("会员“%1”（卡号%2）退本金%3元").arg(member->name, member->card, cashText(*amount)), true});
-    if (!consent.given)
-        return false;
-    QStringList noted;
-    if (!note.trimmed().isEmpty())
-        noted.append(note.trimmed());
-    if (!consent.reason.isEmpty())
-        noted.append(QStringLiteral("店长确认：") + consent.reason);
-    if (!m_members.Refund(id, *amount, m_clock.now(), onDuty(), noted.join(QStringLiteral("；")))) {
-        m_messages.inform(m_members.refusal());
-        return false;
-    }
-    m_log.record(QStringLiteral("会员退款"),
-                 {member->name, QStringLiteral("卡号 ") + member->card, QStringLiteral("退本金 ") + cashText(*amount)});
     return true;
 }
 

@@ -221,8 +221,9 @@ public:
     // The amount and bonus boxes as readTopUp reads them ("充1000送200" among them).
     bool TopUpMember(qint64 id, const QString& amount, const QString& bonus);
     // Principal only, asked first with the bonus that goes with it; while operators are set, only
-    // with the owner's consent.
-    bool RefundMember(qint64 id, const QString& amount);
+    // with the owner's consent and a reason. The ledger row names the operator on duty and carries
+    // the note and the owner's reason.
+    bool RefundMember(qint64 id, const QString& amount, const QString& note = {});
     std::optional<qint64> AddMemberLevel(const QString& name, const QString& timeRate, const QString& goodsRate);
 
     // --- Takings the disk has not taken yet ------------------------------------------------------
@@ -284,12 +285,6 @@ public:
     QString onDuty() const { return m_roster ? m_roster->onDuty() : QString(); }
     // Operator accounts are set and nobody is on duty yet: the desk must ask who is.
     bool dutyWanted() const;
-
-    // A refund of a member's stored value (本金 only, as MemberBook::Refund): the amount typed, at
-    // most the member's principal, refused with a message before anything is asked. While operator
-    // accounts are set it needs the owner's consent with a reason; the ledger row names the
-    // operator on duty and carries the note and the reason, and the log records it.
-    bool RefundMember(qint64 id, const QString& amountText, const QString& note = {});
 
     // --- Shifts (班次) -----------------------------------------------------------------------------
 

@@ -85,7 +85,7 @@ bool Room::TopUpMember(qint64 id, const QString& amount, const QString& bonus) {
     return true;
 }
 
-bool Room::RefundMember(qint64 id, const QString& amount) {
+bool Room::RefundMember(qint64 id, const QString& amount, const QString& note) {
     if (!membersAvailable())
         return false;
     const TopUpAmounts read = readRefund(amount);
@@ -114,10 +114,15 @@ bool Room::RefundMember(qint64 id, const QString& amount) {
         return false;
     const QString what =
         QStringLiteral("%1（%2）退本金%3元").arg(member->name, member->card, fenToText(read.principal));
-    const OwnerConsent consent = ApproveByOwner({QStringLiteral("会员退款"), what});
+    const OwnerConsent consent = ApproveByOwner({QStringLiteral("会员退款"), what, true});
     if (!consent.given)
         return false;
-    if (!m_members.Refund(id, read.principal, m_clock.now(), m_roster ? m_roster->onDuty() : QString())) {
+    QStringList noted;
+    if (!note.trimmed().isEmpty())
+        noted.append(note.trimmed());
+    if (!consent.reason.isEmpty())
+        noted.append(QStringLiteral("店长确认：") + consent.reason);
+    if (!m_members.Refund(id, read.principal, m_clock.now(), onDuty(), noted.join(QStringLiteral("；")))) {
         m_messages.inform(m_members.refusal());
         return false;
     }

@@ -335,6 +335,17 @@ private Q_SLOTS:
             room->payments().find(tableSessionKey(2, QDateTime(QDate(2013, 5, 20), QTime(14, 30, 5))));
         QVERIFY(paid);
         QCOMPARE(paid->operatorName, u"小王"_qs);
+        // A sale names the operator too.
+        PaymentTexts byWeChat;
+        byWeChat.wechat = u"6"_qs;
+        room->saleList().AddToSaleList(u"可乐"_qs, u"3"_qs, u"2"_qs, u"6"_qs);
+        QVERIFY(room->CashCheckout({}, byWeChat));
+        QVERIFY(room->lastPayment());
+        QVERIFY(room->lastPayment()->sessionKey.startsWith(u"sale:"_qs));
+        const std::optional<Payment> sold = room->payments().find(room->lastPayment()->sessionKey);
+        QVERIFY(sold);
+        QCOMPARE(sold->operatorName, u"小王"_qs);
+        room->EndSale();
 
         // The owner may stand at the desk with the owner's password.
         QVERIFY(!room->TakeDuty(u"店长"_qs, password));
@@ -449,6 +460,7 @@ private Q_SLOTS:
         QVERIFY(owner.asked().isEmpty());
         QCOMPARE(room.messages.shownTexts().size(), 2);
 
+        room.messages.setNextAnswers({MessageButton::Yes}); // the refund's own question
         QCOMPARE(room->RefundMember(*id, u"50"_qs, u"退卡"_qs), refunded);
         QCOMPARE(owner.asked().size(), operators ? 1 : 0);
         if (operators)
