@@ -9,8 +9,8 @@
 #include "ledger/payment_entry.h"
 #include "ledger/tariff_store.h"
 #include "room/room.h"
+#include "support/ledger_engine.h"
 #include "support/manual_clock.h"
-#include "support/postgres_server.h"
 #include "support/scripted_messages.h"
 
 #include <QFile>
@@ -64,28 +64,10 @@ Q_DECLARE_METATYPE(cuemora::PaymentTexts)
 class TestLedger : public QObject {
     Q_OBJECT
 
-    bool m_postgres = false;
-    std::unique_ptr<PostgresServer> m_server;
-    std::unique_ptr<QTemporaryDir> m_dir;
+    LedgerEngine m_engine;
 
-    LedgerLocation location() const {
-        if (!m_postgres)
-            return LedgerLocation::sqliteFile(m_dir->filePath(LedgerDatabase::fileName()));
-        LedgerLocation l;
-        l.engine = LedgerLocation::Engine::PostgreSQL;
-        l.path = m_server->socketFolder();
-        l.databaseName = QStringLiteral("postgres");
-        l.userName = QStringLiteral("postgres");
-        return l;
-    }
-
-    // A database opened and brought up to date, for the tests of the books.
-    std::unique_ptr<LedgerDatabase> openDatabase() {
-        auto db = std::make_unique<LedgerDatabase>();
-        if (db->open(location()) != LedgerDatabase::OpenResult::Opened || !db->migrate())
-            qWarning() << "open:" << db->notice() << db->errorString();
-        return db;
-    }
+    LedgerLocation location() const { return m_engine.location(); }
+    std::unique_ptr<LedgerDatabase> openDatabase() { return m_engine.openMigrated(); }
 
     qint64 count(LedgerDatabase& db, const QString& table) {
         return db.value(QStringLiteral("SELECT COUNT(*) FROM ") + table).toLongLong();
@@ -93,33 +75,13 @@ class TestLedger : public QObject {
 
 private Q_SLOTS:
     void initTestCase() {
-        m_postgres = qEnvironmentVariable("CUEMORA_LEDGER_ENGINE") == QLatin1String("postgresql");
-        if (m_postgres) {
-            m_server = std::make_unique<PostgresServer>();
-            QString why;
-            // A machine without a server that starts fails here: these tests never pass unrun.
-            QVERIFY2(m_server->start(&why), qPrintable(why));
-        }
+        QString why;
+        QVERIFY2(m_engine.start(&why), qPrintable(why));
     }
 
     void init() {
-        m_dir = std::make_unique<QTemporaryDir>();
-        QVERIFY(m_dir->isValid());
-        if (m_postgres) {
-            // Each test begins with an empty database, emptied past the layer, which would refuse a
-            // database with steps it does not know.
-            {
-                QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("cleaning"));
-                db.setHostName(m_server->socketFolder());
-                db.setDatabaseName(QStringLiteral("postgres"));
-                db.setUserName(QStringLiteral("postgres"));
-                QVERIFY2(db.open(), qPrintable(db.lastError().text()));
-                QSqlQuery q(db);
-                QVERIFY2(q.exec(QStringLiteral("DROP SCHEMA public CASCADE")), qPrintable(q.lastError().text()));
-                QVERIFY2(q.exec(QStringLiteral("CREATE SCHEMA public")), qPrintable(q.lastError().text()));
-            }
-            QSqlDatabase::removeDatabase(QStringLiteral("cleaning"));
-        }
+        QString why;
+        QVERIFY2(m_engine.reset(&why), qPrintable(why));
     }
 
     void migratesAnEmptyDatabase() {
@@ -184,21 +146,21 @@ private Q_SLOTS:
             QCOMPARE(db.open(location(), newer), LedgerDatabase::OpenResult::Opened);
             QVERIFY(db.migrate());
         }
-        const QByteArray before = m_postgres ? QByteArray() : fileBytes(location().path);
+        const QByteArray before = m_engine.postgres() ? QByteArray() : fileBytes(location().path);
         LedgerDatabase db;
         QCOMPARE(db.open(location()), LedgerDatabase::OpenResult::Refused);
         QVERIFY(!db.isOpen());
         QVERIFY2(db.notice().contains(QStringLiteral("更新版本")), qPrintable(db.notice()));
         QVERIFY(db.notice().contains(QStringLiteral("future.1")));
         QVERIFY(!db.migrate());
-        if (!m_postgres) {
+        if (!m_engine.postgres()) {
             QCOMPARE(fileBytes(location().path), before);
             QVERIFY(!QFile::exists(location().path + QStringLiteral("-wal")));
         }
     }
 
     void setsADamagedFileAside() {
-        if (m_postgres)
+        if (m_engine.postgres())
             QSKIP("a server's database is the server's to mend");
         const QByteArray garbage = QByteArray("not a database at all, but a file that lost its pages ").repeated(200);
         {
@@ -209,7 +171,7 @@ private Q_SLOTS:
         LedgerDatabase db;
         QCOMPARE(db.open(location()), LedgerDatabase::OpenResult::SetAside);
         QVERIFY2(db.notice().contains(QStringLiteral("cuemora.db.无法读取1")), qPrintable(db.notice()));
-        QCOMPARE(fileBytes(m_dir->filePath(QStringLiteral("cuemora.db.无法读取1"))), garbage);
+        QCOMPARE(fileBytes(m_engine.filePath(QStringLiteral("cuemora.db.无法读取1"))), garbage);
         QVERIFY(db.migrate());
         QCOMPARE(count(db, QStringLiteral("payments")), 0);
     }
@@ -217,15 +179,15 @@ private Q_SLOTS:
     // The room at start: a damaged database is set aside and the operator told; a newer program's
     // database is left alone, the operator told, and the room opens without it.
     void roomTellsWhatItFoundAtStart() {
-        if (m_postgres)
+        if (m_engine.postgres())
             QSKIP("the room's own file");
-        const QString path = m_dir->filePath(LedgerDatabase::fileName());
+        const QString path = m_engine.filePath(LedgerDatabase::fileName());
         {
             QFile file(path);
             QVERIFY(file.open(QIODevice::WriteOnly));
             file.write(QByteArray(8192, '\x5a'));
         }
-        DataDirectory data(m_dir->path());
+        DataDirectory data(m_engine.folder());
         ManualClock clock;
         ScriptedMessages messages;
         {
@@ -234,7 +196,7 @@ private Q_SLOTS:
             QVERIFY(room.ledgerOpen());
             QVERIFY2(messages.lastText().contains(QStringLiteral("已改名为“cuemora.db.无法读取1”保留")),
                      qPrintable(messages.lastText()));
-            QVERIFY(QFile::exists(m_dir->filePath(QStringLiteral("cuemora.db.无法读取1"))));
+            QVERIFY(QFile::exists(m_engine.filePath(QStringLiteral("cuemora.db.无法读取1"))));
         }
         {
             LedgerDatabase db;
@@ -252,7 +214,7 @@ private Q_SLOTS:
     }
 
     void keepsCommitsOnTheDisk() {
-        if (m_postgres)
+        if (m_engine.postgres())
             QSKIP("the server's own settings");
         auto db = openDatabase();
         QCOMPARE(db->value(QStringLiteral("PRAGMA journal_mode")).toString(), QStringLiteral("wal"));
@@ -261,13 +223,13 @@ private Q_SLOTS:
     }
 
     void backsUpAWholeConsistentCopy() {
-        if (m_postgres)
+        if (m_engine.postgres())
             QSKIP("a server is backed up by its own tools");
         auto db = openDatabase();
         MemberBook members(*db);
         PaymentBook payments(*db, members);
         QCOMPARE(payments.Record(tablePayment(1, 1250, {part(PayMethod::Cash, 1250)})), PaymentBook::Result::Recorded);
-        const QString copy = m_dir->filePath(QStringLiteral("copy.db"));
+        const QString copy = m_engine.filePath(QStringLiteral("copy.db"));
         // A backup made again replaces the last one.
         for (int i = 0; i < 2; ++i) {
             QString error;

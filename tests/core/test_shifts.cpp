@@ -8,7 +8,7 @@
 #include "ledger/operator_book.h"
 #include "ledger/payment_book.h"
 #include "ledger/shift_book.h"
-#include "support/postgres_server.h"
+#include "support/ledger_engine.h"
 
 #include <QDir>
 #include <QFile>
@@ -58,54 +58,20 @@ PaymentPart card(Fen amount) {
 class TestShifts : public QObject {
     Q_OBJECT
 
-    bool m_postgres = false;
-    std::unique_ptr<PostgresServer> m_server;
-    std::unique_ptr<QTemporaryDir> m_dir;
+    LedgerEngine m_engine;
 
-    LedgerLocation location() const {
-        if (!m_postgres)
-            return LedgerLocation::sqliteFile(m_dir->filePath(LedgerDatabase::fileName()));
-        LedgerLocation l;
-        l.engine = LedgerLocation::Engine::PostgreSQL;
-        l.path = m_server->socketFolder();
-        l.databaseName = QStringLiteral("postgres");
-        l.userName = QStringLiteral("postgres");
-        return l;
-    }
-
-    std::unique_ptr<LedgerDatabase> openDatabase() {
-        auto db = std::make_unique<LedgerDatabase>();
-        if (db->open(location()) != LedgerDatabase::OpenResult::Opened || !db->migrate())
-            qWarning() << "open:" << db->notice() << db->errorString();
-        return db;
-    }
+    LedgerLocation location() const { return m_engine.location(); }
+    std::unique_ptr<LedgerDatabase> openDatabase() { return m_engine.openMigrated(); }
 
 private Q_SLOTS:
     void initTestCase() {
-        m_postgres = qEnvironmentVariable("CUEMORA_LEDGER_ENGINE") == QLatin1String("postgresql");
-        if (m_postgres) {
-            m_server = std::make_unique<PostgresServer>();
-            QString why;
-            QVERIFY2(m_server->start(&why), qPrintable(why));
-        }
+        QString why;
+        QVERIFY2(m_engine.start(&why), qPrintable(why));
     }
 
     void init() {
-        m_dir = std::make_unique<QTemporaryDir>();
-        QVERIFY(m_dir->isValid());
-        if (m_postgres) {
-            {
-                QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("cleaning"));
-                db.setHostName(m_server->socketFolder());
-                db.setDatabaseName(QStringLiteral("postgres"));
-                db.setUserName(QStringLiteral("postgres"));
-                QVERIFY2(db.open(), qPrintable(db.lastError().text()));
-                QSqlQuery q(db);
-                QVERIFY2(q.exec(QStringLiteral("DROP SCHEMA public CASCADE")), qPrintable(q.lastError().text()));
-                QVERIFY2(q.exec(QStringLiteral("CREATE SCHEMA public")), qPrintable(q.lastError().text()));
-            }
-            QSqlDatabase::removeDatabase(QStringLiteral("cleaning"));
-        }
+        QString why;
+        QVERIFY2(m_engine.reset(&why), qPrintable(why));
     }
 
     // Add, log in, stop, reset: the stored hash opens the password and no other, and nothing of the
@@ -143,10 +109,10 @@ private Q_SLOTS:
             QVERIFY(book.Verify(QStringLiteral("小王"), QStringLiteral("new")));
             QVERIFY(!book.ResetPassword(QStringLiteral("小张"), QStringLiteral("new")));
         }
-        if (!m_postgres) {
+        if (!m_engine.postgres()) {
             QByteArray bytes;
-            for (const QString& name : QDir(m_dir->path()).entryList(QDir::Files)) {
-                QFile file(m_dir->filePath(name));
+            for (const QString& name : QDir(m_engine.folder()).entryList(QDir::Files)) {
+                QFile file(m_engine.filePath(name));
                 QVERIFY(file.open(QIODevice::ReadOnly));
                 bytes += file.readAll();
             }
