@@ -253,7 +253,8 @@ private Q_SLOTS:
         view->viewport()->repaint();
         std::printf("start cost: %lld %lld %lld\n", cost.wallMs(), cost.cpuSpentMs(), Cost::peakMb());
         for (const QString& text : shell.messages.shownTexts())
-            std::printf("message: %s\n", QString(text).replace(QLatin1Char('\n'), QLatin1Char(' ')).toUtf8().constData());
+            std::printf("message: %s\n",
+                        QString(text).replace(QLatin1Char('\n'), QLatin1Char(' ')).toUtf8().constData());
         // However tall or wide the file says, the view draws at most 1,000 pixels.
         QVERIFY(view->horizontalHeader()->height() <= 1000);
         for (int row = 0; row < std::min(view->model()->rowCount(), 100); ++row)
