@@ -101,31 +101,11 @@ void SalesWindow::ShowOtherPayments(bool shown) {
 }
 
 void SalesWindow::FindMember() {
-    const QString card = m_ui->memberCardEdit->text().trimmed();
-    if (card.isEmpty()) {
-        m_ui->memberInfoLabel->clear();
-        UpdateChange();
-        return;
-    }
-    const std::optional<Member> member = m_room.memberByCard(card);
-    if (!member) {
-        m_ui->memberInfoLabel->setText(m_room.ledgerOpen()
-                                           ? QStringLiteral("没有卡号是“%1”的会员").arg(quotedInMessage(card))
-                                           : QStringLiteral("数据库没有打开，用不了会员卡"));
-        UpdateChange();
-        return;
-    }
-    const std::optional<MemberLevel> level =
-        member->levelId > 0 ? m_room.members().level(member->levelId) : std::optional<MemberLevel>();
-    const Fen normal = m_room.saleTotal({});
-    const Fen memberPrice = m_room.saleTotal(paymentTexts());
-    m_ui->memberInfoLabel->setText(QStringLiteral("%1\n会员价 %2 元（原价 %3 元）%4")
-                                       .arg(memberLine(*member, level), fenToText(memberPrice), fenToText(normal),
-                                            member->stopped ? QStringLiteral("  已停用") : QString()));
-    // The card pays the member's price when the balance holds it and nothing else was typed for it.
-    if (m_ui->memberPayEdit->text().trimmed().isEmpty() && !member->stopped && memberPrice > 0 &&
-        member->balance() >= memberPrice)
-        m_ui->memberPayEdit->setText(fenToText(memberPrice));
+    const Room::MemberCardNote note =
+        m_room.memberCardNote(m_ui->memberCardEdit->text(), m_room.saleTotal({}), m_room.saleTotal(paymentTexts()));
+    m_ui->memberInfoLabel->setText(note.text);
+    if (note.cardPays && m_ui->memberPayEdit->text().trimmed().isEmpty())
+        m_ui->memberPayEdit->setText(fenToText(*note.cardPays));
     UpdateChange();
 }
 

@@ -614,6 +614,25 @@ void Room::forgetSession(qint64 n) {
     m_packageWarned.remove(static_cast<int>(n));
 }
 
+Room::MemberCardNote Room::memberCardNote(const QString& card, Fen normal, Fen memberPrice) {
+    if (card.trimmed().isEmpty())
+        return {};
+    const std::optional<Member> member = memberByCard(card);
+    if (!member)
+        return {m_ledger.isOpen() ? QStringLiteral("没有卡号是“%1”的会员").arg(quotedInMessage(card.trimmed()))
+                                  : QStringLiteral("数据库没有打开，用不了会员卡"),
+                std::nullopt};
+    const std::optional<MemberLevel> level =
+        member->levelId > 0 ? m_members.level(member->levelId) : std::optional<MemberLevel>();
+    MemberCardNote note;
+    note.text = QStringLiteral("%1\n会员价 %2 元（原价 %3 元）%4")
+                    .arg(memberLine(*member, level), fenToText(memberPrice), fenToText(normal),
+                         member->stopped ? QStringLiteral("  已停用") : QString());
+    if (!member->stopped && memberPrice > 0 && member->balance() >= memberPrice)
+        note.cardPays = memberPrice;
+    return note;
+}
+
 std::optional<Member> Room::memberByCard(const QString& card) {
     const QString typed = card.trimmed();
     if (typed.isEmpty() || !m_ledger.isOpen())
@@ -1424,29 +1443,24 @@ bool Room::AddOperator(const QString& name, const QString& password, const QStri
 }
 
 bool Room::StopOperator(const QString& name) {
-    if (!requireLogin())
-        return false;
-    if (!m_ledger.isOpen() || !m_operators.Stop(name)) {
-        m_messages.inform(m_ledger.isOpen() ? m_operators.refusal() : noLedgerForOperatorsMessage());
-        return false;
-    }
-    m_log.record(QStringLiteral("停用收银员"), {name});
-    // A stopped operator's duty ends with the account: the next one must log in.
-    if (m_desk.m_onDuty == name)
-        m_desk.m_onDuty.clear();
-    refreshRoster();
-    Q_EMIT dutyChanged();
-    return true;
+    return setOperatorStopped(name, true);
 }
 
 bool Room::ResumeOperator(const QString& name) {
+    return setOperatorStopped(name, false);
+}
+
+bool Room::setOperatorStopped(const QString& name, bool stopped) {
     if (!requireLogin())
         return false;
-    if (!m_ledger.isOpen() || !m_operators.Resume(name)) {
+    if (!m_ledger.isOpen() || !(stopped ? m_operators.Stop(name) : m_operators.Resume(name))) {
         m_messages.inform(m_ledger.isOpen() ? m_operators.refusal() : noLedgerForOperatorsMessage());
         return false;
     }
-    m_log.record(QStringLiteral("恢复收银员"), {name});
+    m_log.record(stopped ? QStringLiteral("停用收银员") : QStringLiteral("恢复收银员"), {name});
+    // A stopped operator's duty ends with the account: the next one must log in.
+    if (stopped && m_desk.m_onDuty == name)
+        m_desk.m_onDuty.clear();
     refreshRoster();
     Q_EMIT dutyChanged();
     return true;

@@ -176,6 +176,14 @@ public:
     const std::optional<Payment>& lastPayment() const { return m_lastPayment; }
     // The member a card number names, found exactly; nothing for an empty or unknown number.
     std::optional<Member> memberByCard(const QString& card);
+    // What the 会员卡 box of a checkout or a sale says of the card typed: the member and the
+    // member's price beside the normal one, or why there is none (empty for no card); and what the
+    // card pays when its amount box is still empty: the member's price, where a card in use holds it.
+    struct MemberCardNote {
+        QString text;
+        std::optional<Fen> cardPays;
+    };
+    MemberCardNote memberCardNote(const QString& card, Fen normal, Fen memberPrice);
     // The bill of the checkout as the member pays it, with the member's rates (a 共付 lowered by hand
     // below it is kept); the total as it is when no member is named.
     Fen checkoutTotal(const ConfirmInput& input, const PaymentTexts& payment);
@@ -428,6 +436,8 @@ private:
     Roster m_desk;
     // Reads again whether operator accounts are set (after the database opened, after a change).
     void refreshRoster();
+    // StopOperator and ResumeOperator: the login, the change, its log line, the roster read again.
+    bool setOperatorStopped(const QString& name, bool stopped);
     // A password typed twice for an operator: refused, and told, when the two differ.
     bool checkOperatorPasswords(const QString& password, const QString& again);
     OwnerPrompt* m_ownerPrompt = nullptr;
