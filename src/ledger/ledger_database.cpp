@@ -63,6 +63,9 @@ void LedgerDatabase::close() {
         QSqlDatabase::removeDatabase(m_connectionName);
     }
     m_open = false;
+    m_inTransaction = false;
+    // A new connection starts with synchronous FULL (open()).
+    m_flushRelaxed = false;
 }
 
 bool LedgerDatabase::connect() {
@@ -298,11 +301,18 @@ bool LedgerDatabase::inTransaction(const std::function<bool()>& work) {
         m_error = QStringLiteral("数据库没有打开");
         return false;
     }
+    // A payment is never committed more weakly than it was told: while synchronous FULL could not
+    // be set back, the transaction is refused with the reason.
+    if (!restoreFlush())
+        return false;
     if (!db.transaction()) {
         m_error = sqlReason(db.lastError());
         return false;
     }
-    if (!work()) {
+    m_inTransaction = true;
+    const bool worked = work();
+    m_inTransaction = false;
+    if (!worked) {
         db.rollback();
         return false;
     }
@@ -312,6 +322,37 @@ bool LedgerDatabase::inTransaction(const std::function<bool()>& work) {
         return false;
     }
     return true;
+}
+
+bool LedgerDatabase::restoreFlush() {
+    if (!m_flushRelaxed)
+        return true;
+    if (!run(QStringLiteral("PRAGMA synchronous=FULL")))
+        return false;
+    m_flushRelaxed = false;
+    return true;
+}
+
+bool LedgerDatabase::runUnflushed(const QString& statement, const QVariantList& values) {
+    if (m_inTransaction)
+        return run(statement, values);
+    if (m_location.engine == LedgerLocation::Engine::PostgreSQL) {
+        // The server's asynchronous commit: the transaction is the server's at once and reaches its
+        // disk a moment later; a crash of the server loses at most that moment, never the database.
+        return inTransaction(
+            [&] { return run(QStringLiteral("SET LOCAL synchronous_commit TO OFF")) && run(statement, values); });
+    }
+    // In WAL mode synchronous NORMAL writes the commit into the WAL without flushing it, and the
+    // database stays whole whatever happens; the setting is this connection's and is set back at
+    // once, so that every other commit waits for the disk as before.
+    if (!restoreFlush() || !run(QStringLiteral("PRAGMA synchronous=NORMAL")))
+        return false;
+    m_flushRelaxed = true;
+    const bool done = run(statement, values);
+    const QString why = m_error;
+    restoreFlush();
+    m_error = why;
+    return done;
 }
 
 QSqlQuery LedgerDatabase::prepare(const QString& statement) {

@@ -96,6 +96,13 @@ public:
     bool exec(QSqlQuery& query, const QVariantList& values = {});
     // One statement with no result rows.
     bool run(const QString& statement, const QVariantList& values = {});
+    // One statement with no result rows, committed as the operations log writes its line: handed to
+    // the system at once, not waited onto the disk. For the records kept beside the log's lines (the
+    // desk's events), which cost no money when a power cut takes the last of them: waiting for the
+    // disk at every refusal would hold up the desk as long as the disk takes. A crash of the program
+    // loses nothing, and the next commit that does wait takes these rows onto the disk with it.
+    // Inside inTransaction() it is a statement of that transaction, committed as the transaction is.
+    bool runUnflushed(const QString& statement, const QVariantList& values = {});
     // The first column of the first row, or an invalid QVariant when there is none or on error.
     QVariant value(const QString& statement, const QVariantList& values = {});
     void setError(const QString& error) { m_error = error; }
@@ -110,8 +117,14 @@ private:
     bool ensureStepTable();
     QString forEngine(const QString& statement) const;
 
+    // On SQLite: synchronous FULL again after runUnflushed(). False only when the connection would
+    // not take it back: then no transaction runs until it does (restoreFlush()).
+    bool restoreFlush();
+
     LedgerLocation m_location;
     QList<SchemaStep> m_steps;
+    bool m_inTransaction = false;
+    bool m_flushRelaxed = false;
     QString m_connectionName;
     QString m_notice;
     QString m_error;

@@ -165,6 +165,26 @@ const QList<SchemaStep>& ledgerSchema() {
                          " takings_fen BIGINT NOT NULL,"
                          " top_ups_fen BIGINT NOT NULL,"
                          " refunds_fen BIGINT NOT NULL)")}},
+        // Who paused a table and who let its clock run again, as the payments name their operator:
+        // empty while the room uses no operator accounts, and in the rows made before this step.
+        {QStringLiteral("pauses.2"),
+         {QStringLiteral("ALTER TABLE session_pauses ADD COLUMN paused_by TEXT NOT NULL DEFAULT ''"),
+          QStringLiteral("ALTER TABLE session_pauses ADD COLUMN resumed_by TEXT NOT NULL DEFAULT ''")}},
+        // What the desk did or refused that no other table keeps, with the operator on duty: the
+        // changes of table (换台: from table_number to to_table) and the refusals (拒绝: the notice
+        // the operator was shown, in detail). The same event as the operations log's line, with its
+        // time and its texts; the session is keyed as its payment will be, empty when there is none.
+        {QStringLiteral("desk_events.1"),
+         {QStringLiteral("CREATE TABLE desk_events ("
+                         " id {id},"
+                         " at TEXT NOT NULL,"
+                         " what TEXT NOT NULL,"
+                         " table_number INTEGER,"
+                         " to_table INTEGER,"
+                         " session_key TEXT NOT NULL DEFAULT '',"
+                         " detail TEXT NOT NULL DEFAULT '',"
+                         " operator TEXT NOT NULL DEFAULT '')"),
+          QStringLiteral("CREATE INDEX desk_events_at ON desk_events (at)")}},
     };
     return steps;
 }

@@ -236,17 +236,19 @@ std::optional<TariffBook> TariffStore::Load() {
 SessionStore::SessionStore(LedgerDatabase& database)
     : m_db(database) {}
 
-bool SessionStore::AddPause(int table, const QDateTime& started, const Pause& pause) {
-    return m_db.run(
-        QStringLiteral("INSERT INTO session_pauses (session_key, table_number, started_at, paused_at,"
-                       " resumed_at) VALUES (?, ?, ?, ?, ?)"),
-        {tableSessionKey(table, started), table, timeText(started), timeText(pause.from), timeText(pause.to)});
+bool SessionStore::AddPause(int table, const QDateTime& started, const Pause& pause, const QString& by) {
+    // A pause made whole at once (an end given) was ended by whoever made it.
+    return m_db.run(QStringLiteral("INSERT INTO session_pauses (session_key, table_number, started_at, paused_at,"
+                                   " resumed_at, paused_by, resumed_by) VALUES (?, ?, ?, ?, ?, ?, ?)"),
+                    {tableSessionKey(table, started), table, timeText(started), timeText(pause.from),
+                     timeText(pause.to), by, pause.to.isValid() ? by : QString()});
 }
 
-bool SessionStore::EndPause(int table, const QDateTime& started, const QDateTime& from, const QDateTime& to) {
-    return m_db.run(QStringLiteral("UPDATE session_pauses SET resumed_at = ?"
+bool SessionStore::EndPause(int table, const QDateTime& started, const QDateTime& from, const QDateTime& to,
+                            const QString& by) {
+    return m_db.run(QStringLiteral("UPDATE session_pauses SET resumed_at = ?, resumed_by = ?"
                                    " WHERE session_key = ? AND paused_at = ? AND resumed_at = ''"),
-                    {timeText(to), tableSessionKey(table, started), timeText(from)});
+                    {timeText(to), by, tableSessionKey(table, started), timeText(from)});
 }
 
 QList<Pause> SessionStore::Pauses(int table, const QDateTime& started) {

@@ -42,10 +42,12 @@ class SessionStore {
 public:
     explicit SessionStore(LedgerDatabase& database);
 
-    // A pause begun at `pause.from` (its end invalid while it lasts).
-    bool AddPause(int table, const QDateTime& started, const Pause& pause);
-    // The pause of the session that began at `from` ends at `to`.
-    bool EndPause(int table, const QDateTime& started, const QDateTime& from, const QDateTime& to);
+    // A pause begun at `pause.from` (its end invalid while it lasts), by the operator on duty
+    // (`by`, empty while the room uses no operator accounts).
+    bool AddPause(int table, const QDateTime& started, const Pause& pause, const QString& by = {});
+    // The pause of the session that began at `from` ends at `to`; `by` let the clock run again.
+    bool EndPause(int table, const QDateTime& started, const QDateTime& from, const QDateTime& to,
+                  const QString& by = {});
     // Every pause of the session, in order; empty when none (or when the database cannot be read).
     QList<Pause> Pauses(int table, const QDateTime& started);
 

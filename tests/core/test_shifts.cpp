@@ -1,13 +1,17 @@
 // Operators and shifts in the room's database, on SQLite and (with CUEMORA_LEDGER_ENGINE=postgresql)
 // on a PostgreSQL server the test starts itself: the password hash as stored, a shift from 开班 to
-// 交班 with a counted drawer, and a handover across a restart.
+// 交班 with a counted drawer, a handover across a restart, and who paused a table, changed tables or
+// was refused.
 
 #include "accounts/password_hash.h"
+#include "ledger/desk_event_book.h"
 #include "ledger/ledger_database.h"
+#include "ledger/ledger_schema.h"
 #include "ledger/member_book.h"
 #include "ledger/operator_book.h"
 #include "ledger/payment_book.h"
 #include "ledger/shift_book.h"
+#include "ledger/tariff_store.h"
 #include "support/ledger_engine.h"
 
 #include <QDir>
@@ -224,6 +228,171 @@ private Q_SLOTS:
         QVERIFY(closed);
         QCOMPARE(closed->expectedCash, Fen(24650));
         QCOMPARE(closed->difference, Fen(0));
+    }
+
+    // Who paused a table and who let it run again, kept with the pause: two operators, one, or none
+    // (a room without operator accounts, as the payments name nobody then). A change of table takes
+    // the names along with the pauses.
+    void pausesNameTheirOperators_data() {
+        QTest::addColumn<QString>("pausedBy");
+        QTest::addColumn<QString>("resumedBy");
+        QTest::newRow("two operators") << QStringLiteral("小王") << QStringLiteral("小李");
+        QTest::newRow("one operator") << QStringLiteral("小王") << QStringLiteral("小王");
+        QTest::newRow("the owner, then an operator") << QStringLiteral("店长") << QStringLiteral("小李");
+        QTest::newRow("no operator accounts") << QString() << QString();
+    }
+
+    void pausesNameTheirOperators() {
+        QFETCH(QString, pausedBy);
+        QFETCH(QString, resumedBy);
+        auto db = openDatabase();
+        SessionStore sessions(*db);
+        const QDateTime paused = kNine.addSecs(600);
+        const QDateTime resumed = kNine.addSecs(900);
+        QVERIFY2(sessions.AddPause(3, kNine, {paused, {}}, pausedBy), qPrintable(sessions.errorString()));
+        const auto names = [&](int table) {
+            QSqlQuery q(QSqlDatabase::database(db->connectionName()));
+            q.prepare(QStringLiteral("SELECT paused_by, resumed_by FROM session_pauses WHERE session_key = ?"));
+            q.addBindValue(tableSessionKey(table, kNine));
+            QStringList found;
+            if (q.exec() && q.next())
+                found << q.value(0).toString() << q.value(1).toString();
+            return found;
+        };
+        // While it lasts, nobody has resumed it.
+        QCOMPARE(names(3), (QStringList{pausedBy, QString()}));
+        QVERIFY(sessions.EndPause(3, kNine, paused, resumed, resumedBy));
+        QCOMPARE(names(3), (QStringList{pausedBy, resumedBy}));
+        QCOMPARE(sessions.Pauses(3, kNine), (QList<Pause>{{paused, resumed}}));
+        QVERIFY(sessions.MoveSession(3, 7, kNine));
+        QCOMPARE(names(7), (QStringList{pausedBy, resumedBy}));
+        // A pause ended already (resumed twice) keeps who ended it first.
+        QVERIFY(sessions.EndPause(7, kNine, paused, resumed.addSecs(60), QStringLiteral("小赵")));
+        QCOMPARE(names(7), (QStringList{pausedBy, resumedBy}));
+        QCOMPARE(sessions.Pauses(7, kNine), (QList<Pause>{{paused, resumed}}));
+    }
+
+    // The desk's events come back as they were recorded: the table of a change and where it went,
+    // a refusal without a table, texts with the line's tabs and the notice's line breaks, the
+    // operator or nobody. A day holds its own events only.
+    void deskEventsKeepWhatHappened() {
+        auto db = openDatabase();
+        DeskEventBook book(*db);
+        QVERIFY(book.EventsOfDay(kNine.date()).isEmpty());
+        const QList<DeskEvent> events{
+            {kNine, QStringLiteral("换台"), 1, 3, tableSessionKey(3, kNine.addSecs(-3600)),
+             QStringLiteral("第1台（1号大厅）\t到第3台（3号大厅）"), QStringLiteral("小王")},
+            {kNine.addSecs(5), QStringLiteral("拒绝"), std::nullopt, std::nullopt, QString(),
+             QStringLiteral("“第2台”没有在使用\n请重新选择"), QStringLiteral("小李")},
+            {kNine.addSecs(5), QStringLiteral("拒绝"), std::nullopt, std::nullopt, QString(),
+             QStringLiteral("第9台没有在使用，不能暂停"), QString()},
+            // The last second of the day is the day's; the first of the next is not.
+            {QDateTime(kNine.date(), QTime(23, 59, 59)), QStringLiteral("拒绝"), std::nullopt, std::nullopt, QString(),
+             QStringLiteral("a"), QString()},
+        };
+        for (const DeskEvent& event : events)
+            QVERIFY2(book.Record(event), qPrintable(book.errorString()));
+        const DeskEvent nextDay{QDateTime(kNine.date().addDays(1), QTime(0, 0)),
+                                QStringLiteral("拒绝"),
+                                {},
+                                {},
+                                {},
+                                QStringLiteral("b"),
+                                {}};
+        QVERIFY(book.Record(nextDay));
+        QCOMPARE(book.EventsOfDay(kNine.date()), events);
+        QCOMPARE(book.EventsOfDay(kNine.date().addDays(1)), QList<DeskEvent>{nextDay});
+        QVERIFY(book.EventsOfDay(kNine.date().addDays(-1)).isEmpty());
+        QVERIFY(book.EventsOfDay(QDate()).isEmpty());
+        // No table is no table, not table 0: the database says NULL.
+        QCOMPARE(db->value(QStringLiteral("SELECT COUNT(*) FROM desk_events WHERE table_number IS NULL")).toInt(), 4);
+        QCOMPARE(db->value(QStringLiteral("SELECT COUNT(*) FROM desk_events WHERE to_table = 3")).toInt(), 1);
+        // An event written without waiting for the disk leaves the commits after it waiting as before.
+        if (!m_engine.postgres())
+            QCOMPARE(db->value(QStringLiteral("PRAGMA synchronous")).toInt(), 2); // FULL
+        // Inside a transaction the event is one of its statements: undone with it.
+        QVERIFY(!db->inTransaction([&] {
+            book.Record(nextDay);
+            return false;
+        }));
+        QCOMPARE(book.EventsOfDay(nextDay.at.date()).size(), 1);
+        QVERIFY(db->inTransaction([&] { return book.Record(nextDay); }));
+        QCOMPARE(book.EventsOfDay(nextDay.at.date()).size(), 2);
+        if (!m_engine.postgres())
+            QCOMPARE(db->value(QStringLiteral("SELECT COUNT(*) FROM desk_events")).toInt(), 6);
+    }
+
+    // The events survive the program: written without waiting for the disk, they are in the database
+    // the next start opens.
+    void deskEventsSurviveARestart() {
+        const DeskEvent refused{kNine, QStringLiteral("拒绝"), {}, {}, {}, QStringLiteral("x"), QStringLiteral("小王")};
+        {
+            auto db = openDatabase();
+            QVERIFY(DeskEventBook(*db).Record(refused));
+        }
+        auto db = openDatabase();
+        QCOMPARE(DeskEventBook(*db).EventsOfDay(kNine.date()), QList<DeskEvent>{refused});
+    }
+
+    // A database of an earlier program, made up to a step and holding its pauses and payments, is
+    // brought up to date: its rows stay, its pauses name nobody, and the new records work on it.
+    void migratesAnOlderDatabaseKeepingItsPauses_data() {
+        QTest::addColumn<QString>("lastStep");
+        QTest::newRow("up to pauses.1") << QStringLiteral("pauses.1");
+        QTest::newRow("up to shifts.1") << QStringLiteral("shifts.1");
+    }
+
+    void migratesAnOlderDatabaseKeepingItsPauses() {
+        QFETCH(QString, lastStep);
+        const QList<SchemaStep> all = ledgerSchema();
+        qsizetype upTo = -1;
+        for (qsizetype k = 0; k < all.size(); ++k) {
+            if (all[k].name == lastStep)
+                upTo = k + 1;
+        }
+        QVERIFY(upTo > 0 && upTo < all.size());
+        const QString key = tableSessionKey(2, kNine);
+        {
+            LedgerDatabase db;
+            QCOMPARE(db.open(location(), all.mid(0, upTo)), LedgerDatabase::OpenResult::Opened);
+            QVERIFY2(db.migrate(), qPrintable(db.errorString()));
+            // As the earlier program wrote them: a pause that ended and one that lasts.
+            for (const auto& [paused, resumed] :
+                 {std::pair{QStringLiteral("2013-05-20T09:10:00"), QStringLiteral("2013-05-20T09:20:00")},
+                  std::pair{QStringLiteral("2013-05-20T09:30:00"), QString()}}) {
+                QVERIFY2(db.run(QStringLiteral("INSERT INTO session_pauses (session_key, table_number, started_at,"
+                                               " paused_at, resumed_at) VALUES (?, 2, '2013-05-20T09:00:00', ?, ?)"),
+                                {key, paused, resumed}),
+                         qPrintable(db.errorString()));
+            }
+            QVERIFY(db.run(QStringLiteral("INSERT INTO payments (session_key, kind, paid_at, total_fen)"
+                                          " VALUES ('table:1:x', 'table', '2013-05-20T12:00:00', 1250)")));
+        }
+        auto db = openDatabase();
+        QStringList names;
+        for (const SchemaStep& step : all)
+            names.append(step.name);
+        QCOMPARE(db->appliedSteps(), names);
+        SessionStore sessions(*db);
+        const QDateTime p1(kNine.date(), QTime(9, 10)), r1(kNine.date(), QTime(9, 20)), p2(kNine.date(), QTime(9, 30));
+        QCOMPARE(sessions.Pauses(2, kNine), (QList<Pause>{{p1, r1}, {p2, {}}}));
+        QCOMPARE(db->value(QStringLiteral("SELECT COUNT(*) FROM session_pauses"
+                                          " WHERE paused_by = '' AND resumed_by = ''"))
+                     .toInt(),
+                 2);
+        QCOMPARE(db->value(QStringLiteral("SELECT total_fen FROM payments WHERE session_key = 'table:1:x'")).toInt(),
+                 1250);
+        // The pause of before the update is resumed after it, by the operator on duty now.
+        const QDateTime r2(kNine.date(), QTime(9, 45));
+        QVERIFY(sessions.EndPause(2, kNine, p2, r2, QStringLiteral("小李")));
+        QCOMPARE(db->value(QStringLiteral("SELECT resumed_by FROM session_pauses WHERE paused_at = ?"),
+                           {QStringLiteral("2013-05-20T09:30:00")})
+                     .toString(),
+                 QStringLiteral("小李"));
+        DeskEventBook events(*db);
+        QVERIFY(events.EventsOfDay(kNine.date()).isEmpty());
+        QVERIFY(events.Record({kNine, QStringLiteral("拒绝"), {}, {}, {}, QStringLiteral("x"), {}}));
+        QCOMPARE(events.EventsOfDay(kNine.date()).size(), 1);
     }
 };
 
