@@ -75,19 +75,32 @@ QString OperationsLog::lineText(const QDateTime& at, const QString& operation, c
 }
 
 void OperationsLog::record(const QString& operation, const QStringList& details) {
+    write(operation, details, nullptr);
+}
+
+void OperationsLog::recordKept(const QString& operation, const QStringList& details, const Place& place) {
+    write(operation, details, &place);
+}
+
+void OperationsLog::write(const QString& operation, const QStringList& details, const Place* kept) {
     // The file's day and the line's time are one reading of the clock: a line written just after
     // midnight goes into the new day's file.
     const QDateTime now = m_clock.now();
+    const QString onDuty = m_onDuty ? m_onDuty() : QString();
     QStringList withOperator = details;
-    if (m_onDuty) {
-        if (const QString name = m_onDuty(); !name.isEmpty())
-            withOperator.append(QStringLiteral("收银员：") + name);
-    }
+    if (!onDuty.isEmpty())
+        withOperator.append(QStringLiteral("收银员：") + onDuty);
     const QString line = lineText(now, operation, withOperator);
     qCInfo(lcDesk).noquote() << line;
     const QString fileName = fileNameFor(now.date());
     QString error;
-    if (append(fileName, line, &error)) {
+    const bool written = append(fileName, line, &error);
+    // The row follows its line, whatever became of the line, and before any box that waits for the
+    // operator: a line that could not be written does not keep the row from the database.
+    if (kept && m_keep)
+        m_keep(DeskEvent{now, operation, kept->table, kept->toTable, kept->sessionKey, details.join(QLatin1Char('\t')),
+                         onDuty});
+    if (written) {
         m_failing = false;
         return;
     }
@@ -127,7 +140,7 @@ MessageButton OperationsLog::RecordedNotices::show(const Message& message) {
     if (message.buttons == MessageButtons::Ok) {
         switch (message.icon) {
         case MessageIcon::None:
-            m_log.record(QStringLiteral("拒绝"), {message.text});
+            m_log.recordKept(QStringLiteral("拒绝"), {message.text});
             break;
         case MessageIcon::Warning:
         case MessageIcon::Critical:

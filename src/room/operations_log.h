@@ -3,6 +3,7 @@
 #include "common/clock.h"
 #include "common/data_directory.h"
 #include "common/messages.h"
+#include "ledger/desk_event_book.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -11,6 +12,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 namespace cuemora {
 
@@ -50,6 +52,20 @@ public:
     // Who is on duty at each line: an operator's name, or empty when operator accounts are not used.
     void setOnDuty(std::function<QString()> onDuty) { m_onDuty = std::move(onDuty); }
 
+    // Where an operation that the room's database keeps as well happened: the table, the table the
+    // guests went to, the session's key.
+    struct Place {
+        std::optional<int> table;
+        std::optional<int> toTable;
+        QString sessionKey;
+    };
+    // Records the operation as record() does and hands the same event to the keeper (the room's
+    // database): one time, one operator and the same texts for the line and the row, so that the
+    // two cannot tell different stories. The refusals of messages() are recorded so.
+    void recordKept(const QString& operation, const QStringList& details, const Place& place = {});
+    // Who keeps the events of recordKept(); none keeps the line alone.
+    void setKeeper(std::function<void(const DeskEvent&)> keep) { m_keep = std::move(keep); }
+
     // The operator's message boxes, recording every notice they show: a plain notice is how the
     // program refuses what was asked ("拒绝" and its text), a warning tells of a file that could not
     // be read or written or a request that could not be carried out ("警告"). Questions are not
@@ -75,6 +91,7 @@ private:
         OperationsLog& m_log;
     };
 
+    void write(const QString& operation, const QStringList& details, const Place* kept);
     bool append(const QString& fileName, const QString& line, QString* error) const;
 
     const DataDirectory& m_data;
@@ -82,6 +99,7 @@ private:
     MessageService& m_operator;
     RecordedNotices m_notices{*this};
     std::function<QString()> m_onDuty;
+    std::function<void(const DeskEvent&)> m_keep;
     // The last line could not be written and the operator has been told.
     bool m_failing = false;
 };

@@ -76,6 +76,7 @@ Room::Room(const DataDirectory& data, const Clock& clock, MessageService& messag
     m_takings.setDaySaved([this](const QString& day) { m_intents.daySaved(day); });
     m_tables.setPricing(&m_pricing);
     m_log.setOnDuty([this] { return m_roster ? m_roster->onDuty() : QString(); });
+    m_log.setKeeper([this](const DeskEvent& event) { keepDeskEvent(event); });
     m_tables.setEditCheck(
         [this](int row, int column, const QString& text) { return checkEditInPlace(row, column, text); });
     m_tables.setEditedInPlace(
@@ -291,6 +292,25 @@ void Room::sessionNotSaved() {
                 MessageButtons::Ok, MessageIcon::Warning});
 }
 
+void Room::keepDeskEvent(const DeskEvent& event) {
+    if (!m_ledger.isOpen())
+        return;
+    if (m_deskEvents.Record(event)) {
+        m_deskEventFailing = false;
+        return;
+    }
+    const QString why = m_deskEvents.errorString();
+    // A line of its own, not a refusal: nothing here is kept again.
+    m_log.record(QStringLiteral("数据库"), {event.what + QStringLiteral("没有存进数据库：") + why});
+    if (m_deskEventFailing)
+        return;
+    m_deskEventFailing = true;
+    m_log.unrecorded().show(Message{QStringLiteral("换台和拒绝的记录没有存进数据库（%1）。程序照常运行，操作记录文件里"
+                                                   "照样记着；以后的每次都会再试着存进数据库。")
+                                        .arg(why),
+                                    MessageButtons::Ok, MessageIcon::Warning});
+}
+
 bool Room::SetPriceRules(const TariffBook& rules) {
     if (m_ledger.isOpen() && !m_tariffStore.Save(rules)) {
         m_messages.inform(QStringLiteral("价格规则没有保存：") + m_tariffStore.errorString());
@@ -378,7 +398,7 @@ bool Room::PauseTable(int n) {
     }
     const Pause pause{m_clock.now(), {}};
     m_pricing.pauses[n].append(pause);
-    if (m_ledger.isOpen() && !m_sessions.AddPause(n, sessionStart(n), pause))
+    if (m_ledger.isOpen() && !m_sessions.AddPause(n, sessionStart(n), pause, onDuty()))
         sessionNotSaved();
     m_log.record(QStringLiteral("暂停"),
                  {tableText(n), QStringLiteral("已用%1秒").arg(m_tables.grid().cellText(n, RegisterColumn::Seconds))});
@@ -395,7 +415,7 @@ bool Room::ResumeTable(int n) {
     // A wall clock set back while the table was paused must not make a pause that ends before it
     // began: the pause then ends where it started.
     pause.to = std::max(m_clock.now(), pause.from);
-    if (m_ledger.isOpen() && !m_sessions.EndPause(n, sessionStart(n), pause.from, pause.to))
+    if (m_ledger.isOpen() && !m_sessions.EndPause(n, sessionStart(n), pause.from, pause.to, onDuty()))
         sessionNotSaved();
     m_log.record(QStringLiteral("继续"), {tableText(n), QStringLiteral("暂停了%1秒").arg(pause.from.secsTo(pause.to))});
     Q_EMIT pauseChanged(n);
@@ -535,7 +555,10 @@ ChangeOutcome Room::ChangeTable(TableType type, int from, int to) {
         if (m_packageWarned.contains(from))
             m_packageWarned.insert(to, m_packageWarned.take(from));
         saveTables();
-        m_log.record(QStringLiteral("换台"), {tableText(from), QStringLiteral("到") + tableText(to)});
+        // The session goes on at the new table: its key there is the one its payment will have.
+        const QDateTime start = sessionStart(to);
+        m_log.recordKept(QStringLiteral("换台"), {tableText(from), QStringLiteral("到") + tableText(to)},
+                         {from, to, start.isValid() ? tableSessionKey(to, start) : QString()});
     }
     return outcome;
 }

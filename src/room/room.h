@@ -9,6 +9,7 @@
 #include "common/messages.h"
 #include "goods/goods_stock.h"
 #include "goods/sale_list.h"
+#include "ledger/desk_event_book.h"
 #include "ledger/ledger_database.h"
 #include "ledger/member_book.h"
 #include "ledger/operator_book.h"
@@ -89,6 +90,8 @@ public:
     bool ledgerOpen() const { return m_ledger.isOpen(); }
     MemberBook& members() { return m_members; }
     PaymentBook& payments() { return m_payments; }
+    // The changes of table and the refusals, with who was on duty (the database's "desk_events").
+    DeskEventBook& deskEvents() { return m_deskEvents; }
     // The price rules, and the pauses and prepaid time of the tables in use, that every charge of
     // a table reads (through the register). No rule: every table is charged by its price and rate.
     const Pricing& pricing() const { return m_pricing; }
@@ -365,6 +368,10 @@ private:
     QDateTime sessionStart(int n) const;
     // A change of a session the database did not take is told once, and the desk goes on.
     void sessionNotSaved();
+    // The operations log's events that the database keeps too (换台, 拒绝), with the operator on
+    // duty. Without the database nothing is kept but the line; a row the database does not take is
+    // told once (again only after a row was taken since), and the desk goes on.
+    void keepDeskEvent(const DeskEvent& event);
     // Tells, once each, of tables on prepaid time that reach 10 minutes left or the end.
     void warnOfPackages();
     // A table freed: its pauses and its prepaid time are done with.
@@ -419,6 +426,9 @@ private:
     PaymentBook m_payments{m_ledger, m_members};
     TariffStore m_tariffStore{m_ledger};
     SessionStore m_sessions{m_ledger};
+    DeskEventBook m_deskEvents{m_ledger};
+    // The last desk event could not be kept in the database, and the operator has been told.
+    bool m_deskEventFailing = false;
     // What start-up found of the database, told once the room's files are loaded.
     QString m_ledgerNotice;
     bool m_sessionSaveFailing = false;

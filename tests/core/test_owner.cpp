@@ -1,10 +1,12 @@
 // Who may do what at the desk: the operators' password hash, the owner's consent asked for one
-// action, the owner's account changed only with its new password typed twice, and the setup page
-// locking again.
+// action, the owner's account changed only with its new password typed twice, the setup page
+// locking again, and the room's database naming who paused, changed tables or was refused.
 
 #include "accounts/owner_approval.h"
 #include "accounts/password_hash.h"
 #include "checkout/checkout.h"
+#include "ledger/desk_event_book.h"
+#include "ledger/payment_book.h"
 #include "room/operations_log.h"
 #include "support/room_fixture.h"
 #include "support/scripted_owner.h"
@@ -13,6 +15,8 @@
 #include <QDir>
 #include <QRegularExpression>
 #include <QSignalSpy>
+
+#include <algorithm>
 
 using namespace cuemora;
 
@@ -473,6 +477,131 @@ private Q_SLOTS:
             QCOMPARE(rows.constLast().operatorName, u"小王"_qs);
             QCOMPARE(rows.constLast().note, u"退卡；店长确认：搬家"_qs);
         }
+    }
+
+    // Every pause, resume, change of table and refusal names in the room's database who was on duty,
+    // as its line of the operations log does: two operators in turn, or nobody in a room without
+    // operator accounts. The row of a change of table and of a refusal says what its line says.
+    void theDatabaseNamesTheOperator_data() {
+        QTest::addColumn<bool>("operators");
+        QTest::newRow("two operators in turn") << true;
+        QTest::newRow("no operator accounts") << false;
+    }
+
+    void theDatabaseNamesTheOperator() {
+        QFETCH(bool, operators);
+        TestRoom room;
+        QVERIFY(room->ledgerOpen());
+        room.add(3, billiardType());
+        room.use(1, u"600"_qs);
+        FixedRoster roster;
+        if (operators)
+            room->setRoster(&roster);
+        const QString first = operators ? u"小王"_qs : QString();
+        const QString second = operators ? u"小李"_qs : QString();
+        const QDateTime start(QDate(2013, 5, 20), QTime(14, 30, 5));
+        roster.name = first;
+        QVERIFY(room->PauseTable(1));
+        room.clock.advance(300);
+        roster.name = second;
+        QVERIFY(room->ResumeTable(1));
+        QVERIFY(room->ChangeTable(TableType::Billiard, 1, 3).moved);
+        room.messages.clear();
+        QVERIFY(!room->PauseTable(2));
+        QCOMPARE(room.messages.shownTexts(), QStringList{u"第2台没有在使用，不能暂停"_qs});
+
+        // The pause went to table 3 with the guests, and with the names of who paused and resumed.
+        const QString key = tableSessionKey(3, start);
+        QCOMPARE(
+            room->ledger().value(u"SELECT paused_by FROM session_pauses WHERE session_key = ?"_qs, {key}).toString(),
+            first);
+        QCOMPARE(
+            room->ledger().value(u"SELECT resumed_by FROM session_pauses WHERE session_key = ?"_qs, {key}).toString(),
+            second);
+        const QList<DeskEvent> events = room->deskEvents().EventsOfDay(start.date());
+        const QDateTime at = room.clock.now();
+        QCOMPARE(events,
+                 (QList<DeskEvent>{{at, u"换台"_qs, 1, 3, key, u"第1台（1号大厅）\t到第3台（3号大厅）"_qs, second},
+                                   {at, u"拒绝"_qs, std::nullopt, std::nullopt, QString(),
+                                    u"第2台没有在使用，不能暂停"_qs, second}}));
+        // Each row is its line: the same time, operation, texts and operator.
+        const QStringList lines = QString::fromUtf8(room.fileBytes(OperationsLog::fileNameFor(start.date())))
+                                      .split(u'\n', Qt::SkipEmptyParts);
+        for (const DeskEvent& event : events) {
+            QStringList details = event.detail.split(u'\t');
+            if (operators)
+                details.append(u"收银员："_qs + event.operatorName);
+            const QString line = OperationsLog::lineText(event.at, event.what, details);
+            QVERIFY2(lines.contains(line), qPrintable(line));
+        }
+    }
+
+    // A room without its database (a folder stands where its file would be) pauses, changes tables
+    // and refuses as it always did: the lines are written, and nothing more is told.
+    void withoutTheDatabaseTheLinesAlone() {
+        TestRoom room(TestRoom::NotOpened);
+        QVERIFY(QDir(room.dir.path()).mkdir(LedgerDatabase::fileName()));
+        QVERIFY(room->open());
+        QVERIFY(!room->ledgerOpen());
+        room.add(3, billiardType());
+        room.use(1);
+        room.messages.clear();
+        QVERIFY(room->PauseTable(1));
+        QVERIFY(room->ResumeTable(1));
+        QVERIFY(room->ChangeTable(TableType::Billiard, 1, 3).moved);
+        QVERIFY(!room->PauseTable(2));
+        QCOMPARE(room.messages.shownTexts(), QStringList{u"第2台没有在使用，不能暂停"_qs});
+        const QString log = QString::fromUtf8(room.fileBytes(OperationsLog::fileNameFor(QDate(2013, 5, 20))));
+        QVERIFY(log.contains(u"\t换台\t第1台（1号大厅）\t到第3台（3号大厅）\n"_qs));
+        QVERIFY(log.contains(u"\t拒绝\t第2台没有在使用，不能暂停\n"_qs));
+        QVERIFY(!log.contains(u"数据库"_qs));
+    }
+
+    // A database that takes no row stops nothing: the refusal is shown and the guests change tables,
+    // the operator is told once, each row missed has its line in the log, and after a row was taken
+    // again the next failure is told again. The payments' commits still wait for the disk.
+    void aDatabaseThatTakesNoRowStopsNothing() {
+        TestRoom room;
+        room.add(4, billiardType());
+        room.use(1);
+        FixedRoster roster;
+        roster.name = u"小王"_qs;
+        room->setRoster(&roster);
+        const QDate day(2013, 5, 20);
+        const auto logLines = [&](const QString& operation) {
+            const QStringList lines =
+                QString::fromUtf8(room.fileBytes(OperationsLog::fileNameFor(day))).split(u'\n', Qt::SkipEmptyParts);
+            return std::count_if(lines.cbegin(), lines.cend(),
+                                 [&](const QString& line) { return line.section(u'\t', 1, 1) == operation; });
+        };
+        QVERIFY(room->ledger().run(u"PRAGMA query_only=1"_qs));
+        room.messages.clear();
+        QVERIFY(!room->PauseTable(2));
+        QVERIFY(!room->PauseTable(3));
+        QVERIFY(room->ChangeTable(TableType::Billiard, 1, 4).moved);
+        QVERIFY(room.tables.isInUse(4));
+        QVERIFY(!room.tables.isInUse(1));
+        const QList<Message> shown = room.messages.shown();
+        QCOMPARE(shown.size(), 3);
+        QCOMPARE(shown[0].icon, MessageIcon::Warning);
+        QVERIFY2(shown[0].text.startsWith(u"换台和拒绝的记录没有存进数据库"_qs), qPrintable(shown[0].text));
+        QCOMPARE(shown[1].text, u"第2台没有在使用，不能暂停"_qs);
+        QCOMPARE(shown[2].text, u"第3台没有在使用，不能暂停"_qs);
+        QCOMPARE(logLines(u"拒绝"_qs), 2);
+        QCOMPARE(logLines(u"换台"_qs), 1);
+        QCOMPARE(logLines(u"数据库"_qs), 3);
+
+        QVERIFY(room->ledger().run(u"PRAGMA query_only=0"_qs));
+        room.messages.clear();
+        QVERIFY(!room->PauseTable(2));
+        QCOMPARE(room.messages.shown().size(), 1);
+        QCOMPARE(room->deskEvents().EventsOfDay(day).size(), 1);
+        QVERIFY(room->ledger().run(u"PRAGMA query_only=1"_qs));
+        QVERIFY(!room->PauseTable(2));
+        QCOMPARE(room.messages.shown().size(), 3);
+        QCOMPARE(room.messages.shown()[1].icon, MessageIcon::Warning);
+        QVERIFY(room->ledger().run(u"PRAGMA query_only=0"_qs));
+        QCOMPARE(room->ledger().value(u"PRAGMA synchronous"_qs).toInt(), 2); // FULL
     }
 
     // A total not lowered asks nobody, operators or not.
