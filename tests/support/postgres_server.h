@@ -44,7 +44,45 @@ public:
                   QStringLiteral("--locale=C.UTF-8"), QStringLiteral("--no-sync")},
                  why))
             return false;
-        // No TCP port, the socket in the folder, and no flushing: the server dies with the test.
+        return launch(why);
+    }
+
+    // Kills the server as a power cut or a crash would (`pg_ctl -m immediate`): no checkpoint, every
+    // connection cut at once. The cluster stays, for restart().
+    bool kill(QString* why) {
+        if (!m_running)
+            return true;
+        if (!run(program(QStringLiteral("pg_ctl")),
+                 {QStringLiteral("-D"), dataPath(), QStringLiteral("-m"), QStringLiteral("immediate"),
+                  QStringLiteral("stop")},
+                 why))
+            return false;
+        m_running = false;
+        return true;
+    }
+
+    // Starts the killed server again on the same cluster: it replays its log, as after a crash.
+    bool restart(QString* why) {
+        if (m_running)
+            return true;
+        return launch(why);
+    }
+
+    void stop() {
+        if (!m_running)
+            return;
+        QString why;
+        kill(&why);
+        m_running = false;
+    }
+
+    // The folder of the socket: the "host" of a connection.
+    QString socketFolder() const { return m_dir.path(); }
+
+private:
+    bool launch(QString* why) {
+        // No TCP port, the socket in the folder, and no flushing: the server dies with the test. A
+        // kill leaves what was committed in the system's cache, which the restart reads back.
         const QString options =
             QStringLiteral("-k %1 -c listen_addresses= -c fsync=off -c full_page_writes=off").arg(m_dir.path());
         if (!run(program(QStringLiteral("pg_ctl")),
@@ -61,21 +99,6 @@ public:
         return true;
     }
 
-    void stop() {
-        if (!m_running)
-            return;
-        QString why;
-        run(program(QStringLiteral("pg_ctl")),
-            {QStringLiteral("-D"), dataPath(), QStringLiteral("-m"), QStringLiteral("immediate"),
-             QStringLiteral("stop")},
-            &why);
-        m_running = false;
-    }
-
-    // The folder of the socket: the "host" of a connection.
-    QString socketFolder() const { return m_dir.path(); }
-
-private:
     static QString program(const QString& name) { return QStringLiteral("/usr/lib/postgresql/15/bin/") + name; }
     QString dataPath() const { return m_dir.filePath(QStringLiteral("data")); }
 
