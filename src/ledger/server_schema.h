@@ -1,0 +1,19 @@
+#pragma once
+
+#include "ledger/ledger_database.h"
+
+#include <QList>
+
+namespace cuemora {
+
+// ledgerSchema() followed by the room server's own steps; PostgreSQL only.
+//
+// Step "server.1" holds the room's live state: its tables and goods, every session of a table (one
+// open session per table, enforced by a partial unique index), what was charged to a session, the
+// takings and the stock movements. Every row carries room_id, the room's id of "room_settings", so
+// that a chain's central server can hold the rows of several rooms side by side; the names and
+// primary keys of room_sessions, room_takings and stock_movements are shared with the chain's
+// replication and never change. Times are the server's clock (now()), never a counter's.
+const QList<SchemaStep>& serverSchema();
+
+} // namespace cuemora

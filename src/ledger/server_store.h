@@ -1,0 +1,153 @@
+#pragma once
+
+#include "ledger/ledger_database.h"
+#include "ledger/money.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+namespace cuemora {
+
+// How a routine of the room server ended. The desk tells the operator which: a routine that was
+// refused changed nothing and says why; one that was not recorded can simply be done again; one
+// whose fate is not known is sent again with the same key, which records it once whatever happened.
+enum class StoreOutcome {
+    Recorded,        // done now
+    AlreadyRecorded, // this key was recorded before (a reply that was lost): nothing more was recorded
+    Refused,         // the room's rules refused it (message() names the table and why); nothing changed
+    NotRecorded,     // the server could not be reached or failed before the commit: nothing changed
+    Unknown,         // the connection broke while the server committed: it may or may not be recorded
+};
+
+// What a routine of the room server did.
+struct StoreReply {
+    StoreOutcome outcome = StoreOutcome::NotRecorded;
+    QString message;      // the operator's words for anything but Recorded and AlreadyRecorded
+    qint64 sessionId = 0; // the session opened, charged or checked out
+    int tableNumber = 0;  // its table
+    QDateTime at;         // the server's time of the record (for AlreadyRecorded: of the first one)
+    Fen amount = 0;       // a charge or a sale: its total; a checkout: what was paid
+
+    bool recorded() const { return outcome == StoreOutcome::Recorded || outcome == StoreOutcome::AlreadyRecorded; }
+};
+
+// One line of a sale list: goods by name and how many.
+struct GoodsLine {
+    QString goods;
+    int quantity = 1;
+};
+
+// A table of the register, as the server keeps it.
+struct ServerTable {
+    int number = 0;
+    QString name;
+    QString kind;     // 桌球台 or 麻雀台
+    Fen hourly = 0;   // price of an hour
+    double rate = 10; // discount rate: 8.5 charges 85%, 10 charges all
+};
+
+// The checkout of a session, as the desk worked it out from the session's start and the server's
+// clock. goods is the goods total the desk charged: the server refuses the checkout when goods were
+// charged to the session since (another counter's charge must never go unpaid).
+struct CheckoutRequest {
+    QString key; // the same key for every attempt of this checkout (a retry after a lost reply)
+    qint64 sessionId = 0;
+    Fen time = 0;    // the time charge after the discount
+    Fen goods = 0;   // the goods on the session's account
+    Fen paid = 0;    // the bill paid (共付)
+    QString hours{}; // the takings row's detail: the time in use as the desk shows it
+    QString operatorName{};
+};
+
+// A session that is open, with its table and what was charged to it.
+struct LiveSession {
+    qint64 id = 0;
+    int tableNumber = 0;
+    QString tableName;
+    QDateTime openedAt; // the server's clock
+    QString openedCounter;
+    QString openedBy;
+    Fen goods = 0;          // the sum of its charges
+    QStringList goodsNames; // its charged goods in the order charged, one name a line
+};
+
+// The room's state as the server holds it at one moment.
+struct LiveState {
+    QDateTime serverNow; // the time every session's use is counted to
+    QList<LiveSession> sessions;
+};
+
+// The live state of one room on its PostgreSQL server, over a LedgerDatabase opened with
+// serverSchema(). Each counter has its own store with its own connection; the database keeps them
+// apart: one open session per table (a partial unique index), each checkout, charge and sale one
+// transaction under a key of the desk's making, so that sending one again (its reply lost) records it
+// once, and stock as the sum of its movements.
+//
+// Stock is guarded by locking the goods' rows (SELECT … FOR UPDATE, in the order of their names, so
+// that two sales of the same goods in another order cannot deadlock) rather than by serializable
+// transactions: under READ COMMITTED the sum of the movements read after the lock includes every
+// sale committed before it, so the last unit goes to one counter and the other is refused at once,
+// without a serialization failure to retry. A charge or a checkout locks its session's row the same
+// way, so that a charge never lands on a session being checked out.
+//
+// A store is used from the thread that opened its database.
+class ServerStore {
+public:
+    // `counter` names this counter in the records ("前台", "吧台").
+    ServerStore(LedgerDatabase& database, QString counter);
+
+    // The room's id on this server; empty when it could not be read (errorString() says why), and then
+    // every routine is not recorded.
+    const QString& roomId() const { return m_roomId; }
+    const QString& counter() const { return m_counter; }
+    // Reads the room's id again: after the database was opened again (the server restarted).
+    bool reload();
+    const QString& errorString() const { return m_error; }
+
+    // Puts a table of the register on the server, or replaces its name, type and prices.
+    StoreReply PutTable(const ServerTable& table);
+    // Receives goods into stock: new goods are added with their price and code; goods already known
+    // keep theirs and only their stock grows.
+    StoreReply ReceiveGoods(const QString& key, const QString& goods, Fen price, const QString& code, int quantity);
+
+    // Opens table n for this counter. Refused when there is no such table or it is already open
+    // (the database's one open session per table decides between two counters).
+    StoreReply OpenTable(const QString& key, int tableNumber, const QString& operatorName);
+    // Puts goods on an open session's account, taking them out of stock.
+    StoreReply ChargeSession(const QString& key, qint64 sessionId, const QList<GoodsLine>& lines,
+                             const QString& operatorName);
+    // Sells goods for cash: one takings row a line, and the goods out of stock.
+    StoreReply SellForCash(const QString& key, const QList<GoodsLine>& lines, const QString& operatorName);
+    // Checks a session out: its close and its takings row in one transaction.
+    StoreReply CheckOut(const CheckoutRequest& request);
+
+    // The open sessions and the server's time; nullopt when the server could not be read
+    // (errorString() says why).
+    std::optional<LiveState> liveState();
+    // The stock of goods (the sum of their movements); nullopt for goods the server does not know.
+    std::optional<qint64> stockOf(const QString& goods);
+
+    // The most of one goods a line may carry, as the goods file bounds a stock.
+    static constexpr int kMaxQuantity = 1'000'000;
+
+private:
+    enum class Step { Commit, Already, Refuse, Error };
+
+    StoreReply transact(const QString& what, StoreReply reply, const std::function<Step(StoreReply&)>& work);
+    bool connectionAlive();
+    Step refuse(StoreReply& reply, const QString& message);
+    Step takeGoods(StoreReply& reply, const QString& opKey, qint64 sessionId, const QList<GoodsLine>& lines,
+                   QList<Fen>* amounts, const std::function<std::optional<Step>()>& findOwn);
+    static QString linesRefusal(const QList<GoodsLine>& lines, const QString& empty);
+
+    LedgerDatabase& m_db;
+    QString m_counter;
+    QString m_roomId;
+    QString m_error;
+};
+
+} // namespace cuemora
