@@ -80,6 +80,11 @@ StoreReply ServerStore::transact(const QString& what, StoreReply reply, const st
     }
     m_db.setError({});
     const Step step = work(reply);
+    // Named after its table once the work found it ("第3台的结账").
+    const QString named = reply.tableNumber > 0 && !what.startsWith(QChar(u'第'))
+                              ? tableText(reply.tableNumber) + QStringLiteral("的") + what
+                              : what;
+    const QString error = m_db.errorString().isEmpty() ? QStringLiteral("未知错误") : m_db.errorString();
     if (step != Step::Commit) {
         if (db.isOpen())
             db.rollback();
@@ -95,9 +100,9 @@ StoreReply ServerStore::transact(const QString& what, StoreReply reply, const st
             // No COMMIT was sent: whatever broke, the server keeps nothing of this transaction.
             reply.outcome = StoreOutcome::NotRecorded;
             reply.message = connectionAlive()
-                                ? QStringLiteral("服务器没有记下%1（%2）。").arg(what, m_db.errorString())
+                                ? QStringLiteral("服务器没有记下%1（%2）。").arg(named, error)
                                 : QStringLiteral("和服务器的连接断了（%1），%2没有记下。服务器恢复以后请再做一次。")
-                                      .arg(m_db.errorString(), what);
+                                      .arg(error, named);
             break;
         }
         return reply;
@@ -108,12 +113,12 @@ StoreReply ServerStore::transact(const QString& what, StoreReply reply, const st
         // lost the reply of a commit that the server made: only the key, sent again, can tell.
         if (connectionAlive()) {
             reply.outcome = StoreOutcome::NotRecorded;
-            reply.message = QStringLiteral("服务器没有记下%1（%2）。").arg(what, reason);
+            reply.message = QStringLiteral("服务器没有记下%1（%2）。").arg(named, reason);
         } else {
             reply.outcome = StoreOutcome::Unknown;
             reply.message = QStringLiteral("%1送到了服务器，但还没有回话连接就断了（%2），不知道记下了没有。"
                                            "服务器恢复以后请再做一次：已经记下的不会再记一次。")
-                                .arg(what, reason);
+                                .arg(named, reason);
         }
         return reply;
     }
@@ -504,10 +509,15 @@ StoreReply ServerStore::CheckOut(const CheckoutRequest& request) {
                                           {m_roomId, request.sessionId});
         if (!goods.isValid())
             return Step::Error;
-        if (goods.toLongLong() != request.goods)
+        // The bill must be of the goods the session holds now: a charge from another counter since the
+        // checkout window opened would otherwise go unpaid.
+        if (goods.toLongLong() > request.goods)
             return refuse(r, QStringLiteral("打开结账窗口以后，%1又记了商品（现在商品共 %2 元），%1没有结账。"
                                             "共付要按现在的商品重新计算，请核对后再结账。")
                                  .arg(tableText(table), fenToText(goods.toLongLong())));
+        if (goods.toLongLong() != request.goods)
+            return refuse(r, QStringLiteral("%1的商品共 %2 元，结账算的是 %3 元，%1没有结账。请核对后再结账。")
+                                 .arg(tableText(table), fenToText(goods.toLongLong()), fenToText(request.goods)));
         QSqlQuery close =
             m_db.prepare(QStringLiteral("UPDATE room_sessions SET closed_at = now(), closed_counter = ?, closed_by = ?,"
                                         " checkout_key = ?, time_fen = ?, goods_fen = ?, paid_fen = ?"

@@ -13,6 +13,7 @@
 #include <QSqlQuery>
 #include <QTest>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <barrier>
@@ -87,6 +88,28 @@ class TestServerStore : public QObject {
                 store.PutTable({n, QStringLiteral("%1号台").arg(n), QStringLiteral("桌球台"), 3000, 10});
             QVERIFY2(r.outcome == StoreOutcome::Recorded, qPrintable(r.message));
         }
+    }
+
+    // The median of a sample, in milliseconds.
+    static double medianMs(std::vector<qint64> ns) {
+        std::nth_element(ns.begin(), ns.begin() + ns.size() / 2, ns.end());
+        return ns[ns.size() / 2] / 1e6;
+    }
+
+    // The baseline of the race's figures, measured in the same run: an empty transaction (BEGIN,
+    // SELECT 1, COMMIT) on a counter's connection.
+    double emptyTransactionMs() {
+        QSqlDatabase db = QSqlDatabase::database(m_front.db->connectionName(), false);
+        std::vector<qint64> ns;
+        for (int k = 0; k < 201; ++k) {
+            QElapsedTimer clock;
+            clock.start();
+            db.transaction();
+            QSqlQuery(db).exec(QStringLiteral("SELECT 1"));
+            db.commit();
+            ns.push_back(clock.nsecsElapsed());
+        }
+        return medianMs(ns);
     }
 
     qint64 sessionOf(int table) {
@@ -288,8 +311,8 @@ private Q_SLOTS:
     // What the desk is refused, naming the table and why; each leaves every row as it was.
     void refusals_data() {
         QTest::addColumn<QString>("routine");
-        QTest::addColumn<int>("table"); // the table whose latest session the routine addresses
-        QTest::addColumn<QString>("goods");
+        QTest::addColumn<int>("table");     // the table whose latest session the routine addresses
+        QTest::addColumn<QString>("goods"); // lines of this quantity each, separated by commas
         QTest::addColumn<int>("quantity");
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("expected");
@@ -326,6 +349,8 @@ private Q_SLOTS:
                                            << "没有卖出：“茶”的库存只有3，不够这次的5";
         QTest::newRow("sale of the last but none") << "sale" << 0 << "可乐" << 1 << "n"
                                                    << "没有卖出：“可乐”的库存只有0，不够这次的1";
+        QTest::newRow("sale with one line short") << "sale" << 0 << "茶,可乐" << 1 << "n"
+                                                  << "没有卖出：“可乐”的库存只有0，不够这次的1";
         QTest::newRow("sale of unknown goods") << "sale" << 0 << "咖啡" << 1 << "n"
                                                << "没有卖出：没有商品“咖啡”";
         QTest::newRow("sale of too many") << "sale" << 0 << "茶" << 1'000'001 << "n"
@@ -342,6 +367,8 @@ private Q_SLOTS:
         QTest::newRow("checkout missing goods charged since")
             << "checkout" << 1 << "" << 0 << "n"
             << "打开结账窗口以后，第1台又记了商品（现在商品共 12 元）";
+        QTest::newRow("checkout of more goods than charged") << "checkout" << 1 << "" << 1300 << "n"
+                                                             << "第1台的商品共 12 元，结账算的是 13 元，第1台没有结账";
         QTest::newRow("checkout key used on another table") << "checkout" << 1 << "" << 1 << "bar-out"
                                                             << "这个结账单号已经用在第2台，第1台没有结账";
         QTest::newRow("checkout without key") << "checkout" << 1 << "" << 1 << ""
@@ -377,7 +404,9 @@ private Q_SLOTS:
         const qint64 noSession = 987654;
 
         const QList<qint64> counts = rowCounts();
-        const QList<GoodsLine> lines = goods.isEmpty() ? QList<GoodsLine>{} : QList<GoodsLine>{{goods, quantity}};
+        QList<GoodsLine> lines;
+        for (const QString& name : goods.split(QLatin1Char(','), Qt::SkipEmptyParts))
+            lines.append({name, quantity});
         const qint64 session = table == 4 ? noSession : (table > 0 ? sessionOf(table) : 0);
         StoreReply reply;
         if (routine == QLatin1String("open"))
@@ -437,6 +466,7 @@ private Q_SLOTS:
         const CheckoutRequest bill{QStringLiteral("k"), session, 100, 0, 100, QString(), QString()};
         const StoreReply cut = store.CheckOut(bill);
         QCOMPARE(cut.outcome, StoreOutcome::Unknown);
+        QVERIFY2(cut.message.startsWith(QStringLiteral("第1台的结账送到了服务器")), qPrintable(cut.message));
         QVERIFY2(cut.message.contains(QStringLiteral("不知道记下了没有")), qPrintable(cut.message));
 
         QCOMPARE(m_front.db->open(location(), serverSchema()), LedgerDatabase::OpenResult::Opened);
@@ -462,6 +492,7 @@ private Q_SLOTS:
         };
         std::vector<std::array<Round, 2>> results(rounds);
         std::vector<qint64> sessions(rounds, 0);
+        std::vector<qint64> roundNs(rounds, 0);
         std::barrier sync(2);
         std::atomic<bool> broken{false};
 
@@ -475,7 +506,9 @@ private Q_SLOTS:
             const auto key = [&](const char* what, int round) {
                 return QStringLiteral("%1-%2-%3").arg(name, QLatin1String(what)).arg(round);
             };
+            QElapsedTimer roundClock;
             for (int r = 0; r < rounds; ++r) {
+                roundClock.start();
                 Round& mine = results[r][side];
                 const int table = 1 + r % tables;
                 if (side == 0)
@@ -504,8 +537,11 @@ private Q_SLOTS:
                 mine.checkout = s.CheckOut({side == 0 && frontDone ? key("out", r) : key("again", r), session, 0, goods,
                                             goods, QString(), QString()});
                 sync.arrive_and_wait();
+                if (side == 0)
+                    roundNs[r] = roundClock.nsecsElapsed();
             }
         };
+        const double baseline = emptyTransactionMs();
         QElapsedTimer clock;
         clock.start();
         std::thread bar(race, 1);
@@ -547,6 +583,10 @@ private Q_SLOTS:
               "%d last units, %d checkouts; the late charge came first %d times",
               rounds, seconds, rounds / seconds, doubles, losses, frontOpened, frontSold, frontCheckedOut,
               chargeBeforeCheckout);
+        const double round = medianMs(roundNs);
+        qInfo("median round %.2f ms (eleven transactions over two counters); median empty transaction %.3f ms;"
+              " ratio %.1f",
+              round, baseline, round / baseline);
         QCOMPARE(doubles, 0);
         QCOMPARE(losses, 0);
         QCOMPARE(otherOutcomes, 0);
