@@ -166,7 +166,10 @@ ServerStore::Step ServerStore::takeGoods(StoreReply& reply, const QString& opKey
             return *found;
     }
     for (auto it = wanted.cbegin(); it != wanted.cend(); ++it) {
-        // Read after the lock: every movement of a sale that held it before is committed and counted.
+        // Read after the lock, by a statement of its own: its snapshot is taken once the lock is held,
+        // so every movement of a sale that held it before is committed and counted. A sum inside the
+        // locking statement would be read from that statement's snapshot, taken before it waited, and
+        // miss the very sale it waited for.
         const QVariant stock = m_db.value(
             QStringLiteral("SELECT COALESCE(SUM(delta), 0) FROM stock_movements WHERE room_id = ? AND goods = ?"),
             {m_roomId, it.key()});
