@@ -4,6 +4,10 @@
 
 namespace cuemora {
 
+QString changesChannel() {
+    return QStringLiteral("cuemora_changes");
+}
+
 const QList<SchemaStep>& serverSchema() {
     static const QList<SchemaStep> steps = [] {
         QList<SchemaStep> all = ledgerSchema();
@@ -107,6 +111,23 @@ const QList<SchemaStep>& serverSchema() {
                              " PRIMARY KEY (room_id, id),"
                              " UNIQUE (room_id, op_key, goods))"),
               QStringLiteral("CREATE INDEX stock_movements_goods ON stock_movements (room_id, goods)")}});
+        // Every counter follows the others: after each statement that changes the live state, the
+        // server announces the table's name to every connection that listens. One notice a statement,
+        // not a row, and PostgreSQL folds the same notice within a transaction into one, so a checkout
+        // that writes many rows wakes the other counters once. A chain's central server applies the
+        // rooms' rows as a replica, which fires no ordinary trigger: it announces nothing.
+        QStringList live{QStringLiteral("CREATE FUNCTION cuemora_announce_change() RETURNS trigger"
+                                        " LANGUAGE plpgsql AS $$ BEGIN"
+                                        " PERFORM pg_notify('%1', TG_TABLE_NAME); RETURN NULL;"
+                                        " END $$")
+                             .arg(changesChannel())};
+        for (const char* table : {"room_tables", "room_goods", "room_sessions", "room_charges", "room_takings",
+                                  "stock_movements"}) {
+            live.append(QStringLiteral("CREATE TRIGGER %1_announced AFTER INSERT OR UPDATE OR DELETE OR TRUNCATE"
+                                       " ON %1 FOR EACH STATEMENT EXECUTE FUNCTION cuemora_announce_change()")
+                            .arg(QLatin1String(table)));
+        }
+        all.append({QStringLiteral("live.1"), live});
         return all;
     }();
     return steps;

@@ -16,4 +16,8 @@ namespace cuemora {
 // replication and never change. Times are the server's clock (now()), never a counter's.
 const QList<SchemaStep>& serverSchema();
 
+// The channel on which a room server announces its changes (step "live.1"): the payload is the name
+// of the table that a statement changed.
+QString changesChannel();
+
 } // namespace cuemora

@@ -1,0 +1,116 @@
+#include "ledger/chain_setup.h"
+
+#include <QRegularExpression>
+
+namespace cuemora::chain {
+
+namespace {
+
+// An SQL string literal: the statements that take a setting or a connection accept no parameters.
+QString literal(const QString& text) {
+    QString quoted = text;
+    quoted.replace(QLatin1Char('\''), QStringLiteral("''"));
+    return QLatin1Char('\'') + quoted + QLatin1Char('\'');
+}
+
+bool superuser(LedgerDatabase& db, Result* result) {
+    if (db.value(QStringLiteral("SELECT rolsuper FROM pg_roles WHERE rolname = current_user")).toBool())
+        return true;
+    result->lines.append(QStringLiteral("这个用户不是服务器的超级用户，改不了复制的设置（%1）").arg(db.errorString()));
+    return false;
+}
+
+QString setting(LedgerDatabase& db, const char* name) {
+    return db.value(QStringLiteral("SELECT current_setting(?)"), {QLatin1String(name)}).toString();
+}
+
+} // namespace
+
+QString publicationName() {
+    return QStringLiteral("cuemora_chain");
+}
+
+QStringList replicatedTables() {
+    return {QStringLiteral("room_sessions"), QStringLiteral("room_takings"), QStringLiteral("stock_movements")};
+}
+
+Result prepareRoom(LedgerDatabase& room, const QString& keepWal) {
+    Result result;
+    if (room.engine() != LedgerLocation::Engine::PostgreSQL || !room.isOpen()) {
+        result.lines.append(QStringLiteral("连锁复制只用于 PostgreSQL 服务器"));
+        return result;
+    }
+    if (!superuser(room, &result))
+        return result;
+    // The size is checked by the server itself: a wrong text is refused before anything changes.
+    if (!room.run(QStringLiteral("ALTER SYSTEM SET max_slot_wal_keep_size = %1").arg(literal(keepWal))) ||
+        !room.value(QStringLiteral("SELECT pg_reload_conf()")).toBool()) {
+        result.lines.append(QStringLiteral("无法设置保留日志的上限“%1”：%2").arg(keepWal, room.errorString()));
+        return result;
+    }
+    result.lines.append(QStringLiteral("中心服务器连不上时，本店最多保留 %1 的日志（max_slot_wal_keep_size）").arg(keepWal));
+
+    if (setting(room, "wal_level") != QLatin1String("logical")) {
+        if (!room.run(QStringLiteral("ALTER SYSTEM SET wal_level = 'logical'"))) {
+            result.lines.append(QStringLiteral("无法打开逻辑复制（wal_level）：%1").arg(room.errorString()));
+            return result;
+        }
+        result.restartNeeded = true;
+        result.lines.append(QStringLiteral("已打开逻辑复制（wal_level = logical），要重新启动服务器才生效"));
+    }
+
+    const QString tables = replicatedTables().join(QStringLiteral(", "));
+    const bool exists =
+        room.value(QStringLiteral("SELECT count(*) FROM pg_publication WHERE pubname = ?"), {publicationName()})
+            .toInt() == 1;
+    // SET TABLE makes an existing publication carry exactly these tables again.
+    const QString statement = exists ? QStringLiteral("ALTER PUBLICATION %1 SET TABLE %2")
+                                     : QStringLiteral("CREATE PUBLICATION %1 FOR TABLE %2");
+    if (!room.run(statement.arg(publicationName(), tables))) {
+        result.lines.append(QStringLiteral("无法发布 %1：%2").arg(tables, room.errorString()));
+        return result;
+    }
+    result.lines.append(QStringLiteral("已发布 %1（%2）").arg(tables, publicationName()));
+    if (result.restartNeeded)
+        result.lines.append(QStringLiteral("请重新启动这台 PostgreSQL 服务器，然后再运行一次"));
+    result.ok = true;
+    return result;
+}
+
+Result subscribeRoom(LedgerDatabase& central, const QString& room, const ServerAddress& roomServer) {
+    Result result;
+    if (central.engine() != LedgerLocation::Engine::PostgreSQL || !central.isOpen()) {
+        result.lines.append(QStringLiteral("连锁复制只用于 PostgreSQL 服务器"));
+        return result;
+    }
+    // The name becomes part of the subscription's and of the room's replication slot's names, which
+    // PostgreSQL keeps to lower-case letters, digits and "_" and 63 characters.
+    static const QRegularExpression plainName(QStringLiteral("^[a-z0-9_]{1,40}$"));
+    if (!plainName.match(room).hasMatch()) {
+        result.lines.append(QStringLiteral("门店的名字“%1”只能用小写字母、数字和“_”，最多 40 个").arg(room));
+        return result;
+    }
+    if (!superuser(central, &result))
+        return result;
+    const QString name = QStringLiteral("cuemora_room_") + room;
+    if (central.value(QStringLiteral("SELECT count(*) FROM pg_subscription WHERE subname = ?"), {name}).toInt() == 1) {
+        result.lines.append(QStringLiteral("已经订阅了门店 %1（%2），没有改动").arg(room, name));
+        result.ok = true;
+        return result;
+    }
+    // The room's rows that exist already are copied once; from then on every change follows.
+    if (!central.run(QStringLiteral("CREATE SUBSCRIPTION %1 CONNECTION %2 PUBLICATION %3")
+                         .arg(name, literal(roomServer.conninfo()), publicationName()))) {
+        // The driver's text can quote the statement, whose connection string holds the password.
+        QString why = central.errorString();
+        if (!roomServer.location.password.isEmpty())
+            why.replace(roomServer.location.password, QStringLiteral("***"));
+        result.lines.append(QStringLiteral("无法订阅门店 %1（%2）：%3").arg(room, roomServer.shown(), why));
+        return result;
+    }
+    result.lines.append(QStringLiteral("已订阅门店 %1（%2）").arg(room, roomServer.shown()));
+    result.ok = true;
+    return result;
+}
+
+} // namespace cuemora::chain

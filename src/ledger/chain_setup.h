@@ -1,0 +1,41 @@
+#pragma once
+
+#include "ledger/ledger_database.h"
+#include "ledger/server_address.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace cuemora::chain {
+
+// A chain's rooms hand their live state to a central server by PostgreSQL's own logical
+// replication: each room server publishes its three tables of the live state, and the central
+// server subscribes to each room. The central server holds every room's rows side by side, told
+// apart by their room_id. These routines are what a technician runs once per server
+// (`cuemora-grid chain-room`, `cuemora-grid chain-central`); they can be run again at any time and
+// change only what is not yet as it should be.
+
+// The publication every room server offers.
+QString publicationName();
+// The tables it carries, in the order they are named.
+QStringList replicatedTables();
+
+struct Result {
+    bool ok = false;
+    // The server must be restarted before the chain works (a setting that only a start reads).
+    bool restartNeeded = false;
+    // What was done or why not, one line each, in the program's Chinese.
+    QStringList lines;
+};
+
+// On a room server whose database holds serverSchema(): logical replication switched on (needs a
+// restart of the server the first time), the WAL kept for a central server that is away bounded by
+// `keepWal` (PostgreSQL's size text, "2GB"), and the publication. Needs a superuser.
+Result prepareRoom(LedgerDatabase& room, const QString& keepWal);
+
+// On the central server whose database holds serverSchema(): a subscription named after the room
+// (`room`: letters, digits and "_"), which copies the room's rows once and then follows them.
+// Needs a superuser; the room's address is stored in the central server's catalog, password and all.
+Result subscribeRoom(LedgerDatabase& central, const QString& room, const ServerAddress& roomServer);
+
+} // namespace cuemora::chain
