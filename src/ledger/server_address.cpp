@@ -101,8 +101,8 @@ std::optional<ServerAddress> ServerAddress::parse(const QString& url, QString* e
         } else if (key == QLatin1String("dbname")) {
             l.databaseName = value;
         } else if (key == QLatin1String("sslmode")) {
-            static const QStringList modes{QStringLiteral("disable"), QStringLiteral("allow"),
-                                           QStringLiteral("prefer"),  QStringLiteral("require"),
+            static const QStringList modes{QStringLiteral("disable"),   QStringLiteral("allow"),
+                                           QStringLiteral("prefer"),    QStringLiteral("require"),
                                            QStringLiteral("verify-ca"), QStringLiteral("verify-full")};
             if (!modes.contains(value)) {
                 *error = QStringLiteral("服务器地址里的 sslmode 只能是 %1").arg(modes.join(QStringLiteral("、")));
@@ -110,8 +110,9 @@ std::optional<ServerAddress> ServerAddress::parse(const QString& url, QString* e
             }
             address.sslMode = value;
         } else {
-            *error = QStringLiteral("服务器地址里有不认识的设置“%1”（认得 host、port、user、password、dbname、sslmode）")
-                         .arg(key);
+            *error =
+                QStringLiteral("服务器地址里有不认识的设置“%1”（认得 host、port、user、password、dbname、sslmode）")
+                    .arg(key);
             return std::nullopt;
         }
     }
@@ -156,9 +157,9 @@ QString ServerAddress::connectOptions() const {
     // (libpq's least is 2 s), and a connection whose peer vanished without a word (a cable pulled,
     // a machine switched off) is found dead by TCP itself within a few seconds, instead of the
     // system's two hours of keepalive. On a Unix socket these settings are ignored.
-    QStringList options{QStringLiteral("connect_timeout=3"),   QStringLiteral("keepalives=1"),
-                        QStringLiteral("keepalives_idle=5"),   QStringLiteral("keepalives_interval=1"),
-                        QStringLiteral("keepalives_count=3"),  QStringLiteral("tcp_user_timeout=5000"),
+    QStringList options{QStringLiteral("connect_timeout=3"),       QStringLiteral("keepalives=1"),
+                        QStringLiteral("keepalives_idle=5"),       QStringLiteral("keepalives_interval=1"),
+                        QStringLiteral("keepalives_count=3"),      QStringLiteral("tcp_user_timeout=5000"),
                         QStringLiteral("application_name=cuemora")};
     if (!sslMode.isEmpty())
         options.append(QStringLiteral("sslmode=") + sslMode);

@@ -130,10 +130,13 @@ private:
     }
 
     void beat() {
-        QSqlDatabase db = database();
         QString why;
-        if (db.isOpen() && measureClock(db, &why))
-            return;
+        {
+            // Released before drop(): a connection still held cannot be removed.
+            QSqlDatabase db = database();
+            if (db.isOpen() && measureClock(db, &why))
+                return;
+        }
         m_heartbeat->stop();
         drop();
         Q_EMIT lost(QStringLiteral("与服务器的连接断了（%1）").arg(why.isEmpty() ? QStringLiteral("连接已关闭") : why));
@@ -177,7 +180,8 @@ ServerLink::ServerLink(const ServerAddress& address, const Clock& clock, QObject
 
 ServerLink::~ServerLink() {
     if (m_worker) {
-        QMetaObject::invokeMethod(m_worker, [this] { m_worker->end(); }, Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            m_worker, [this] { m_worker->end(); }, Qt::BlockingQueuedConnection);
         m_thread.quit();
         m_thread.wait();
         delete m_worker;

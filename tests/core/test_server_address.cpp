@@ -16,39 +16,77 @@ private Q_SLOTS:
         QTest::addColumn<QString>("password");
         QTest::addColumn<QString>("shown");
 
-        QTest::newRow("everything") << "postgresql://desk:secret@192.168.1.20:5433/room" << "192.168.1.20" << 5433
-                                    << "room" << "desk" << "secret" << "postgresql://desk@192.168.1.20:5433/room";
-        QTest::newRow("default port") << "postgresql://desk:secret@server/room" << "server" << 5432 << "room" << "desk"
-                                      << "secret" << "postgresql://desk@server/room";
-        QTest::newRow("short scheme") << "postgres://desk@server/room" << "server" << 5432 << "room" << "desk" << ""
+        QTest::newRow("everything") << "postgresql://desk:secret@192.168.1.20:5433/room"
+                                    << "192.168.1.20" << 5433 << "room"
+                                    << "desk"
+                                    << "secret"
+                                    << "postgresql://desk@192.168.1.20:5433/room";
+        QTest::newRow("default port") << "postgresql://desk:secret@server/room"
+                                      << "server" << 5432 << "room"
+                                      << "desk"
+                                      << "secret"
                                       << "postgresql://desk@server/room";
-        QTest::newRow("spaces around") << "  postgresql://desk@server/room \n" << "server" << 5432 << "room" << "desk"
-                                       << "" << "postgresql://desk@server/room";
-        QTest::newRow("IPv6") << "postgresql://desk@[::1]:6000/room" << "::1" << 6000 << "room" << "desk" << ""
+        QTest::newRow("short scheme") << "postgres://desk@server/room"
+                                      << "server" << 5432 << "room"
+                                      << "desk"
+                                      << ""
+                                      << "postgresql://desk@server/room";
+        QTest::newRow("spaces around") << "  postgresql://desk@server/room \n"
+                                       << "server" << 5432 << "room"
+                                       << "desk"
+                                       << ""
+                                       << "postgresql://desk@server/room";
+        QTest::newRow("IPv6") << "postgresql://desk@[::1]:6000/room"
+                              << "::1" << 6000 << "room"
+                              << "desk"
+                              << ""
                               << "postgresql://desk@[::1]:6000/room";
         // Characters that the URL reserves come %-escaped, and mean themselves in the password.
-        QTest::newRow("escaped password") << "postgresql://desk:p%40ss%3Aw%2Fo%25rd%23%20x@server/room" << "server"
-                                          << 5432 << "room" << "desk" << "p@ss:w/o%rd# x"
+        QTest::newRow("escaped password") << "postgresql://desk:p%40ss%3Aw%2Fo%25rd%23%20x@server/room"
+                                          << "server" << 5432 << "room"
+                                          << "desk"
+                                          << "p@ss:w/o%rd# x"
                                           << "postgresql://desk@server/room";
-        QTest::newRow("colon in password") << "postgresql://desk:a:b@server/room" << "server" << 5432 << "room"
-                                           << "desk" << "a:b" << "postgresql://desk@server/room";
-        QTest::newRow("Chinese password") << "postgresql://desk:%E5%AF%86%E7%A0%81@server/room" << "server" << 5432
-                                          << "room" << "desk" << "密码" << "postgresql://desk@server/room";
-        QTest::newRow("escaped database") << "postgresql://desk@server/my%20room" << "server" << 5432 << "my room"
-                                          << "desk" << "" << "postgresql://desk@server/my%20room";
-        QTest::newRow("socket folder") << "postgresql://desk@/room?host=/var/run/postgresql" << "/var/run/postgresql"
-                                       << 5432 << "room" << "desk" << ""
+        QTest::newRow("colon in password") << "postgresql://desk:a:b@server/room"
+                                           << "server" << 5432 << "room"
+                                           << "desk"
+                                           << "a:b"
+                                           << "postgresql://desk@server/room";
+        QTest::newRow("Chinese password") << "postgresql://desk:%E5%AF%86%E7%A0%81@server/room"
+                                          << "server" << 5432 << "room"
+                                          << "desk"
+                                          << "密码"
+                                          << "postgresql://desk@server/room";
+        QTest::newRow("escaped database") << "postgresql://desk@server/my%20room"
+                                          << "server" << 5432 << "my room"
+                                          << "desk"
+                                          << ""
+                                          << "postgresql://desk@server/my%20room";
+        QTest::newRow("socket folder") << "postgresql://desk@/room?host=/var/run/postgresql"
+                                       << "/var/run/postgresql" << 5432 << "room"
+                                       << "desk"
+                                       << ""
                                        << "postgresql://desk@/room?host=/var/run/postgresql";
-        QTest::newRow("socket folder escaped") << "postgresql:///room?host=%2Ftmp%2Fpg%20x&user=desk" << "/tmp/pg x"
-                                               << 5432 << "room" << "desk" << ""
+        QTest::newRow("socket folder escaped") << "postgresql:///room?host=%2Ftmp%2Fpg%20x&user=desk"
+                                               << "/tmp/pg x" << 5432 << "room"
+                                               << "desk"
+                                               << ""
                                                << "postgresql://desk@/room?host=/tmp/pg%20x";
         QTest::newRow("settings in the query") << "postgresql://server?dbname=room&user=desk&password=a%26b&port=7000"
-                                               << "server" << 7000 << "room" << "desk" << "a&b"
+                                               << "server" << 7000 << "room"
+                                               << "desk"
+                                               << "a&b"
                                                << "postgresql://desk@server:7000/room";
-        QTest::newRow("database named after the user") << "postgresql://desk@server" << "server" << 5432 << "desk"
-                                                       << "desk" << "" << "postgresql://desk@server/desk";
-        QTest::newRow("ssl") << "postgresql://desk@server/room?sslmode=require" << "server" << 5432 << "room"
-                             << "desk" << "" << "postgresql://desk@server/room?sslmode=require";
+        QTest::newRow("database named after the user") << "postgresql://desk@server"
+                                                       << "server" << 5432 << "desk"
+                                                       << "desk"
+                                                       << ""
+                                                       << "postgresql://desk@server/desk";
+        QTest::newRow("ssl") << "postgresql://desk@server/room?sslmode=require"
+                             << "server" << 5432 << "room"
+                             << "desk"
+                             << ""
+                             << "postgresql://desk@server/room?sslmode=require";
     }
 
     void parsesGoodAddresses() {
@@ -76,23 +114,40 @@ private Q_SLOTS:
         QTest::addColumn<QString>("url");
         QTest::addColumn<QString>("told"); // a piece of the message
 
-        QTest::newRow("empty") << "" << "格式不对";
-        QTest::newRow("no scheme") << "desk:hunter2@server/room" << "postgresql://";
-        QTest::newRow("other scheme") << "mysql://desk:hunter2@server/room" << "postgresql://";
-        QTest::newRow("no slashes") << "postgresql:room" << "格式不对";
-        QTest::newRow("port not a number") << "postgresql://desk:hunter2@server:54x/room" << "格式不对";
-        QTest::newRow("port too big") << "postgresql://desk:hunter2@server:70000/room" << "格式不对";
-        QTest::newRow("port zero") << "postgresql://desk:hunter2@server:0/room" << "1 到 65535";
-        QTest::newRow("port in query") << "postgresql://desk:hunter2@server/room?port=-1" << "1 到 65535";
-        QTest::newRow("space in password") << "postgresql://desk:hunter2 x@server/room" << "格式不对";
-        QTest::newRow("several hosts") << "postgresql://desk:hunter2@a,b/room" << "格式不对";
-        QTest::newRow("slash in database") << "postgresql://desk:hunter2@server/room/x" << "“/”";
-        QTest::newRow("unknown setting") << "postgresql://desk:hunter2@server/room?options=-c%20x" << "options";
-        QTest::newRow("setting twice") << "postgresql://desk:hunter2@server/room?host=a&host=b" << "不止一次";
-        QTest::newRow("empty socket folder") << "postgresql://desk:hunter2@/room?host=" << "host=";
-        QTest::newRow("bad sslmode") << "postgresql://desk:hunter2@server/room?sslmode=yes" << "sslmode";
-        QTest::newRow("no database, no user") << "postgresql://:hunter2@server" << "没有数据库名";
-        QTest::newRow("unescaped #") << "postgresql://desk:hunter2@server/room#x" << "%23";
+        QTest::newRow("empty") << ""
+                               << "格式不对";
+        QTest::newRow("no scheme") << "desk:hunter2@server/room"
+                                   << "postgresql://";
+        QTest::newRow("other scheme") << "mysql://desk:hunter2@server/room"
+                                      << "postgresql://";
+        QTest::newRow("no slashes") << "postgresql:room"
+                                    << "格式不对";
+        QTest::newRow("port not a number") << "postgresql://desk:hunter2@server:54x/room"
+                                           << "格式不对";
+        QTest::newRow("port too big") << "postgresql://desk:hunter2@server:70000/room"
+                                      << "格式不对";
+        QTest::newRow("port zero") << "postgresql://desk:hunter2@server:0/room"
+                                   << "1 到 65535";
+        QTest::newRow("port in query") << "postgresql://desk:hunter2@server/room?port=-1"
+                                       << "1 到 65535";
+        QTest::newRow("space in password") << "postgresql://desk:hunter2 x@server/room"
+                                           << "格式不对";
+        QTest::newRow("several hosts") << "postgresql://desk:hunter2@a,b/room"
+                                       << "格式不对";
+        QTest::newRow("slash in database") << "postgresql://desk:hunter2@server/room/x"
+                                           << "“/”";
+        QTest::newRow("unknown setting") << "postgresql://desk:hunter2@server/room?options=-c%20x"
+                                         << "options";
+        QTest::newRow("setting twice") << "postgresql://desk:hunter2@server/room?host=a&host=b"
+                                       << "不止一次";
+        QTest::newRow("empty socket folder") << "postgresql://desk:hunter2@/room?host="
+                                             << "host=";
+        QTest::newRow("bad sslmode") << "postgresql://desk:hunter2@server/room?sslmode=yes"
+                                     << "sslmode";
+        QTest::newRow("no database, no user") << "postgresql://:hunter2@server"
+                                              << "没有数据库名";
+        QTest::newRow("unescaped #") << "postgresql://desk:hunter2@server/room#x"
+                                     << "%23";
     }
 
     void refusesBadAddresses() {

@@ -14,7 +14,8 @@
 namespace cuemora {
 
 // A PostgreSQL server of the test's own: a fresh cluster in a temporary folder, listening on a Unix
-// socket in that folder and on no network port, stopped and removed with the object. The server will
+// socket in that folder and on no network port, stopped and removed with the object. A test can stop
+// it (cleanly or at once) and start it again, on the same cluster and socket. The server will
 // not run as root: under root (CI) its programs run as the user "postgres", who is given the folder.
 // start() says why it could not start; a test must fail then, never pass without the server.
 class PostgresServer {
@@ -24,7 +25,54 @@ public:
     PostgresServer& operator=(const PostgresServer&) = delete;
     ~PostgresServer() { stop(); }
 
+    // Settings of the server ("wal_level=logical"), each given as `-c` at every start; before start().
+    void setServerOptions(const QStringList& settings) { m_settings = settings; }
+
+    // Makes the cluster the first time, then starts the server; after stop(), kill() or shutDown() it
+    // starts the same cluster again (after a kill, through the server's own crash recovery).
     bool start(QString* why) {
+        if (m_running)
+            return true;
+        if (!m_initialized && !initialize(why))
+            return false;
+        // No TCP port, the socket in the folder, and no flushing: the server dies with the test.
+        QString options =
+            QStringLiteral("-k %1 -c listen_addresses= -c fsync=off -c full_page_writes=off").arg(m_dir.path());
+        for (const QString& setting : m_settings)
+            options += QStringLiteral(" -c ") + setting;
+        if (!run(program(QStringLiteral("pg_ctl")),
+                 {QStringLiteral("-D"), dataPath(), QStringLiteral("-l"), m_dir.filePath(QStringLiteral("server.log")),
+                  QStringLiteral("-w"), QStringLiteral("-t"), QStringLiteral("120"), QStringLiteral("-o"), options,
+                  QStringLiteral("start")},
+                 why)) {
+            *why += QStringLiteral("\n") + log();
+            return false;
+        }
+        m_running = true;
+        return true;
+    }
+
+    void stop() {
+        QString why;
+        kill(&why);
+    }
+
+    // The server dies at once, as in a power cut: its connections are cut without a word.
+    bool kill(QString* why) { return halt(QStringLiteral("immediate"), why); }
+    // A clean shutdown, as its service does it.
+    bool shutDown(QString* why) { return halt(QStringLiteral("fast"), why); }
+
+    bool running() const { return m_running; }
+    QString log() const {
+        QFile file(m_dir.filePath(QStringLiteral("server.log")));
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }
+
+    // The folder of the socket: the "host" of a connection.
+    QString socketFolder() const { return m_dir.path(); }
+
+private:
+    bool initialize(QString* why) {
         if (!m_dir.isValid()) {
             *why = QStringLiteral("no temporary folder: ") + m_dir.errorString();
             return false;
@@ -44,59 +92,19 @@ public:
                   QStringLiteral("--locale=C.UTF-8"), QStringLiteral("--no-sync")},
                  why))
             return false;
-        return launch(why);
-    }
-
-    // Kills the server as a power cut or a crash would (`pg_ctl -m immediate`): no checkpoint, every
-    // connection cut at once. The cluster stays, for restart().
-    bool kill(QString* why) {
-        if (!m_running)
-            return true;
-        if (!run(program(QStringLiteral("pg_ctl")),
-                 {QStringLiteral("-D"), dataPath(), QStringLiteral("-m"), QStringLiteral("immediate"),
-                  QStringLiteral("stop")},
-                 why))
-            return false;
-        m_running = false;
+        m_initialized = true;
         return true;
     }
 
-    // Starts the killed server again on the same cluster: it replays its log, as after a crash.
-    bool restart(QString* why) {
-        if (m_running)
-            return true;
-        return launch(why);
-    }
-
-    void stop() {
+    bool halt(const QString& mode, QString* why) {
         if (!m_running)
-            return;
-        QString why;
-        kill(&why);
+            return true;
+        const bool halted = run(program(QStringLiteral("pg_ctl")),
+                                {QStringLiteral("-D"), dataPath(), QStringLiteral("-m"), mode, QStringLiteral("-w"),
+                                 QStringLiteral("stop")},
+                                why);
         m_running = false;
-    }
-
-    // The folder of the socket: the "host" of a connection.
-    QString socketFolder() const { return m_dir.path(); }
-
-private:
-    bool launch(QString* why) {
-        // No TCP port, the socket in the folder, and no flushing: the server dies with the test. A
-        // kill leaves what was committed in the system's cache, which the restart reads back.
-        const QString options =
-            QStringLiteral("-k %1 -c listen_addresses= -c fsync=off -c full_page_writes=off").arg(m_dir.path());
-        if (!run(program(QStringLiteral("pg_ctl")),
-                 {QStringLiteral("-D"), dataPath(), QStringLiteral("-l"), m_dir.filePath(QStringLiteral("server.log")),
-                  QStringLiteral("-w"), QStringLiteral("-t"), QStringLiteral("120"), QStringLiteral("-o"), options,
-                  QStringLiteral("start")},
-                 why)) {
-            QFile log(m_dir.filePath(QStringLiteral("server.log")));
-            if (log.open(QIODevice::ReadOnly))
-                *why += QStringLiteral("\n") + QString::fromUtf8(log.readAll());
-            return false;
-        }
-        m_running = true;
-        return true;
+        return halted;
     }
 
     static QString program(const QString& name) { return QStringLiteral("/usr/lib/postgresql/15/bin/") + name; }
@@ -136,6 +144,8 @@ private:
     }
 
     QTemporaryDir m_dir;
+    QStringList m_settings;
+    bool m_initialized = false;
     bool m_running = false;
 };
 

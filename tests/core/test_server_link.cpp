@@ -1,0 +1,230 @@
+#include "ledger/ledger_database.h"
+#include "ledger/server_link.h"
+#include "ledger/server_schema.h"
+#include "support/manual_clock.h"
+#include "support/postgres_server.h"
+
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <algorithm>
+#include <memory>
+
+using namespace cuemora;
+
+namespace {
+
+ServerAddress addressOf(const PostgresServer& server) {
+    ServerAddress address;
+    address.location.engine = LedgerLocation::Engine::PostgreSQL;
+    address.location.path = server.socketFolder();
+    address.location.databaseName = QStringLiteral("postgres");
+    address.location.userName = QStringLiteral("postgres");
+    return address;
+}
+
+qint64 percentile(QList<qint64> values, int percent) {
+    std::sort(values.begin(), values.end());
+    const qsizetype index = std::min<qsizetype>(values.size() - 1, (values.size() * percent) / 100);
+    return values.at(index);
+}
+
+} // namespace
+
+// The link of a counter to its room server, against a server the test starts, kills and starts again.
+class TestServerLink : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase() {
+        QString why;
+        QVERIFY2(m_server.start(&why), qPrintable(why));
+        m_writer = std::make_unique<LedgerDatabase>();
+        QCOMPARE(m_writer->open(addressOf(m_server).location, serverSchema()), LedgerDatabase::OpenResult::Opened);
+        QVERIFY2(m_writer->migrate(), qPrintable(m_writer->errorString()));
+        QCOMPARE(m_writer->appliedSteps().mid(m_writer->appliedSteps().size() - 2),
+                 QStringList({QStringLiteral("server.1"), QStringLiteral("live.1")}));
+    }
+
+    void cleanupTestCase() { m_writer.reset(); }
+
+    // Each statement of another connection that changes the live state wakes the link once, naming
+    // the table; what never committed wakes nobody.
+    void announcesEachChange_data() {
+        QTest::addColumn<QStringList>("statements");
+        QTest::addColumn<bool>("committed");
+        QTest::addColumn<QStringList>("announced");
+
+        const QString openTable = QStringLiteral("INSERT INTO room_sessions (room_id, table_number, opened_counter)"
+                                                 " VALUES ('r', 7, 'desk')");
+        QTest::newRow("a table opened") << QStringList{openTable} << true
+                                        << QStringList{QStringLiteral("room_sessions")};
+        QTest::newRow("a table closed") << QStringList{QStringLiteral(
+                                               "UPDATE room_sessions SET closed_at = now() WHERE table_number = 7")}
+                                        << true << QStringList{QStringLiteral("room_sessions")};
+        QTest::newRow("nothing matched") << QStringList{QStringLiteral(
+                                                "UPDATE room_sessions SET closed_at = now() WHERE table_number = -1")}
+                                         << true << QStringList{QStringLiteral("room_sessions")};
+        QTest::newRow("a sale")
+            << QStringList{QStringLiteral("INSERT INTO room_takings (room_id, op_key, line, day, kind, amount_fen)"
+                                          " VALUES ('r', 'sale-1', 1, '2026-12-13', 'cash', 500)"),
+                           QStringLiteral("INSERT INTO stock_movements (room_id, goods, delta, op_key)"
+                                          " VALUES ('r', '可乐', -1, 'sale-1')")}
+            << true << QStringList{QStringLiteral("room_takings"), QStringLiteral("stock_movements")};
+        QTest::newRow("three rows of one table, one notice")
+            << QStringList{QStringLiteral("INSERT INTO stock_movements (room_id, goods, delta, op_key)"
+                                          " VALUES ('r', 'a', 5, 'in-1')"),
+                           QStringLiteral("INSERT INTO stock_movements (room_id, goods, delta, op_key)"
+                                          " VALUES ('r', 'b', 5, 'in-1'), ('r', 'c', 5, 'in-1')")}
+            << true << QStringList{QStringLiteral("stock_movements")};
+        QTest::newRow("rolled back") << QStringList{openTable} << false << QStringList{};
+        QTest::newRow("another table") << QStringList{QStringLiteral("INSERT INTO server_settings VALUES ('x', 'y')")}
+                                       << true << QStringList{};
+    }
+
+    void announcesEachChange() {
+        QFETCH(QStringList, statements);
+        QFETCH(bool, committed);
+        QFETCH(QStringList, announced);
+        ManualClock clock;
+        ServerLink link(addressOf(m_server), clock);
+        QString why;
+        QVERIFY2(link.start(&why), qPrintable(why));
+        QSignalSpy changed(&link, &ServerLink::changed);
+        const bool done = m_writer->inTransaction([&] {
+            for (const QString& statement : statements) {
+                if (!m_writer->run(statement))
+                    return false;
+            }
+            return committed;
+        });
+        QCOMPARE(done, committed);
+        QVERIFY2(committed || m_writer->errorString().isEmpty(), qPrintable(m_writer->errorString()));
+        // A marker after the statements: once it is in, every notice before it is in too.
+        QVERIFY(m_writer->run(QStringLiteral("SELECT pg_notify(?, 'marker')"), {changesChannel()}));
+        QTRY_VERIFY_WITH_TIMEOUT(!changed.isEmpty() && changed.last().at(0).toString() == QLatin1String("marker"),
+                                 5000);
+        QStringList tables;
+        for (const QList<QVariant>& signal : std::as_const(changed))
+            tables.append(signal.at(0).toString());
+        tables.removeLast();
+        QCOMPARE(tables, announced);
+        m_writer->run(QStringLiteral("DELETE FROM server_settings"));
+    }
+
+    // A change made on one connection reaches another link's changed() signal: the latency over
+    // a few hundred changes, each a short transaction of its own as a counter's would be.
+    void changesArriveQuickly() {
+        SystemClock clock;
+        ServerLink link(addressOf(m_server), clock);
+        QString why;
+        QVERIFY2(link.start(&why), qPrintable(why));
+        QSignalSpy changed(&link, &ServerLink::changed);
+        const int changes = 300;
+        QList<qint64> latencies;
+        QElapsedTimer timer;
+        // The moment of arrival is taken by the signal itself: the spy's wait ends with it.
+        connect(&link, &ServerLink::changed, this, [&] { latencies.append(timer.nsecsElapsed() / 1000); });
+        for (int k = 0; k < changes; ++k) {
+            timer.start();
+            QVERIFY2(m_writer->run(QStringLiteral("INSERT INTO room_takings (room_id, op_key, line, day, kind,"
+                                                  " amount_fen) VALUES ('r', ?, 1, '2026-12-13', 'cash', 100)"),
+                                   {QStringLiteral("latency-%1").arg(k)}),
+                     qPrintable(m_writer->errorString()));
+            QVERIFY(changed.wait(5000));
+        }
+        QCOMPARE(changed.size(), changes);
+        QCOMPARE(latencies.size(), changes);
+        qInfo("a change seen by another link: median %.2f ms, 99th percentile %.2f ms (%d changes)",
+              percentile(latencies, 50) / 1000.0, percentile(latencies, 99) / 1000.0, changes);
+    }
+
+    // The offset of the server's clock is measured against the desk's: a counter whose clock is
+    // years off still reads the server's time.
+    void countsTimeByTheServersClock() {
+        ManualClock wrong(QDateTime(QDate(2013, 5, 20), QTime(14, 30, 5)));
+        ServerLink link(addressOf(m_server), wrong);
+        QString why;
+        QVERIFY2(link.start(&why), qPrintable(why));
+        const QDateTime server = m_writer->value(QStringLiteral("SELECT now()")).toDateTime();
+        QVERIFY(server.isValid());
+        QVERIFY2(qAbs(link.serverNow().msecsTo(server)) < 2000,
+                 qPrintable(link.serverNow().toString(Qt::ISODateWithMs) + QStringLiteral(" vs ") +
+                            server.toString(Qt::ISODateWithMs)));
+        QVERIFY(link.clockOffset() > qint64(365) * 24 * 3600 * 1000);
+        // The heartbeat measures it again: the desk's clock set right is followed.
+        wrong.set(QDateTime::currentDateTime());
+        QTRY_VERIFY_WITH_TIMEOUT(qAbs(link.clockOffset()) < 2000, 3000);
+        QVERIFY(qAbs(link.serverNow().msecsTo(QDateTime::currentDateTime())) < 2000);
+    }
+
+    // Killed at once and started again: the loss is told within about a heartbeat, the return after
+    // the restart, and a change after it still arrives, because the link listens again.
+    void followsTheServerThroughARestart() {
+        SystemClock clock;
+        ServerLink link(addressOf(m_server), clock);
+        QString why;
+        QVERIFY2(link.start(&why), qPrintable(why));
+        QSignalSpy lost(&link, &ServerLink::lost);
+        QSignalSpy restored(&link, &ServerLink::restored);
+        QSignalSpy changed(&link, &ServerLink::changed);
+        m_writer.reset();
+
+        QElapsedTimer timer;
+        timer.start();
+        QVERIFY2(m_server.kill(&why), qPrintable(why));
+        QVERIFY(lost.wait(3000));
+        const qint64 noticed = timer.elapsed();
+        QVERIFY2(noticed <= 2 * link.heartbeatInterval(), qPrintable(QString::number(noticed)));
+        QVERIFY(!link.isConnected());
+        QVERIFY2(lost.first().at(0).toString().startsWith(QStringLiteral("与服务器的连接断了")),
+                 qPrintable(lost.first().at(0).toString()));
+        QTest::qWait(1500); // a few tries at reconnecting fail meanwhile, and are told once only
+        QCOMPARE(lost.size(), 1);
+        QCOMPARE(restored.size(), 0);
+
+        timer.start();
+        QVERIFY2(m_server.start(&why), qPrintable(why));
+        const qint64 started = timer.elapsed();
+        QVERIFY(restored.wait(5000));
+        qInfo("server killed: lost() after %lld ms; restored() %lld ms after the restart finished", noticed,
+              timer.elapsed() - started);
+        QVERIFY(link.isConnected());
+        QCOMPARE(lost.size(), 1);
+
+        m_writer = std::make_unique<LedgerDatabase>();
+        QCOMPARE(m_writer->open(addressOf(m_server).location, serverSchema()), LedgerDatabase::OpenResult::Opened);
+        QVERIFY(m_writer->run(QStringLiteral("INSERT INTO stock_movements (room_id, goods, delta, op_key)"
+                                             " VALUES ('r', '茶', 3, 'after-restart')")));
+        QVERIFY(changed.wait(5000));
+        QCOMPARE(changed.last().at(0).toString(), QStringLiteral("stock_movements"));
+    }
+
+    // A server that is not there yet: start() says so and why, and the link gets through by itself
+    // once the server is up.
+    void getsThroughOnceTheServerIsUp() {
+        PostgresServer later;
+        ServerAddress address = addressOf(later);
+        address.location.password = QStringLiteral("hunter2");
+        SystemClock clock;
+        ServerLink link(address, clock);
+        QSignalSpy restored(&link, &ServerLink::restored);
+        QString why;
+        QVERIFY(!link.start(&why));
+        QVERIFY2(why.startsWith(QStringLiteral("无法连接服务器 postgresql://postgres@/postgres?host=")),
+                 qPrintable(why));
+        QVERIFY(!why.contains(QStringLiteral("hunter2")));
+        QVERIFY(!link.isConnected());
+        QString failed;
+        QVERIFY2(later.start(&failed), qPrintable(failed));
+        QVERIFY(restored.wait(5000));
+        QVERIFY(link.isConnected());
+    }
+
+private:
+    PostgresServer m_server;
+    std::unique_ptr<LedgerDatabase> m_writer;
+};
+
+QTEST_GUILESS_MAIN(TestServerLink)
+#include "test_server_link.moc"
