@@ -48,7 +48,8 @@ Result prepareRoom(LedgerDatabase& room, const QString& keepWal) {
         result.lines.append(QStringLiteral("无法设置保留日志的上限“%1”：%2").arg(keepWal, room.errorString()));
         return result;
     }
-    result.lines.append(QStringLiteral("中心服务器连不上时，本店最多保留 %1 的日志（max_slot_wal_keep_size）").arg(keepWal));
+    result.lines.append(
+        QStringLiteral("中心服务器连不上时，本店最多保留 %1 的日志（max_slot_wal_keep_size）").arg(keepWal));
 
     if (setting(room, "wal_level") != QLatin1String("logical")) {
         if (!room.run(QStringLiteral("ALTER SYSTEM SET wal_level = 'logical'"))) {

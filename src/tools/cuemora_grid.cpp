@@ -1,10 +1,14 @@
 // cuemora-grid: a command-line companion for people who keep the room's grid files. It reads a
 // grid file with the program's own grid store and shows it as CSV or JSON, or writes it again as
-// a version-6 file.
+// a version-6 file. For a chain's technician it also sets up the replication of the rooms' servers
+// to the central server.
 
 #include "common/cp936.h"
 #include "common/data_directory.h"
 #include "common/platform.h"
+#include "ledger/chain_setup.h"
+#include "ledger/server_address.h"
+#include "ledger/server_schema.h"
 #include "store/grid_file_io.h"
 #include "store/grid_store.h"
 #include "takings/takings_csv.h"
@@ -35,7 +39,13 @@ const char kUsageText[] = "用法:\n"
                           "  cuemora-grid copy IN OUT     读入 IN, 存为第 6 版文件 OUT\n"
                           "  cuemora-grid days FROM TO DIR\n"
                           "                               目录 DIR 里从 FROM 到 TO 每天的收入, 以 UTF-8 CSV 输出;\n"
-                          "                               日期写作 2013-05-20 或 2013年5月20日\n";
+                          "                               日期写作 2013-05-20 或 2013年5月20日\n"
+                          "  cuemora-grid chain-room URL [SIZE]\n"
+                          "                               在门店的服务器上发布连锁要复制的表; SIZE 是中心服务器\n"
+                          "                               连不上时最多保留的日志 (默认 2GB)\n"
+                          "  cuemora-grid chain-central URL ROOM ROOM_URL\n"
+                          "                               在中心服务器上订阅门店 ROOM (小写字母、数字、_) 的服务器\n"
+                          "                               ROOM_URL; URL 写作 postgresql://用户:密码@主机:端口/数据库\n";
 
 int usage() {
     std::fputs(kUsageText, stderr);
@@ -157,6 +167,55 @@ int days(const QStringList& args) {
     return code;
 }
 
+// The database of a server, its schema brought up to date: the chain needs its tables on both sides.
+bool openServer(const QString& url, LedgerDatabase& db, std::optional<ServerAddress>* address) {
+    QString why;
+    *address = ServerAddress::parse(url, &why);
+    if (!*address) {
+        std::fprintf(stderr, "cuemora-grid: %s\n", why.toUtf8().constData());
+        return false;
+    }
+    if (db.open((*address)->location, serverSchema()) != LedgerDatabase::OpenResult::Opened || !db.migrate()) {
+        std::fprintf(stderr, "cuemora-grid: %s: %s\n", (*address)->shown().toUtf8().constData(),
+                     db.errorString().toUtf8().constData());
+        return false;
+    }
+    return true;
+}
+
+int reported(const chain::Result& result) {
+    for (const QString& line : result.lines)
+        std::fprintf(result.ok ? stdout : stderr, "%s\n", line.toUtf8().constData());
+    return result.ok ? kDone : kFileFailed;
+}
+
+// chain-room URL [SIZE]: what a room's server needs to hand its live state to the chain's central
+// server. Exit code 3 when the server must be restarted and the command run again.
+int chainRoom(const QStringList& args) {
+    LedgerDatabase db;
+    std::optional<ServerAddress> address;
+    if (!openServer(args[1], db, &address))
+        return kFileFailed;
+    const chain::Result result = chain::prepareRoom(db, args.size() > 2 ? args[2] : QStringLiteral("2GB"));
+    const int code = reported(result);
+    return code == kDone && result.restartNeeded ? 3 : code;
+}
+
+// chain-central URL ROOM ROOM_URL: the central server follows one more room.
+int chainCentral(const QStringList& args) {
+    QString why;
+    const std::optional<ServerAddress> room = ServerAddress::parse(args[3], &why);
+    if (!room) {
+        std::fprintf(stderr, "cuemora-grid: %s\n", why.toUtf8().constData());
+        return kUsage;
+    }
+    LedgerDatabase db;
+    std::optional<ServerAddress> address;
+    if (!openServer(args[1], db, &address))
+        return kFileFailed;
+    return reported(chain::subscribeRoom(db, args[2], *room));
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -172,6 +231,10 @@ int main(int argc, char* argv[]) {
     const QString& command = args[0];
     if (command == QLatin1String("days"))
         return args.size() == 4 ? days(args) : usage();
+    if (command == QLatin1String("chain-room"))
+        return args.size() == 2 || args.size() == 3 ? chainRoom(args) : usage();
+    if (command == QLatin1String("chain-central"))
+        return args.size() == 4 ? chainCentral(args) : usage();
     const bool showing = command == QLatin1String("csv") || command == QLatin1String("dump");
     if (!(showing && args.size() == 2) && !(command == QLatin1String("copy") && args.size() == 3))
         return usage();

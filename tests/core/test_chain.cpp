@@ -1,0 +1,257 @@
+#include "ledger/ledger_database.h"
+#include "ledger/server_schema.h"
+#include "support/postgres_server.h"
+
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTest>
+
+#include <memory>
+
+using namespace cuemora;
+
+namespace {
+
+QString urlOf(const PostgresServer& server) {
+    return QStringLiteral("postgresql://postgres@/postgres?host=") + server.socketFolder();
+}
+
+LedgerLocation locationOf(const PostgresServer& server) {
+    LedgerLocation l;
+    l.engine = LedgerLocation::Engine::PostgreSQL;
+    l.path = server.socketFolder();
+    l.databaseName = QStringLiteral("postgres");
+    l.userName = QStringLiteral("postgres");
+    return l;
+}
+
+struct Tool {
+    int code = -1;
+    QString output;
+};
+
+Tool runTool(const QStringList& arguments) {
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(QStringLiteral(CUEMORA_GRID_TOOL), arguments);
+    Tool tool;
+    if (!process.waitForFinished(60'000)) {
+        process.kill();
+        process.waitForFinished();
+        tool.output = QStringLiteral("did not finish");
+        return tool;
+    }
+    tool.code = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    tool.output = QString::fromUtf8(process.readAll());
+    return tool;
+}
+
+} // namespace
+
+// The chain: two room servers publish their live state and a central server follows both, through
+// the central server's being away. Servers as the tests of the room's database start them.
+class TestChain : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase() {
+        // Room A starts as any room server does; B already has logical replication on.
+        m_roomB.setServerOptions({QStringLiteral("wal_level=logical")});
+        QString why;
+        QVERIFY2(m_roomA.start(&why), qPrintable(why));
+        QVERIFY2(m_roomB.start(&why), qPrintable(why));
+        QVERIFY2(m_central.start(&why), qPrintable(why));
+    }
+
+    void cleanupTestCase() {
+        m_writers[0].reset();
+        m_writers[1].reset();
+        m_reader.reset();
+    }
+
+    // The room side: the first run switches logical replication on and asks for a restart; after
+    // it the publication is made. Running it again changes nothing and succeeds.
+    void preparesTheRooms() {
+        Tool first = runTool({QStringLiteral("chain-room"), urlOf(m_roomA), QStringLiteral("64MB")});
+        QVERIFY2(first.code == 3, qPrintable(first.output));
+        QVERIFY2(first.output.contains(QStringLiteral("重新启动")), qPrintable(first.output));
+        QString why;
+        QVERIFY2(m_roomA.shutDown(&why), qPrintable(why));
+        QVERIFY2(m_roomA.start(&why), qPrintable(why));
+        for (int k = 0; k < 2; ++k) {
+            const Tool again = runTool({QStringLiteral("chain-room"), urlOf(m_roomA), QStringLiteral("64MB")});
+            QVERIFY2(again.code == 0, qPrintable(again.output));
+        }
+        const Tool b = runTool({QStringLiteral("chain-room"), urlOf(m_roomB)});
+        QVERIFY2(b.code == 0, qPrintable(b.output));
+        QVERIFY2(b.output.contains(QStringLiteral("cuemora_chain")), qPrintable(b.output));
+
+        for (int k = 0; k < 2; ++k) {
+            m_writers[k] = std::make_unique<LedgerDatabase>();
+            QCOMPARE(m_writers[k]->open(locationOf(k == 0 ? m_roomA : m_roomB), serverSchema()),
+                     LedgerDatabase::OpenResult::Opened);
+        }
+        QCOMPARE(m_writers[0]->value(QStringLiteral("SELECT current_setting('max_slot_wal_keep_size')")).toString(),
+                 QStringLiteral("64MB"));
+        QCOMPARE(m_writers[1]->value(QStringLiteral("SELECT current_setting('max_slot_wal_keep_size')")).toString(),
+                 QStringLiteral("2GB"));
+        QCOMPARE(m_writers[0]->value(QStringLiteral("SELECT current_setting('wal_level')")).toString(),
+                 QStringLiteral("logical"));
+        const Tool wrongSize = runTool({QStringLiteral("chain-room"), urlOf(m_roomB), QStringLiteral("lots")});
+        QVERIFY2(wrongSize.code == 1, qPrintable(wrongSize.output));
+        QCOMPARE(m_writers[1]->value(QStringLiteral("SELECT current_setting('max_slot_wal_keep_size')")).toString(),
+                 QStringLiteral("2GB"));
+    }
+
+    void refusesWhatCannotBeARoom_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("told");
+        QTest::newRow("capital letters") << QStringList{QStringLiteral("Room-A")} << 1 << QStringLiteral("小写字母");
+        QTest::newRow("empty name") << QStringList{QString()} << 1 << QStringLiteral("小写字母");
+        QTest::newRow("bad room address") << QStringList{QStringLiteral("a"), QStringLiteral("mysql://x:hunter2@y/z")}
+                                          << 2 << QStringLiteral("postgresql://");
+        QTest::newRow("room not there")
+            << QStringList{QStringLiteral("a"), QStringLiteral("postgresql://postgres:hunter2@/postgres?host=/nowhere")}
+            << 1 << QStringLiteral("无法订阅门店 a");
+    }
+
+    void refusesWhatCannotBeARoom() {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, code);
+        QFETCH(QString, told);
+        if (arguments.size() == 1)
+            arguments.append(urlOf(m_roomA));
+        const Tool tool = runTool(QStringList{QStringLiteral("chain-central"), urlOf(m_central)} + arguments);
+        QVERIFY2(tool.code == code, qPrintable(tool.output));
+        QVERIFY2(tool.output.contains(told), qPrintable(tool.output));
+        QVERIFY2(!tool.output.contains(QStringLiteral("hunter2")), qPrintable(tool.output));
+    }
+
+    // Rows of both rooms, those before the subscription and those after, reach the central server.
+    void carriesBothRoomsRows() {
+        write(0, QStringLiteral("before"), 10);
+        write(1, QStringLiteral("before"), 10);
+        for (const auto& [name, server] : {std::pair{QStringLiteral("a"), &m_roomA}, {QStringLiteral("b"), &m_roomB}}) {
+            const Tool tool = runTool({QStringLiteral("chain-central"), urlOf(m_central), name, urlOf(*server)});
+            QVERIFY2(tool.code == 0, qPrintable(tool.output));
+        }
+        const Tool again =
+            runTool({QStringLiteral("chain-central"), urlOf(m_central), QStringLiteral("a"), urlOf(m_roomA)});
+        QVERIFY2(again.code == 0 && again.output.contains(QStringLiteral("已经订阅")), qPrintable(again.output));
+        openReader();
+        QVERIFY(caughtUp(30'000));
+
+        write(0, QStringLiteral("live"), 20);
+        write(1, QStringLiteral("live"), 20);
+        QElapsedTimer timer;
+        timer.start();
+        QVERIFY(caughtUp(10'000));
+        qInfo("20 checkouts at each of two rooms reached the central server %lld ms after the last one",
+              timer.elapsed());
+        QCOMPARE(m_reader->value(QStringLiteral("SELECT count(*) FROM room_takings")).toInt(), 2 * 30 * 2);
+    }
+
+    // The central server stopped: the rooms go on, their WAL kept for it; restarted, it catches up
+    // with every row once.
+    void catchesUpAfterBeingAway() {
+        m_reader.reset();
+        QString why;
+        QVERIFY2(m_central.shutDown(&why), qPrintable(why));
+        write(0, QStringLiteral("away"), 500);
+        write(1, QStringLiteral("away"), 500);
+        // A checkout undone at a room while the central server was away is undone there too.
+        QVERIFY(m_writers[0]->run(QStringLiteral("DELETE FROM room_takings WHERE op_key = 'away-7'")));
+        QCOMPARE(m_writers[0]->value(QStringLiteral("SELECT wal_status FROM pg_replication_slots")).toString(),
+                 QStringLiteral("reserved"));
+
+        QElapsedTimer timer;
+        timer.start();
+        QVERIFY2(m_central.start(&why), qPrintable(why));
+        const qint64 started = timer.elapsed();
+        openReader();
+        QVERIFY(caughtUp(60'000));
+        qInfo("central server restarted in %lld ms, then caught up with 2 x 500 checkouts in %lld ms", started,
+              timer.elapsed() - started);
+        QCOMPARE(m_reader->value(QStringLiteral("SELECT count(*) FROM room_takings")).toInt(), 2 * 530 * 2 - 2);
+        QCOMPARE(
+            m_reader->value(QStringLiteral("SELECT count(DISTINCT (room_id, op_key, line)) FROM room_takings")).toInt(),
+            2 * 530 * 2 - 2);
+    }
+
+private:
+    // `count` checkouts at a room: a session opened and closed, two lines of takings and a bottle
+    // sold, each checkout one transaction as at a counter.
+    void write(int room, const QString& prefix, int count) {
+        LedgerDatabase& db = *m_writers[room];
+        const QString id = room == 0 ? QStringLiteral("a") : QStringLiteral("b");
+        for (int k = 0; k < count; ++k) {
+            const QString key = QStringLiteral("%1-%2").arg(prefix).arg(k);
+            const bool done = db.inTransaction([&] {
+                const QVariant session =
+                    db.value(QStringLiteral("INSERT INTO room_sessions (room_id, table_number, opened_counter)"
+                                            " VALUES (?, ?, 'desk') RETURNING id"),
+                             {id, k % 12 + 1});
+                return session.isValid() &&
+                       db.run(QStringLiteral("UPDATE room_sessions SET closed_at = now(), closed_counter = 'desk',"
+                                             " checkout_key = ?, time_fen = 1200, goods_fen = 500, paid_fen = 1700"
+                                             " WHERE room_id = ? AND id = ?"),
+                              {key, id, session}) &&
+                       db.run(QStringLiteral("INSERT INTO room_takings (room_id, op_key, line, day, kind,"
+                                             " table_number, session_id, amount_fen) VALUES"
+                                             " (?, ?, 1, '2026-12-13', 'time', ?, ?, 1200),"
+                                             " (?, ?, 2, '2026-12-13', 'goods', ?, ?, 500)"),
+                              {id, key, k % 12 + 1, session, id, key, k % 12 + 1, session}) &&
+                       db.run(QStringLiteral("INSERT INTO stock_movements (room_id, goods, delta, op_key, session_id)"
+                                             " VALUES (?, '可乐', -1, ?, ?)"),
+                              {id, key, session});
+            });
+            QVERIFY2(done, qPrintable(db.errorString()));
+        }
+    }
+
+    void openReader() {
+        m_reader = std::make_unique<LedgerDatabase>();
+        QCOMPARE(m_reader->open(locationOf(m_central), serverSchema()), LedgerDatabase::OpenResult::Opened);
+    }
+
+    // Every row of a room's three tables, as one text.
+    static QString fingerprint(LedgerDatabase& db, const QString& room) {
+        QString all;
+        for (const char* table : {"room_sessions", "room_takings", "stock_movements"}) {
+            all += db.value(QStringLiteral("SELECT count(*) || ':' || coalesce(md5(string_agg(t::text, '|' ORDER BY"
+                                           " t.id)), '') FROM %1 t WHERE room_id = ?")
+                                .arg(QLatin1String(table)),
+                            {room})
+                       .toString() +
+                   QLatin1Char(' ');
+        }
+        return all;
+    }
+
+    // The central server holds exactly the rows of both rooms.
+    bool caughtUp(int timeoutMs) {
+        QElapsedTimer timer;
+        timer.start();
+        QString a;
+        QString b;
+        while (timer.elapsed() < timeoutMs) {
+            a = fingerprint(*m_writers[0], QStringLiteral("a"));
+            b = fingerprint(*m_writers[1], QStringLiteral("b"));
+            if (fingerprint(*m_reader, QStringLiteral("a")) == a && fingerprint(*m_reader, QStringLiteral("b")) == b)
+                return true;
+            QTest::qSleep(5);
+        }
+        qWarning() << "rooms:" << a << b << "central:" << fingerprint(*m_reader, QStringLiteral("a"))
+                   << fingerprint(*m_reader, QStringLiteral("b")) << m_central.log().right(2000);
+        return false;
+    }
+
+    PostgresServer m_roomA;
+    PostgresServer m_roomB;
+    PostgresServer m_central;
+    std::unique_ptr<LedgerDatabase> m_writers[2];
+    std::unique_ptr<LedgerDatabase> m_reader;
+};
+
+QTEST_GUILESS_MAIN(TestChain)
+#include "test_chain.moc"
