@@ -14,9 +14,12 @@ QString literal(const QString& text) {
 }
 
 bool superuser(LedgerDatabase& db, Result* result) {
-    if (db.value(QStringLiteral("SELECT rolsuper FROM pg_roles WHERE rolname = current_user")).toBool())
+    db.setError(QString());
+    const QVariant super = db.value(QStringLiteral("SELECT rolsuper FROM pg_roles WHERE rolname = current_user"));
+    if (super.toBool())
         return true;
-    result->lines.append(QStringLiteral("这个用户不是服务器的超级用户，改不了复制的设置（%1）").arg(db.errorString()));
+    result->lines.append(super.isValid() ? QStringLiteral("这个用户不是服务器的超级用户，改不了复制的设置")
+                                         : QStringLiteral("无法查看这个用户的权限：%1").arg(db.errorString()));
     return false;
 }
 

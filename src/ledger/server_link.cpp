@@ -139,7 +139,10 @@ private:
         }
         m_heartbeat->stop();
         drop();
-        Q_EMIT lost(QStringLiteral("与服务器的连接断了（%1）").arg(why.isEmpty() ? QStringLiteral("连接已关闭") : why));
+        // The driver's first line says what happened; libpq's further lines only guess at why.
+        const QString said = why.section(QLatin1Char('\n'), 0, 0).trimmed();
+        Q_EMIT lost(
+            QStringLiteral("与服务器的连接断了（%1）").arg(said.isEmpty() ? QStringLiteral("连接已关闭") : said));
         scheduleRetry(kFirstRetryMs);
     }
 

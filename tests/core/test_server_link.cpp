@@ -1,7 +1,6 @@
 #include "ledger/ledger_database.h"
 #include "ledger/server_link.h"
 #include "ledger/server_schema.h"
-#include "support/manual_clock.h"
 #include "support/postgres_server.h"
 
 #include <QElapsedTimer>
@@ -9,6 +8,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 
 using namespace cuemora;
@@ -23,6 +23,19 @@ ServerAddress addressOf(const PostgresServer& server) {
     address.location.userName = QStringLiteral("postgres");
     return address;
 }
+
+// The desk's clock set wrong by a shift that the test changes while the link's thread reads it.
+class ShiftedClock : public Clock {
+public:
+    explicit ShiftedClock(qint64 shiftMs)
+        : m_shiftMs(shiftMs) {}
+    QDateTime now() const override { return QDateTime::currentDateTime().addMSecs(m_shiftMs.load()); }
+    qint64 steadyMs() const override { return 0; }
+    void setShift(qint64 shiftMs) { m_shiftMs = shiftMs; }
+
+private:
+    std::atomic<qint64> m_shiftMs;
+};
 
 qint64 percentile(QList<qint64> values, int percent) {
     std::sort(values.begin(), values.end());
@@ -86,7 +99,7 @@ private Q_SLOTS:
         QFETCH(QStringList, statements);
         QFETCH(bool, committed);
         QFETCH(QStringList, announced);
-        ManualClock clock;
+        SystemClock clock;
         ServerLink link(addressOf(m_server), clock);
         QString why;
         QVERIFY2(link.start(&why), qPrintable(why));
@@ -142,7 +155,8 @@ private Q_SLOTS:
     // The offset of the server's clock is measured against the desk's: a counter whose clock is
     // years off still reads the server's time.
     void countsTimeByTheServersClock() {
-        ManualClock wrong(QDateTime(QDate(2013, 5, 20), QTime(14, 30, 5)));
+        const qint64 years = qint64(10) * 365 * 24 * 3600 * 1000;
+        ShiftedClock wrong(-years);
         ServerLink link(addressOf(m_server), wrong);
         QString why;
         QVERIFY2(link.start(&why), qPrintable(why));
@@ -151,9 +165,9 @@ private Q_SLOTS:
         QVERIFY2(qAbs(link.serverNow().msecsTo(server)) < 2000,
                  qPrintable(link.serverNow().toString(Qt::ISODateWithMs) + QStringLiteral(" vs ") +
                             server.toString(Qt::ISODateWithMs)));
-        QVERIFY(link.clockOffset() > qint64(365) * 24 * 3600 * 1000);
+        QVERIFY2(qAbs(link.clockOffset() - years) < 2000, qPrintable(QString::number(link.clockOffset())));
         // The heartbeat measures it again: the desk's clock set right is followed.
-        wrong.set(QDateTime::currentDateTime());
+        wrong.setShift(0);
         QTRY_VERIFY_WITH_TIMEOUT(qAbs(link.clockOffset()) < 2000, 3000);
         QVERIFY(qAbs(link.serverNow().msecsTo(QDateTime::currentDateTime())) < 2000);
     }
