@@ -178,6 +178,40 @@ private Q_SLOTS:
             2 * 530 * 2 - 2);
     }
 
+    // A central server away for longer than the bound lets: the room drops the WAL it kept and goes
+    // on; the central server copies that room again as the README says (drop its subscription,
+    // delete its rows, chain-central again) and then holds every row once.
+    void copiesARoomAgainAfterTheBound() {
+        const Tool bound = runTool({QStringLiteral("chain-room"), urlOf(m_roomA), QStringLiteral("1MB")});
+        QVERIFY2(bound.code == 0, qPrintable(bound.output));
+        m_reader.reset();
+        QString why;
+        QVERIFY2(m_central.shutDown(&why), qPrintable(why));
+        LedgerDatabase& room = *m_writers[0];
+        for (int k = 0; k < 3; ++k) {
+            write(0, QStringLiteral("past-bound-%1").arg(k), 5);
+            QVERIFY(room.value(QStringLiteral("SELECT pg_switch_wal()")).isValid());
+        }
+        QVERIFY2(room.run(QStringLiteral("CHECKPOINT")), qPrintable(room.errorString()));
+        QCOMPARE(room.value(QStringLiteral("SELECT wal_status FROM pg_replication_slots")).toString(),
+                 QStringLiteral("lost"));
+        write(0, QStringLiteral("after-bound"), 5);
+        write(1, QStringLiteral("after-bound"), 5);
+
+        QVERIFY2(m_central.start(&why), qPrintable(why));
+        openReader();
+        QVERIFY2(m_reader->run(QStringLiteral("DROP SUBSCRIPTION cuemora_room_a")),
+                 qPrintable(m_reader->errorString()));
+        for (const char* table : {"room_sessions", "room_takings", "stock_movements"})
+            QVERIFY(m_reader->run(QStringLiteral("DELETE FROM %1 WHERE room_id = 'a'").arg(QLatin1String(table))));
+        const Tool again =
+            runTool({QStringLiteral("chain-central"), urlOf(m_central), QStringLiteral("a"), urlOf(m_roomA)});
+        QVERIFY2(again.code == 0, qPrintable(again.output));
+        QVERIFY(caughtUp(30'000));
+        QCOMPARE(m_reader->value(QStringLiteral("SELECT count(*) FROM room_takings WHERE room_id = 'a'")).toInt(),
+                 (530 + 15 + 5) * 2 - 2);
+    }
+
 private:
     // `count` checkouts at a room: a session opened and closed, two lines of takings and a bottle
     // sold, each checkout one transaction as at a counter.
