@@ -132,6 +132,12 @@ private Q_SLOTS:
                                        << "1 到 65535";
         QTest::newRow("space in password") << "postgresql://desk:hunter2 x@server/room"
                                            << "格式不对";
+        QTest::newRow("unescaped @ in password") << "postgresql://desk:hunter2@x@server/room"
+                                                 << "格式不对";
+        QTest::newRow("unescaped / in password") << "postgresql://desk:hunter2/x@server/room"
+                                                 << "格式不对";
+        QTest::newRow("unescaped ? in password") << "postgresql://desk:hunter2?x@server/room"
+                                                 << "格式不对";
         QTest::newRow("several hosts") << "postgresql://desk:hunter2@a,b/room"
                                        << "格式不对";
         QTest::newRow("slash in database") << "postgresql://desk:hunter2@server/room/x"
