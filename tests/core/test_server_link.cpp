@@ -187,9 +187,12 @@ private Q_SLOTS:
         QElapsedTimer timer;
         timer.start();
         QVERIFY2(m_server.kill(&why), qPrintable(why));
+        // pg_ctl returns once the server is gone, which takes a while on a busy machine: the loss is
+        // counted from there, as the link cannot see it sooner than the server's death.
+        const qint64 killed = timer.elapsed();
         QVERIFY(lost.wait(3000));
         const qint64 noticed = timer.elapsed();
-        QVERIFY2(noticed <= 2 * link.heartbeatInterval(), qPrintable(QString::number(noticed)));
+        QVERIFY2(noticed - killed <= 2 * link.heartbeatInterval(), qPrintable(QString::number(noticed - killed)));
         QVERIFY(!link.isConnected());
         QVERIFY2(lost.first().at(0).toString().startsWith(QStringLiteral("与服务器的连接断了")),
                  qPrintable(lost.first().at(0).toString()));
@@ -201,8 +204,9 @@ private Q_SLOTS:
         QVERIFY2(m_server.start(&why), qPrintable(why));
         const qint64 started = timer.elapsed();
         QVERIFY(restored.wait(5000));
-        qInfo("server killed: lost() after %lld ms; restored() %lld ms after the restart finished", noticed,
-              timer.elapsed() - started);
+        qInfo(
+            "server killed (pg_ctl took %lld ms): lost() after %lld ms; restored() %lld ms after the restart finished",
+            killed, noticed, timer.elapsed() - started);
         QVERIFY(link.isConnected());
         QCOMPARE(lost.size(), 1);
 
