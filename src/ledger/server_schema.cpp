@@ -121,8 +121,8 @@ const QList<SchemaStep>& serverSchema() {
                                         " PERFORM pg_notify('%1', TG_TABLE_NAME); RETURN NULL;"
                                         " END $$")
                              .arg(changesChannel())};
-        for (const char* table : {"room_tables", "room_goods", "room_sessions", "room_charges", "room_takings",
-                                  "stock_movements"}) {
+        for (const char* table :
+             {"room_tables", "room_goods", "room_sessions", "room_charges", "room_takings", "stock_movements"}) {
             live.append(QStringLiteral("CREATE TRIGGER %1_announced AFTER INSERT OR UPDATE OR DELETE OR TRUNCATE"
                                        " ON %1 FOR EACH STATEMENT EXECUTE FUNCTION cuemora_announce_change()")
                             .arg(QLatin1String(table)));

@@ -221,10 +221,10 @@ private:
         for (int k = 0; k < count; ++k) {
             const QString key = QStringLiteral("%1-%2").arg(prefix).arg(k);
             const bool done = db.inTransaction([&] {
-                const QVariant session =
-                    db.value(QStringLiteral("INSERT INTO room_sessions (room_id, table_number, opened_counter)"
-                                            " VALUES (?, ?, 'desk') RETURNING id"),
-                             {id, k % 12 + 1});
+                const QVariant session = db.value(
+                    QStringLiteral("INSERT INTO room_sessions (room_id, table_number, opened_counter, open_key)"
+                                   " VALUES (?, ?, 'desk', ?) RETURNING id"),
+                    {id, k % 12 + 1, key});
                 return session.isValid() &&
                        db.run(QStringLiteral("UPDATE room_sessions SET closed_at = now(), closed_counter = 'desk',"
                                              " checkout_key = ?, time_fen = 1200, goods_fen = 500, paid_fen = 1700"

@@ -68,8 +68,9 @@ private Q_SLOTS:
         QTest::addColumn<bool>("committed");
         QTest::addColumn<QStringList>("announced");
 
-        const QString openTable = QStringLiteral("INSERT INTO room_sessions (room_id, table_number, opened_counter)"
-                                                 " VALUES ('r', 7, 'desk')");
+        const QString openTable =
+            QStringLiteral("INSERT INTO room_sessions (room_id, table_number, opened_counter, open_key)"
+                           " VALUES ('r', 7, 'desk', 'open-7')");
         QTest::newRow("a table opened") << QStringList{openTable} << true
                                         << QStringList{QStringLiteral("room_sessions")};
         QTest::newRow("a table closed") << QStringList{QStringLiteral(
@@ -90,8 +91,11 @@ private Q_SLOTS:
                            QStringLiteral("INSERT INTO stock_movements (room_id, goods, delta, op_key)"
                                           " VALUES ('r', 'b', 5, 'in-1'), ('r', 'c', 5, 'in-1')")}
             << true << QStringList{QStringLiteral("stock_movements")};
-        QTest::newRow("rolled back") << QStringList{openTable} << false << QStringList{};
-        QTest::newRow("another table") << QStringList{QStringLiteral("INSERT INTO server_settings VALUES ('x', 'y')")}
+        QTest::newRow("rolled back") << QStringList{QStringLiteral(
+                                            "INSERT INTO room_sessions (room_id, table_number, opened_counter,"
+                                            " open_key) VALUES ('r', 8, 'desk', 'open-8')")}
+                                     << false << QStringList{};
+        QTest::newRow("another table") << QStringList{QStringLiteral("INSERT INTO room_settings VALUES ('x', 'y')")}
                                        << true << QStringList{};
     }
 
@@ -122,7 +126,7 @@ private Q_SLOTS:
             tables.append(signal.at(0).toString());
         tables.removeLast();
         QCOMPARE(tables, announced);
-        m_writer->run(QStringLiteral("DELETE FROM server_settings"));
+        m_writer->run(QStringLiteral("DELETE FROM room_settings WHERE name = 'x'"));
     }
 
     // A change made on one connection reaches another link's changed() signal: the latency over

@@ -2,6 +2,7 @@
 // the same tables, sessions and goods, a server killed during a stream of checkouts, and the
 // refusals the desk shows.
 #include "ledger/ledger_database.h"
+#include "ledger/ledger_schema.h"
 #include "ledger/server_schema.h"
 #include "ledger/server_store.h"
 #include "support/postgres_server.h"
@@ -150,7 +151,14 @@ private Q_SLOTS:
         QStringList names;
         for (const SchemaStep& step : serverSchema())
             names.append(step.name);
-        QCOMPARE(names.last(), QStringLiteral("server.1"));
+        // The ledger's steps, then the server's own: its live state, then the notices of its changes.
+        QCOMPARE(names.mid(0, ledgerSchema().size()), [] {
+            QStringList ledger;
+            for (const SchemaStep& step : ledgerSchema())
+                ledger.append(step.name);
+            return ledger;
+        }());
+        QCOMPARE(names.mid(ledgerSchema().size()), (QStringList{QStringLiteral("server.1"), QStringLiteral("live.1")}));
         QCOMPARE(m_front.db->appliedSteps(), names);
         // A second counter finds the schema made and the same room.
         Counter bar = counter(kBar);
@@ -644,7 +652,7 @@ private Q_SLOTS:
             QString why;
             QVERIFY2(m_server.kill(&why), qPrintable(why));
             desk.join();
-            QVERIFY2(m_server.restart(&why), qPrintable(why));
+            QVERIFY2(m_server.start(&why), qPrintable(why));
             QCOMPARE(m_front.db->open(location(), serverSchema()), LedgerDatabase::OpenResult::Opened);
             QVERIFY(m_front.store->reload());
 
