@@ -26,6 +26,10 @@ QString checkoutKey(const QString& key) {
     return QStringLiteral("checkout:") + key;
 }
 
+QString importKey(const QString& key) {
+    return QStringLiteral("import:") + key;
+}
+
 QString tableText(int number) {
     return QStringLiteral("第%1台").arg(number);
 }
@@ -540,6 +544,123 @@ StoreReply ServerStore::CheckOut(const CheckoutRequest& request) {
                    ? Step::Commit
                    : Step::Error;
     });
+}
+
+StoreReply ServerStore::ImportGoods(const QString& key, const QString& goods, Fen price, const QString& code,
+                                    int quantity) {
+    if (quantity != 0)
+        return ReceiveGoods(importKey(key), goods, price, code, quantity);
+    StoreReply reply;
+    if (goods.isEmpty() || price < 0) {
+        reply.outcome = StoreOutcome::Refused;
+        reply.message =
+            goods.isEmpty() ? QStringLiteral("没有填商品名称") : QStringLiteral("“%1”的单价不能小于0").arg(goods);
+        return reply;
+    }
+    return transact(QStringLiteral("“%1”").arg(goods), reply, [&](StoreReply& r) {
+        QSqlQuery insert = m_db.prepare(QStringLiteral("INSERT INTO room_goods (room_id, name, price_fen, code)"
+                                                       " VALUES (?, ?, ?, ?) ON CONFLICT (room_id, name) DO NOTHING"
+                                                       " RETURNING name"));
+        if (!m_db.exec(insert, {m_roomId, goods, price, code}))
+            return Step::Error;
+        if (insert.next())
+            return Step::Commit;
+        QSqlQuery known =
+            m_db.prepare(QStringLiteral("SELECT price_fen, code FROM room_goods WHERE room_id = ? AND name = ?"));
+        if (!m_db.exec(known, {m_roomId, goods}) || !known.next())
+            return Step::Error;
+        if (known.value(0).toLongLong() != price || known.value(1).toString() != code)
+            return refuse(r, QStringLiteral("“%1”已经有了，单价 %2 元、商品编码“%3”，和这次写的（%4 元、“%5”）不一样")
+                                 .arg(goods, fenToText(known.value(0).toLongLong()), known.value(1).toString(),
+                                      fenToText(price), code));
+        return Step::Already;
+    });
+}
+
+StoreReply ServerStore::ImportSession(const QString& key, int tableNumber, const QDateTime& openedAt,
+                                      const QString& goodsNames, Fen goods) {
+    StoreReply reply;
+    reply.tableNumber = tableNumber;
+    if (key.isEmpty() || !openedAt.isValid() || goods < 0) {
+        reply.outcome = StoreOutcome::Refused;
+        reply.message = key.isEmpty()         ? QStringLiteral("开台没有单号")
+                        : !openedAt.isValid() ? QStringLiteral("%1没有开始时间").arg(tableText(tableNumber))
+                                              : QStringLiteral("%1的商品金额不能小于0").arg(tableText(tableNumber));
+        return reply;
+    }
+    const QString openKey = importKey(key);
+    return transact(tableText(tableNumber) + QStringLiteral("的开台"), reply, [&](StoreReply& r) {
+        QSqlQuery own = m_db.prepare(QStringLiteral("SELECT id, table_number, opened_at FROM room_sessions"
+                                                    " WHERE room_id = ? AND open_key = ?"));
+        if (!m_db.exec(own, {m_roomId, openKey}))
+            return Step::Error;
+        if (own.next()) {
+            if (own.value(1).toInt() != tableNumber)
+                return refuse(r, QStringLiteral("这个开台单号已经用在%1").arg(tableText(own.value(1).toInt())));
+            r.sessionId = own.value(0).toLongLong();
+            r.at = own.value(2).toDateTime();
+            return Step::Already;
+        }
+        QSqlQuery table =
+            m_db.prepare(QStringLiteral("SELECT 1 FROM room_tables WHERE room_id = ? AND table_number = ?"));
+        if (!m_db.exec(table, {m_roomId, tableNumber}))
+            return Step::Error;
+        if (!table.next())
+            return refuse(r, QStringLiteral("服务器上没有%1").arg(tableText(tableNumber)));
+        // The one open session per table holds for imports too: a table the server already has in use
+        // is another session than the one the files show, and neither may be lost.
+        QSqlQuery insert = m_db.prepare(
+            QStringLiteral("INSERT INTO room_sessions (room_id, table_number, opened_at, opened_counter, open_key)"
+                           " VALUES (?, ?, ?, ?, ?) ON CONFLICT DO NOTHING RETURNING id, opened_at"));
+        if (!m_db.exec(insert, {m_roomId, tableNumber, openedAt, m_counter, openKey}))
+            return Step::Error;
+        if (!insert.next())
+            return refuse(r, QStringLiteral("%1在服务器上已经在使用中，没有导入这次开台").arg(tableText(tableNumber)));
+        r.sessionId = insert.value(0).toLongLong();
+        r.at = insert.value(1).toDateTime();
+        if (goods == 0 && goodsNames.isEmpty())
+            return Step::Commit;
+        r.amount = goods;
+        return m_db.run(QStringLiteral("INSERT INTO room_charges (room_id, op_key, line, session_id, counter, goods,"
+                                       " quantity, amount_fen) VALUES (?, ?, 1, ?, ?, ?, 1, ?)"),
+                        {m_roomId, openKey, r.sessionId, m_counter, goodsNames, goods})
+                   ? Step::Commit
+                   : Step::Error;
+    });
+}
+
+StoreReply ServerStore::ImportTakings(const QString& key, const QString& day, const QDateTime& at,
+                                      const QList<ImportedTakings>& rows, int* added) {
+    StoreReply reply;
+    *added = 0;
+    if (key.isEmpty() || rows.isEmpty()) {
+        reply.outcome = StoreOutcome::Refused;
+        reply.message = key.isEmpty() ? QStringLiteral("收入没有单号") : QStringLiteral("没有要导入的收入");
+        return reply;
+    }
+    const QString opKey = importKey(key);
+    int landed = 0;
+    const StoreReply done = transact(QStringLiteral("%1的收入").arg(day), reply, [&](StoreReply&) {
+        landed = 0;
+        for (int k = 0; k < rows.size(); ++k) {
+            const ImportedTakings& row = rows[k];
+            QSqlQuery insert = m_db.prepare(QStringLiteral(
+                "INSERT INTO room_takings (room_id, op_key, line, day, at, kind, table_number, item, amount_fen,"
+                " detail, counter) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT DO NOTHING RETURNING id"));
+            if (!m_db.exec(insert,
+                           {m_roomId, opKey, k + 1, day, at,
+                            row.tableNumber > 0 ? QStringLiteral("table") : QStringLiteral("sale"),
+                            row.tableNumber > 0 ? QVariant(row.tableNumber) : QVariant(QMetaType::fromType<int>()),
+                            row.item, row.amount, row.detail, m_counter}))
+                return Step::Error;
+            if (insert.next())
+                ++landed;
+        }
+        return landed > 0 ? Step::Commit : Step::Already;
+    });
+    if (done.outcome == StoreOutcome::Recorded)
+        *added = landed;
+    return done;
 }
 
 std::optional<LiveState> ServerStore::liveState() {

@@ -50,6 +50,14 @@ struct ServerTable {
     double rate = 10; // discount rate: 8.5 charges 85%, 10 charges all
 };
 
+// One row of a day's takings file, carried onto the server by an import.
+struct ImportedTakings {
+    QString item;        // 名称: "3号台收费" or the goods
+    QString detail;      // 明细表: the hours or the quantity, as the file holds it
+    Fen amount = 0;      // 收费
+    int tableNumber = 0; // a checkout's table, 0 for goods
+};
+
 // The checkout of a session, as the desk worked it out from the session's start and the server's
 // clock. goods is the goods total the desk charged: the server refuses the checkout when goods were
 // charged to the session since (another counter's charge must never go unpaid).
@@ -124,6 +132,25 @@ public:
     StoreReply SellForCash(const QString& key, const QList<GoodsLine>& lines, const QString& operatorName);
     // Checks a session out: its close and its takings row in one transaction.
     StoreReply CheckOut(const CheckoutRequest& request);
+
+    // --- Moving a room's files onto the server ------------------------------------------------
+    // Each routine records under keys made from what it imports, so that an import run again finds
+    // what it recorded before (AlreadyRecorded) and counts nothing twice.
+
+    // Puts goods with the stock the room's files hold: ReceiveGoods under the key, or, for goods
+    // with none in stock, the goods alone.
+    StoreReply ImportGoods(const QString& key, const QString& goods, Fen price, const QString& code, int quantity);
+    // Opens the session of a table that the room's files show in use since `openedAt`, with the goods
+    // on its account (their names as the register lists them, and their total) as one charge: those
+    // goods left the stock when they were charged, so they take nothing out of it now. Refused when
+    // another session of the table is open.
+    StoreReply ImportSession(const QString& key, int tableNumber, const QDateTime& openedAt, const QString& goodsNames,
+                             Fen goods);
+    // Puts the rows of one day's takings (day as "2013-05-20"), each under the key and its line,
+    // in one transaction; *added counts the rows that were not there yet. AlreadyRecorded when every
+    // row was.
+    StoreReply ImportTakings(const QString& key, const QString& day, const QDateTime& at,
+                             const QList<ImportedTakings>& rows, int* added);
 
     // The open sessions and the server's time; nullopt when the server could not be read
     // (errorString() says why).

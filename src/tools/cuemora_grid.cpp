@@ -1,7 +1,7 @@
 // cuemora-grid: a command-line companion for people who keep the room's grid files. It reads a
 // grid file with the program's own grid store and shows it as CSV or JSON, or writes it again as
 // a version-6 file. For a chain's technician it also sets up the replication of the rooms' servers
-// to the central server.
+// to the central server, and moves a room's files onto its server.
 
 #include "common/cp936.h"
 #include "common/data_directory.h"
@@ -9,6 +9,8 @@
 #include "ledger/chain_setup.h"
 #include "ledger/server_address.h"
 #include "ledger/server_schema.h"
+#include "ledger/server_store.h"
+#include "room/room_import.h"
 #include "store/grid_file_io.h"
 #include "store/grid_store.h"
 #include "takings/takings_csv.h"
@@ -45,7 +47,9 @@ const char kUsageText[] = "用法:\n"
                           "                               连不上时最多保留的日志 (默认 2GB)\n"
                           "  cuemora-grid chain-central URL ROOM ROOM_URL\n"
                           "                               在中心服务器上订阅门店 ROOM (小写字母、数字、_) 的服务器\n"
-                          "                               ROOM_URL; URL 写作 postgresql://用户:密码@主机:端口/数据库\n";
+                          "                               ROOM_URL; URL 写作 postgresql://用户:密码@主机:端口/数据库\n"
+                          "  cuemora-grid import DIR URL  把目录 DIR 里门店的台、使用中的台、商品和库存、每天的收入\n"
+                          "                               导入服务器 URL; 再导入一次不会重复记\n";
 
 int usage() {
     std::fputs(kUsageText, stderr);
@@ -216,6 +220,36 @@ int chainCentral(const QStringList& args) {
     return reported(chain::subscribeRoom(db, args[2], *room));
 }
 
+// import DIR URL: the room's files onto its server. Every file is read before the server is reached,
+// so that a damaged one stops the import with nothing on the server.
+int importRoom(const QStringList& args) {
+    RoomImport files;
+    if (!files.read(args[1])) {
+        std::fprintf(stderr, "cuemora-grid: %s\n", files.error().toUtf8().constData());
+        std::fputs("cuemora-grid: 没有导入任何东西\n", stderr);
+        return kFileFailed;
+    }
+    LedgerDatabase db;
+    std::optional<ServerAddress> address;
+    if (!openServer(args[2], db, &address))
+        return kFileFailed;
+    ServerStore store(db, QStringLiteral("导入"));
+    if (store.roomId().isEmpty()) {
+        std::fprintf(stderr, "cuemora-grid: %s\n", store.errorString().toUtf8().constData());
+        return kFileFailed;
+    }
+    QStringList lines;
+    const bool all = files.putOn(store, &lines);
+    for (const QString& line : lines)
+        std::fprintf(stdout, "%s\n", line.toUtf8().constData());
+    std::fflush(stdout);
+    if (!all) {
+        std::fputs("cuemora-grid: 有些没有导入 (原因见上); 改正以后再导入一次, 已经导入的不会重复记\n", stderr);
+        return kFileFailed;
+    }
+    return kDone;
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -235,6 +269,8 @@ int main(int argc, char* argv[]) {
         return args.size() == 2 || args.size() == 3 ? chainRoom(args) : usage();
     if (command == QLatin1String("chain-central"))
         return args.size() == 4 ? chainCentral(args) : usage();
+    if (command == QLatin1String("import"))
+        return args.size() == 3 ? importRoom(args) : usage();
     const bool showing = command == QLatin1String("csv") || command == QLatin1String("dump");
     if (!(showing && args.size() == 2) && !(command == QLatin1String("copy") && args.size() == 3))
         return usage();

@@ -1,0 +1,281 @@
+// "cuemora-grid import DIR URL": a small room's files carried onto a PostgreSQL server the test
+// starts itself. The server's rows must be what the files hold, a second import must add nothing, and
+// a file that cannot be taken must stop the import with nothing on the server.
+#include "common/data_directory.h"
+#include "common/text_rules.h"
+#include "goods/goods_stock.h"
+#include "ledger/ledger_database.h"
+#include "ledger/server_schema.h"
+#include "ledger/server_store.h"
+#include "support/manual_clock.h"
+#include "support/postgres_server.h"
+#include "support/register_file.h"
+#include "support/scripted_messages.h"
+#include "tables/table_register.h"
+#include "takings/takings_book.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QDirIterator>
+#include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+using namespace cuemora;
+
+namespace {
+
+const QString kStart = QStringLiteral("2013年5月20日9时30分");
+const QString kFirstDay = QStringLiteral("2013年5月19日收入统计");
+
+struct Tool {
+    int code = -1;
+    QString out, err;
+};
+
+Tool runImport(const QString& dir, const QString& url) {
+    QProcess tool;
+    tool.start(QStringLiteral(CUEMORA_GRID_TOOL), {QStringLiteral("import"), dir, url});
+    Tool run;
+    if (!tool.waitForFinished(60000) || tool.exitStatus() != QProcess::NormalExit)
+        return run;
+    run.code = tool.exitCode();
+    run.out = QString::fromUtf8(tool.readAllStandardOutput());
+    run.err = QString::fromUtf8(tool.readAllStandardError());
+    return run;
+}
+
+// Two tables, the second (mahjong) in use with tea and cola on its account; tea in stock and cola sold
+// out; two days of takings, a checkout and a sale on the first and a sale on the second.
+bool makeRoom(const QString& dir) {
+    const DataDirectory data(dir);
+    if (!testing::writeRegisterFile(data, 2, {2}, kStart))
+        return false;
+    TableRegister tables;
+    if (!tables.LoadRegister(data))
+        return false;
+    tables.grid().setCell(2, RegisterColumn::GoodsNames, QStringLiteral("茶、可乐"));
+    tables.grid().setCell(2, RegisterColumn::GoodsTotal, QStringLiteral("17"));
+    if (!tables.SaveRegister(data))
+        return false;
+    ScriptedMessages messages;
+    GoodsStock goods(data);
+    goods.ReloadGoods(messages);
+    if (!goods.AddGoods(QStringLiteral("茶"), QStringLiteral("24"), QStringLiteral("12"), QStringLiteral("T1"),
+                        messages) ||
+        !goods.AddGoods(QStringLiteral("可乐"), QStringLiteral("0"), QStringLiteral("5"), QString(), messages) ||
+        !goods.SaveGoods(messages))
+        return false;
+    ManualClock clock(QDateTime(QDate(2013, 5, 19), QTime(22, 0)));
+    TakingsBook book(data, clock);
+    if (!book.AddTakingsRows({{QStringLiteral("1号台收费"), QStringLiteral("1.5"), QStringLiteral("30")}}, messages) ||
+        !book.AddTakingsRows({{QStringLiteral("茶"), QStringLiteral("2"), QStringLiteral("24")}}, messages))
+        return false;
+    clock.set(QDateTime(QDate(2013, 5, 20), QTime(10, 0)));
+    return book.AddTakingsRows({{QStringLiteral("可乐"), QStringLiteral("1"), QStringLiteral("5")}}, messages) &&
+           messages.shown().isEmpty();
+}
+
+// Every file of the directory with a digest of its bytes: an import must change none of them.
+QStringList snapshot(const QString& dir) {
+    QStringList files;
+    QDirIterator it(dir, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        QFile file(path);
+        file.open(QIODevice::ReadOnly);
+        files.append(path + QLatin1Char(' ') +
+                     QString::fromLatin1(QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256).toHex()));
+    }
+    files.sort();
+    return files;
+}
+
+} // namespace
+
+class TestRoomImport : public QObject {
+    Q_OBJECT
+
+    PostgresServer m_server;
+    std::unique_ptr<LedgerDatabase> m_db;
+
+    QString url() const { return QStringLiteral("postgresql://postgres@/postgres?host=") + m_server.socketFolder(); }
+
+    // Every row of a query, its values joined by "|", one string a row.
+    QStringList rows(const QString& statement) {
+        QSqlQuery q(QSqlDatabase::database(m_db->connectionName(), false));
+        if (!q.exec(statement))
+            qWarning() << statement << q.lastError().text();
+        QStringList all;
+        while (q.next()) {
+            QStringList values;
+            for (int k = 0; k < q.record().count(); ++k)
+                values.append(q.value(k).toString());
+            all.append(values.join(QLatin1Char('|')));
+        }
+        return all;
+    }
+
+    // How many rows each table of the room's state holds.
+    QStringList rowCounts() {
+        QStringList counts;
+        for (const char* table :
+             {"room_tables", "room_goods", "room_sessions", "room_charges", "room_takings", "stock_movements"})
+            counts += rows(QStringLiteral("SELECT '%1', COUNT(*) FROM %1").arg(QLatin1String(table)));
+        return counts;
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        QString why;
+        QVERIFY2(m_server.start(&why), qPrintable(why));
+    }
+
+    // Each test on an empty server, its schema made as the tool makes it.
+    void init() {
+        m_db.reset();
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("cleaning"));
+            db.setHostName(m_server.socketFolder());
+            db.setDatabaseName(QStringLiteral("postgres"));
+            db.setUserName(QStringLiteral("postgres"));
+            QSqlQuery q(db);
+            const bool emptied = db.open() && q.exec(QStringLiteral("SET client_min_messages TO WARNING")) &&
+                                 q.exec(QStringLiteral("DROP SCHEMA public CASCADE")) &&
+                                 q.exec(QStringLiteral("CREATE SCHEMA public"));
+            const QString why = db.lastError().text() + q.lastError().text();
+            q = QSqlQuery();
+            db.close();
+            QVERIFY2(emptied, qPrintable(why));
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("cleaning"));
+        LedgerLocation l;
+        l.engine = LedgerLocation::Engine::PostgreSQL;
+        l.path = m_server.socketFolder();
+        l.databaseName = QStringLiteral("postgres");
+        l.userName = QStringLiteral("postgres");
+        m_db = std::make_unique<LedgerDatabase>();
+        QVERIFY(m_db->open(l, serverSchema()) == LedgerDatabase::OpenResult::Opened && m_db->migrate());
+    }
+
+    void cleanupTestCase() { m_db.reset(); }
+
+    void importMatchesTheFilesAndAddsNothingTheSecondTime() {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QVERIFY(makeRoom(dir.path()));
+        const QStringList before = snapshot(dir.path());
+
+        const Tool first = runImport(dir.path(), url());
+        QVERIFY2(first.code == 0, qPrintable(first.out + first.err));
+        QCOMPARE(snapshot(dir.path()), before);
+
+        QCOMPARE(rows(QStringLiteral("SELECT table_number, name, kind, hourly_fen, rate FROM room_tables"
+                                     " ORDER BY table_number")),
+                 QStringList({QStringLiteral("1|1号大厅|桌球台|2000|10"), QStringLiteral("2|2号大厅|麻雀台|2000|10")}));
+        QCOMPARE(rows(QStringLiteral("SELECT g.name, g.price_fen, g.code, COALESCE(SUM(m.delta), 0) FROM room_goods g"
+                                     " LEFT JOIN stock_movements m ON m.room_id = g.room_id AND m.goods = g.name"
+                                     " GROUP BY g.name, g.price_fen, g.code ORDER BY g.name")),
+                 QStringList({QStringLiteral("可乐|500||0"), QStringLiteral("茶|1200|T1|24")}));
+        // The session of the table in use counts from the register's start, not from the import.
+        const QStringList sessions =
+            rows(QStringLiteral("SELECT table_number, (extract(epoch FROM opened_at) * 1000)::bigint FROM room_sessions"
+                                " WHERE closed_at IS NULL"));
+        QCOMPARE(sessions, QStringList{QStringLiteral("2|%1").arg(dateTimeFromText(kStart).toMSecsSinceEpoch())});
+        QCOMPARE(rows(QStringLiteral("SELECT s.table_number, c.goods, c.amount_fen FROM room_charges c"
+                                     " JOIN room_sessions s ON s.id = c.session_id")),
+                 QStringList{QStringLiteral("2|茶、可乐|1700")});
+        // Each day's rows, its first row first, as "统计" adds them.
+        QCOMPARE(rows(QStringLiteral("SELECT day, line, kind, COALESCE(table_number, 0), item, detail, amount_fen"
+                                     " FROM room_takings ORDER BY day, line")),
+                 QStringList({QStringLiteral("2013-05-19|1|table|1|1号台收费|1.5|3000"),
+                              QStringLiteral("2013-05-19|2|sale|0|茶|2|2400"),
+                              QStringLiteral("2013-05-20|1|sale|0|可乐|1|500")}));
+        QVERIFY2(first.out.contains(QStringLiteral("收入行（2 天）：新导入 3，服务器上已有 0")), qPrintable(first.out));
+
+        const QStringList counts = rowCounts();
+        const Tool second = runImport(dir.path(), url());
+        QVERIFY2(second.code == 0, qPrintable(second.out + second.err));
+        QCOMPARE(rowCounts(), counts);
+        QVERIFY2(second.out.contains(QStringLiteral("商品：新导入 0，服务器上已有 2")), qPrintable(second.out));
+        QVERIFY2(second.out.contains(QStringLiteral("使用中的台：新导入 0，服务器上已有 1")), qPrintable(second.out));
+        QVERIFY2(second.out.contains(QStringLiteral("收入行（2 天）：新导入 0，服务器上已有 3")),
+                 qPrintable(second.out));
+
+        // A later day of the same room: the rows of the earlier import stay once, the new ones come.
+        ScriptedMessages messages;
+        ManualClock clock(QDateTime(QDate(2013, 5, 20), QTime(11, 0)));
+        const DataDirectory data(dir.path());
+        TakingsBook book(data, clock);
+        QVERIFY(book.AddTakingsRows({{QStringLiteral("茶"), QStringLiteral("1"), QStringLiteral("12")}}, messages));
+        const Tool third = runImport(dir.path(), url());
+        QVERIFY2(third.code == 0, qPrintable(third.out + third.err));
+        QVERIFY2(third.out.contains(QStringLiteral("收入行（2 天）：新导入 1，服务器上已有 3")), qPrintable(third.out));
+        QCOMPARE(
+            rows(QStringLiteral("SELECT day, COUNT(*), SUM(amount_fen) FROM room_takings GROUP BY day ORDER BY day")),
+            QStringList({QStringLiteral("2013-05-19|2|5400"), QStringLiteral("2013-05-20|2|1700")}));
+    }
+
+    void aFileThatCannotBeTakenImportsNothing_data() {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QByteArray>("bytes"); // what the file is made to hold; empty: the file goes
+        QTest::addColumn<QString>("named");    // what the message must name
+        QTest::newRow("register damaged")
+            << TableRegister::fileName() << QByteArray("not a grid") << TableRegister::fileName();
+        QTest::newRow("register missing") << TableRegister::fileName() << QByteArray() << QStringLiteral("找不到文件");
+        QTest::newRow("goods damaged") << GoodsStock::fileName() << QByteArray("\x01\x02\x03", 3)
+                                       << GoodsStock::fileName();
+        QTest::newRow("a day damaged") << kFirstDay << QByteArray("junk") << kFirstDay;
+    }
+
+    void aFileThatCannotBeTakenImportsNothing() {
+        QFETCH(QString, file);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, named);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QVERIFY(makeRoom(dir.path()));
+        const QString path = DataDirectory(dir.path()).filePath(file);
+        QVERIFY(QFile::remove(path));
+        if (!bytes.isEmpty()) {
+            QFile damaged(path);
+            QVERIFY(damaged.open(QIODevice::WriteOnly) && damaged.write(bytes) == bytes.size());
+        }
+        const QStringList before = snapshot(dir.path());
+        const QStringList empty = rowCounts();
+
+        const Tool run = runImport(dir.path(), url());
+        QCOMPARE(run.code, 1);
+        QVERIFY2(run.err.contains(file) && run.err.contains(named), qPrintable(run.err));
+        QVERIFY2(run.err.contains(QStringLiteral("没有导入任何东西")), qPrintable(run.err));
+        QCOMPARE(rowCounts(), empty);
+        QCOMPARE(snapshot(dir.path()), before);
+    }
+
+    // A price the desk could not charge by stops the import too, naming the table and the file.
+    void aTableWithABadPriceImportsNothing() {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QVERIFY(makeRoom(dir.path()));
+        const DataDirectory data(dir.path());
+        TableRegister tables;
+        QVERIFY(tables.LoadRegister(data));
+        tables.grid().setCell(1, RegisterColumn::Price, QStringLiteral("二十"));
+        QVERIFY(tables.SaveRegister(data));
+        const QStringList empty = rowCounts();
+        const Tool run = runImport(dir.path(), url());
+        QCOMPARE(run.code, 1);
+        QVERIFY2(run.err.contains(TableRegister::fileName()) && run.err.contains(QStringLiteral("第1台")),
+                 qPrintable(run.err));
+        QCOMPARE(rowCounts(), empty);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestRoomImport)
+#include "test_room_import.moc"
