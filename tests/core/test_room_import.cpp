@@ -258,6 +258,36 @@ private Q_SLOTS:
         QCOMPARE(snapshot(dir.path()), before);
     }
 
+    // The server already has the table in use (a counter opened it there): that session is another
+    // than the files', and neither may be lost. The import says so and fails; the rest is imported, and
+    // a second run once the table is free adds the session alone.
+    void aTableInUseOnTheServerIsNotOpenedTwice() {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QVERIFY(makeRoom(dir.path()));
+        ServerStore desk(*m_db, QStringLiteral("前台"));
+        QVERIFY(desk.PutTable({2, QStringLiteral("2号大厅"), QStringLiteral("麻雀台"), 2000, 10}).recorded());
+        const StoreReply opened = desk.OpenTable(QStringLiteral("o1"), 2, QStringLiteral("小王"));
+        QVERIFY2(opened.outcome == StoreOutcome::Recorded, qPrintable(opened.message));
+
+        const Tool run = runImport(dir.path(), url());
+        QCOMPARE(run.code, 1);
+        QVERIFY2(run.out.contains(QStringLiteral("第2台在服务器上已经在使用中")), qPrintable(run.out));
+        QVERIFY2(run.out.contains(QStringLiteral("使用中的台：新导入 0，服务器上已有 0，没有导入 1")),
+                 qPrintable(run.out));
+        QCOMPARE(rows(QStringLiteral("SELECT opened_counter FROM room_sessions")), QStringList{QStringLiteral("前台")});
+        QCOMPARE(rows(QStringLiteral("SELECT COUNT(*) FROM room_takings")), QStringList{QStringLiteral("3")});
+
+        CheckoutRequest checkout;
+        checkout.key = QStringLiteral("c1");
+        checkout.sessionId = opened.sessionId;
+        QVERIFY(desk.CheckOut(checkout).recorded());
+        const Tool again = runImport(dir.path(), url());
+        QVERIFY2(again.code == 0, qPrintable(again.out + again.err));
+        QVERIFY2(again.out.contains(QStringLiteral("使用中的台：新导入 1，服务器上已有 0")), qPrintable(again.out));
+        QVERIFY2(again.out.contains(QStringLiteral("收入行（2 天）：新导入 0，服务器上已有 3")), qPrintable(again.out));
+    }
+
     // A price the desk could not charge by stops the import too, naming the table and the file.
     void aTableWithABadPriceImportsNothing() {
         QTemporaryDir dir;
