@@ -132,11 +132,10 @@ bool RoomImport::readRegister(const QString& directory) {
         open.goodsNames = grid.cellText(n, RegisterColumn::GoodsNames);
         const QString total = grid.cellText(n, RegisterColumn::GoodsTotal).trimmed();
         if (!total.isEmpty()) {
-            // The goods total is the program's own sum, written as a plain amount.
-            const std::optional<double> goods = amountValue(AmountKind::Price, total);
-            if (!goods)
-                return fail(file, amountRefusal(AmountKind::Price, QStringLiteral("第%1台的记录总价").arg(n), total));
-            open.goods = fenOf(*goods);
+            // The goods total is the program's own sum, read by the rule every sum of the desk is read by.
+            open.goods = fenFromText(total);
+            if (open.goods < 0)
+                return fail(file, QStringLiteral("第%1台的记录总价“%2”小于0").arg(n).arg(quotedInMessage(total)));
         }
         m_inUse.append(open);
     }

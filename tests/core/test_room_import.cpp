@@ -288,21 +288,39 @@ private Q_SLOTS:
         QVERIFY2(again.out.contains(QStringLiteral("收入行（2 天）：新导入 0，服务器上已有 3")), qPrintable(again.out));
     }
 
-    // A price the desk could not charge by stops the import too, naming the table and the file.
-    void aTableWithABadPriceImportsNothing() {
+    // A register cell the server could not take as it stands stops the import too, naming the file and
+    // the table.
+    void aRegisterCellThatCannotBeTakenImportsNothing_data() {
+        QTest::addColumn<int>("table");
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("named");
+        QTest::newRow("price") << 1 << int(RegisterColumn::Price) << QStringLiteral("二十") << QStringLiteral("第1台");
+        QTest::newRow("rate") << 1 << int(RegisterColumn::Rate) << QStringLiteral("11") << QStringLiteral("第1台");
+        QTest::newRow("no name") << 1 << int(RegisterColumn::Name) << QString() << QStringLiteral("第1台");
+        QTest::newRow("start of a table in use")
+            << 2 << int(RegisterColumn::Start) << QStringLiteral("昨天") << QStringLiteral("第2台");
+        QTest::newRow("goods total below 0")
+            << 2 << int(RegisterColumn::GoodsTotal) << QStringLiteral("-3") << QStringLiteral("第2台");
+    }
+
+    void aRegisterCellThatCannotBeTakenImportsNothing() {
+        QFETCH(int, table);
+        QFETCH(int, column);
+        QFETCH(QString, text);
+        QFETCH(QString, named);
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
         QVERIFY(makeRoom(dir.path()));
         const DataDirectory data(dir.path());
         TableRegister tables;
         QVERIFY(tables.LoadRegister(data));
-        tables.grid().setCell(1, RegisterColumn::Price, QStringLiteral("二十"));
+        tables.grid().setCell(table, column, text);
         QVERIFY(tables.SaveRegister(data));
         const QStringList empty = rowCounts();
         const Tool run = runImport(dir.path(), url());
         QCOMPARE(run.code, 1);
-        QVERIFY2(run.err.contains(TableRegister::fileName()) && run.err.contains(QStringLiteral("第1台")),
-                 qPrintable(run.err));
+        QVERIFY2(run.err.contains(TableRegister::fileName()) && run.err.contains(named), qPrintable(run.err));
         QCOMPARE(rowCounts(), empty);
     }
 };
