@@ -718,6 +718,87 @@ std::optional<LiveState> ServerStore::liveState() {
     return state;
 }
 
+std::optional<RoomSnapshot> ServerStore::snapshot() {
+    if (m_roomId.isEmpty() && !reload())
+        return std::nullopt;
+    RoomSnapshot room;
+    bool read = false;
+    m_db.inTransaction([&] {
+        room = RoomSnapshot();
+        // One snapshot of the database for every read: a checkout committed by a counter in between
+        // must not close a session here and miss its takings row there.
+        if (!m_db.run(QStringLiteral("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ READ ONLY")))
+            return false;
+        const QVariant now = m_db.value(QStringLiteral("SELECT now()"));
+        if (!now.isValid())
+            return false;
+        room.serverNow = now.toDateTime();
+        QSqlQuery tables =
+            m_db.prepare(QStringLiteral("SELECT table_number, name, kind, hourly_fen, rate FROM room_tables"
+                                        " WHERE room_id = ? ORDER BY table_number"));
+        if (!m_db.exec(tables, {m_roomId}))
+            return false;
+        while (tables.next()) {
+            room.tables.append({tables.value(0).toInt(), tables.value(1).toString(), tables.value(2).toString(),
+                                tables.value(3).toLongLong(), tables.value(4).toDouble()});
+        }
+        QSqlQuery sessions =
+            m_db.prepare(QStringLiteral("SELECT id, table_number, opened_at FROM room_sessions"
+                                        " WHERE room_id = ? AND closed_at IS NULL ORDER BY table_number"));
+        if (!m_db.exec(sessions, {m_roomId}))
+            return false;
+        QHash<qint64, qsizetype> index;
+        while (sessions.next()) {
+            index.insert(sessions.value(0).toLongLong(), room.sessions.size());
+            room.sessions.append({sessions.value(1).toInt(), sessions.value(2).toDateTime(), QString(), 0});
+        }
+        // The charge an import made holds the register's goods as the files listed them; every other
+        // charge is one goods of a sale list, which the register lists after a "、".
+        QSqlQuery charges = m_db.prepare(
+            QStringLiteral("SELECT c.session_id, c.goods, c.amount_fen, c.op_key = s.open_key FROM room_charges c"
+                           " JOIN room_sessions s ON s.room_id = c.room_id AND s.id = c.session_id"
+                           " WHERE c.room_id = ? AND s.closed_at IS NULL ORDER BY c.id"));
+        if (!m_db.exec(charges, {m_roomId}))
+            return false;
+        while (charges.next()) {
+            const auto found = index.constFind(charges.value(0).toLongLong());
+            if (found == index.cend())
+                continue;
+            RoomSnapshot::OpenSession& s = room.sessions[*found];
+            s.goodsNames +=
+                (charges.value(3).toBool() ? QString() : QStringLiteral("、")) + charges.value(1).toString();
+            s.goods += charges.value(2).toLongLong();
+        }
+        QSqlQuery goods = m_db.prepare(
+            QStringLiteral("SELECT g.name, g.price_fen, g.code, COALESCE(SUM(m.delta), 0) FROM room_goods g"
+                           " LEFT JOIN stock_movements m ON m.room_id = g.room_id AND m.goods = g.name"
+                           " WHERE g.room_id = ? GROUP BY g.name, g.price_fen, g.code ORDER BY g.name"));
+        if (!m_db.exec(goods, {m_roomId}))
+            return false;
+        while (goods.next()) {
+            room.goods.append({goods.value(0).toString(), goods.value(1).toLongLong(), goods.value(2).toString(),
+                               goods.value(3).toLongLong()});
+        }
+        // A day's rows in the order they were taken; the rows of one operation (and of one import) by
+        // their line.
+        QSqlQuery takings = m_db.prepare(QStringLiteral("SELECT day, item, detail, amount_fen FROM room_takings"
+                                                        " WHERE room_id = ? ORDER BY day, at, id"));
+        if (!m_db.exec(takings, {m_roomId}))
+            return false;
+        while (takings.next()) {
+            room.takings.append({takings.value(0).toString(), takings.value(1).toString(), takings.value(2).toString(),
+                                 takings.value(3).toLongLong()});
+        }
+        read = true;
+        return true;
+    });
+    if (!read) {
+        m_error = m_db.errorString();
+        return std::nullopt;
+    }
+    return room;
+}
+
 std::optional<qint64> ServerStore::stockOf(const QString& goods) {
     const QVariant known =
         m_db.value(QStringLiteral("SELECT COUNT(*) FROM room_goods WHERE room_id = ? AND name = ?"), {m_roomId, goods});

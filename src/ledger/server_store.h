@@ -89,6 +89,34 @@ struct LiveState {
     QList<LiveSession> sessions;
 };
 
+// Everything of a room that its files hold, as the server holds it at one moment: what
+// "cuemora-grid export" writes back into the files of a room.
+struct RoomSnapshot {
+    struct OpenSession {
+        int tableNumber = 0;
+        QDateTime openedAt;
+        QString goodsNames; // as the register lists them: "、" before each goods charged
+        Fen goods = 0;
+    };
+    struct StockedGoods {
+        QString name;
+        Fen price = 0;
+        QString code;
+        qint64 stock = 0; // the sum of its movements
+    };
+    struct Takings {
+        QString day; // "2013-05-20"
+        QString item;
+        QString detail;
+        Fen amount = 0;
+    };
+    QDateTime serverNow;
+    QList<ServerTable> tables;   // by number
+    QList<OpenSession> sessions; // by table
+    QList<StockedGoods> goods;   // by name
+    QList<Takings> takings;      // by day, each day's first row first
+};
+
 // The live state of one room on its PostgreSQL server, over a LedgerDatabase opened with
 // serverSchema(). Each counter has its own store with its own connection; the database keeps them
 // apart: one open session per table (a partial unique index), each checkout, charge and sale one
@@ -155,6 +183,9 @@ public:
     // The open sessions and the server's time; nullopt when the server could not be read
     // (errorString() says why).
     std::optional<LiveState> liveState();
+    // The room as one consistent moment of the server; nullopt when it could not be read
+    // (errorString() says why).
+    std::optional<RoomSnapshot> snapshot();
     // The stock of goods (the sum of their movements); nullopt for goods the server does not know.
     std::optional<qint64> stockOf(const QString& goods);
 

@@ -1,7 +1,7 @@
 // cuemora-grid: a command-line companion for people who keep the room's grid files. It reads a
 // grid file with the program's own grid store and shows it as CSV or JSON, or writes it again as
 // a version-6 file. For a chain's technician it also sets up the replication of the rooms' servers
-// to the central server, and moves a room's files onto its server.
+// to the central server, and moves a room's files onto its server and back.
 
 #include "common/cp936.h"
 #include "common/data_directory.h"
@@ -10,6 +10,7 @@
 #include "ledger/server_address.h"
 #include "ledger/server_schema.h"
 #include "ledger/server_store.h"
+#include "room/room_export.h"
 #include "room/room_import.h"
 #include "store/grid_file_io.h"
 #include "store/grid_store.h"
@@ -49,7 +50,9 @@ const char kUsageText[] = "用法:\n"
                           "                               在中心服务器上订阅门店 ROOM (小写字母、数字、_) 的服务器\n"
                           "                               ROOM_URL; URL 写作 postgresql://用户:密码@主机:端口/数据库\n"
                           "  cuemora-grid import DIR URL  把目录 DIR 里门店的台、使用中的台、商品和库存、每天的收入\n"
-                          "                               导入服务器 URL; 再导入一次不会重复记\n";
+                          "                               导入服务器 URL; 再导入一次不会重复记\n"
+                          "  cuemora-grid export URL DIR  把服务器 URL 上门店的台、使用中的台、商品和库存、每天的收入\n"
+                          "                               写成门店的文件, 放进空目录或还没有的目录 DIR\n";
 
 int usage() {
     std::fputs(kUsageText, stderr);
@@ -250,6 +253,45 @@ int importRoom(const QStringList& args) {
     return kDone;
 }
 
+// export URL DIR: the room's files written back from its server. The directory is looked at before
+// the server is reached and again before the first file is written: a room's files are never
+// written over.
+int exportRoom(const QStringList& args) {
+    const QString& dir = args[2];
+    if (const QString refusal = RoomExport::directoryRefusal(dir); !refusal.isEmpty())
+        return failed(dir, refusal);
+    LedgerDatabase db;
+    std::optional<ServerAddress> address;
+    if (!openServer(args[1], db, &address))
+        return kFileFailed;
+    ServerStore store(db, QStringLiteral("导出"));
+    const std::optional<RoomSnapshot> room = store.snapshot();
+    if (!room) {
+        std::fprintf(stderr, "cuemora-grid: %s: %s\n", address->shown().toUtf8().constData(),
+                     store.errorString().toUtf8().constData());
+        return kFileFailed;
+    }
+    RoomExport files;
+    if (!files.check(*room)) {
+        std::fprintf(stderr, "cuemora-grid: %s\n", files.error().toUtf8().constData());
+        std::fputs("cuemora-grid: 没有导出任何文件\n", stderr);
+        return kFileFailed;
+    }
+    if (const QString refusal = RoomExport::directoryRefusal(dir); !refusal.isEmpty())
+        return failed(dir, refusal);
+    QStringList lines;
+    const bool all = files.write(*room, dir, &lines);
+    for (const QString& line : lines)
+        std::fprintf(stdout, "%s\n", line.toUtf8().constData());
+    std::fflush(stdout);
+    if (!all) {
+        std::fprintf(stderr, "cuemora-grid: %s\n", files.error().toUtf8().constData());
+        std::fputs("cuemora-grid: 导出没有完成; 目录里的文件不全, 请不要拿来用\n", stderr);
+        return kFileFailed;
+    }
+    return kDone;
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -271,6 +313,8 @@ int main(int argc, char* argv[]) {
         return args.size() == 4 ? chainCentral(args) : usage();
     if (command == QLatin1String("import"))
         return args.size() == 3 ? importRoom(args) : usage();
+    if (command == QLatin1String("export"))
+        return args.size() == 3 ? exportRoom(args) : usage();
     const bool showing = command == QLatin1String("csv") || command == QLatin1String("dump");
     if (!(showing && args.size() == 2) && !(command == QLatin1String("copy") && args.size() == 3))
         return usage();

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "ledger/server_store.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace cuemora {
+
+// A room's files written back from its server ("cuemora-grid export"): the register with its tables
+// in use, the goods with their stock, and one takings file a day, each through the program's own
+// writer and its safe save, so that they are the files the program itself would keep for that room.
+// The files go only into a directory that is empty or not there yet: a room's directory is never
+// written over.
+class RoomExport {
+public:
+    // Why the files may not go into `directory` (it holds something, or is no directory); empty when
+    // they may.
+    static QString directoryRefusal(const QString& directory);
+
+    // Checks that the files can hold what the server holds, before anything is written. False, with
+    // why in error(), when they cannot.
+    bool check(const RoomSnapshot& room);
+    // Writes the files into the directory (made when it is not there). False, with the file's name
+    // and why in error(), when a file could not be written; `lines` gets what was written.
+    bool write(const RoomSnapshot& room, const QString& directory, QStringList* lines);
+    const QString& error() const { return m_error; }
+
+private:
+    bool fail(const QString& fileName, const QString& why);
+
+    QString m_error;
+};
+
+} // namespace cuemora
