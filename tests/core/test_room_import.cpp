@@ -1,6 +1,8 @@
-// "cuemora-grid import DIR URL": a small room's files carried onto a PostgreSQL server the test
-// starts itself. The server's rows must be what the files hold, a second import must add nothing, and
-// a file that cannot be taken must stop the import with nothing on the server.
+// "cuemora-grid import DIR URL" and "cuemora-grid export URL DIR": a small room's files carried onto a
+// PostgreSQL server the test starts itself and back. The server's rows must be what the files hold, a
+// second import must add nothing, and a file that cannot be taken must stop the import with nothing on
+// the server; the files exported must be the room again, with what the counters did on the server
+// since, and a directory that holds anything is never written into.
 #include "common/data_directory.h"
 #include "common/text_rules.h"
 #include "goods/goods_stock.h"
@@ -13,6 +15,7 @@
 #include "support/scripted_messages.h"
 #include "tables/table_register.h"
 #include "takings/takings_book.h"
+#include "takings/takings_day.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -39,9 +42,9 @@ struct Tool {
     QString out, err;
 };
 
-Tool runImport(const QString& dir, const QString& url) {
+Tool runTool(const QStringList& args) {
     QProcess tool;
-    tool.start(QStringLiteral(CUEMORA_GRID_TOOL), {QStringLiteral("import"), dir, url});
+    tool.start(QStringLiteral(CUEMORA_GRID_TOOL), args);
     Tool run;
     if (!tool.waitForFinished(60000) || tool.exitStatus() != QProcess::NormalExit)
         return run;
@@ -49,6 +52,70 @@ Tool runImport(const QString& dir, const QString& url) {
     run.out = QString::fromUtf8(tool.readAllStandardOutput());
     run.err = QString::fromUtf8(tool.readAllStandardError());
     return run;
+}
+
+Tool runImport(const QString& dir, const QString& url) {
+    return runTool({QStringLiteral("import"), dir, url});
+}
+
+Tool runExport(const QString& url, const QString& dir) {
+    return runTool({QStringLiteral("export"), url, dir});
+}
+
+// The statistics of the days of the room's files, as "cuemora-grid days" prints them.
+QString daysCsv(const QString& dir) {
+    const Tool run = runTool({QStringLiteral("days"), QStringLiteral("2013-05-18"), QStringLiteral("2013-05-21"), dir});
+    return run.code == 0 ? run.out : QStringLiteral("exit %1: %2").arg(run.code).arg(run.err);
+}
+
+// The register's cells that say what each table is and how it is used, one string a table. The
+// seconds in use are left out: they are counted to the moment of the export.
+QStringList registerRows(const QString& dir) {
+    TableRegister tables;
+    if (!tables.LoadRegister(DataDirectory(dir)))
+        return {QStringLiteral("unreadable")};
+    QStringList all;
+    for (int n = 1; n <= tables.tableCount(); ++n) {
+        QStringList cells;
+        for (int c = RegisterColumn::Number; c < RegisterColumn::Count; ++c) {
+            if (c == RegisterColumn::Seconds)
+                continue;
+            cells.append(c == RegisterColumn::InUse ? QString::number(tables.isInUse(n))
+                                                    : tables.grid().cellText(n, c));
+        }
+        all.append(cells.join(QLatin1Char('|')));
+    }
+    return all;
+}
+
+// The goods file's rows, sorted: the server keeps no order of goods.
+QStringList goodsRows(const QString& dir) {
+    const DataDirectory data(dir);
+    ScriptedMessages messages;
+    GoodsStock goods(data);
+    goods.ReloadGoods(messages);
+    QStringList all;
+    for (int r = 1; r < goods.grid().rowCount(); ++r) {
+        QStringList cells;
+        for (int c = 0; c < 4; ++c)
+            cells.append(goods.grid().cellText(r, c));
+        all.append(cells.join(QLatin1Char('|')));
+    }
+    all.sort();
+    return messages.shown().isEmpty() ? all : QStringList{QStringLiteral("unreadable")};
+}
+
+// A day file's rows as the program reads them, the newest first.
+QStringList dayRows(const QString& dir, const QDate& day) {
+    GridStore grid;
+    const DayFileRead read = readTakingsDay(DataDirectory(dir), dayText(day), grid);
+    if (read.state != DayFileState::Read)
+        return {QStringLiteral("unreadable: ") + read.reason};
+    QStringList all;
+    for (int r = 1; r < grid.rowCount(); ++r)
+        all.append(grid.cellText(r, 0) + QLatin1Char('|') + grid.cellText(r, 1) + QLatin1Char('|') +
+                   grid.cellText(r, 2));
+    return all;
 }
 
 // Two tables, the second (mahjong) in use with tea and cola on its account; tea in stock and cola sold
@@ -322,6 +389,119 @@ private Q_SLOTS:
         QCOMPARE(run.code, 1);
         QVERIFY2(run.err.contains(TableRegister::fileName()) && run.err.contains(named), qPrintable(run.err));
         QCOMPARE(rowCounts(), empty);
+    }
+    // Imported and exported again, the room's files are the room: the statistics of every day, the
+    // tables and the ones in use with their goods, and the goods with their stock. What counters do
+    // on the server afterwards (an opening, a charge, a checkout, a cash sale) is in the next export.
+    void exportWritesTheRoomBackWithTheServersChanges() {
+        QTemporaryDir work;
+        QVERIFY(work.isValid());
+        const QString room = work.filePath(QStringLiteral("room"));
+        QVERIFY(QDir().mkpath(room));
+        QVERIFY(makeRoom(room));
+        const Tool imported = runImport(room, url());
+        QVERIFY2(imported.code == 0, qPrintable(imported.out + imported.err));
+
+        const QString first = work.filePath(QStringLiteral("first")); // a directory not there yet
+        const Tool exported = runExport(url(), first);
+        QVERIFY2(exported.code == 0, qPrintable(exported.out + exported.err));
+        QVERIFY2(daysCsv(room).contains(QStringLiteral("2013年5月19日")), qPrintable(daysCsv(room)));
+        QCOMPARE(daysCsv(first), daysCsv(room));
+        QCOMPARE(registerRows(first), registerRows(room));
+        QCOMPARE(goodsRows(first), goodsRows(room));
+        QCOMPARE(dayRows(first, QDate(2013, 5, 19)), dayRows(room, QDate(2013, 5, 19)));
+        QStringList written = QDir(first).entryList(QDir::Files);
+        written.sort();
+        QStringList expected{GoodsStock::fileName(), kFirstDay, QStringLiteral("2013年5月20日收入统计"),
+                             TableRegister::fileName()};
+        expected.sort();
+        QCOMPARE(written, expected);
+
+        // Table 1 opened with tea charged; table 2 (the files' session) checked out; tea sold for cash.
+        ServerStore desk(*m_db, QStringLiteral("吧台"));
+        const StoreReply opened = desk.OpenTable(QStringLiteral("o1"), 1, QStringLiteral("小王"));
+        QVERIFY2(opened.outcome == StoreOutcome::Recorded, qPrintable(opened.message));
+        QVERIFY(desk.ChargeSession(QStringLiteral("c1"), opened.sessionId, {{QStringLiteral("茶"), 1}},
+                                   QStringLiteral("小王"))
+                    .recorded());
+        const std::optional<LiveState> live = desk.liveState();
+        QVERIFY(live && live->sessions.size() == 2 && live->sessions[1].tableNumber == 2);
+        CheckoutRequest checkout;
+        checkout.key = QStringLiteral("k2");
+        checkout.sessionId = live->sessions[1].id;
+        checkout.time = 4050;
+        checkout.goods = 1700;
+        checkout.paid = 5750;
+        checkout.hours = QStringLiteral("2.25");
+        QVERIFY(desk.CheckOut(checkout).recorded());
+        const StoreReply sold = desk.SellForCash(QStringLiteral("s1"), {{QStringLiteral("茶"), 2}}, QString());
+        QVERIFY2(sold.recorded(), qPrintable(sold.message));
+
+        const QString second = work.filePath(QStringLiteral("second"));
+        QVERIFY(QDir().mkpath(second)); // an empty directory takes the files too
+        const Tool again = runExport(url(), second);
+        QVERIFY2(again.code == 0, qPrintable(again.out + again.err));
+        QCOMPARE(daysCsv(second), daysCsv(room));
+        const QStringList tables = registerRows(second);
+        QCOMPARE(tables.size(), 2);
+        const QString start = dateTimeToText(opened.at.toLocalTime());
+        QCOMPARE(tables[0], QStringLiteral("1|桌球台|1号大厅|20|%1|、茶|12|1|10").arg(start));
+        QCOMPARE(tables[1], QStringLiteral("2|麻雀台|2号大厅|20||||0|10"));
+        QCOMPARE(goodsRows(second), QStringList({QStringLiteral("可乐|0|5|"), QStringLiteral("茶|21|12|T1")}));
+        // The server's day of the checkout and the sale: the sale, the later, on top.
+        const QStringList today = rows(QStringLiteral("SELECT MAX(day) FROM room_takings"));
+        QCOMPARE(dayRows(second, QDate::fromString(today.value(0), Qt::ISODate)),
+                 QStringList({QStringLiteral("茶|2|24"), QStringLiteral("2号台收费|2.25|57.5")}));
+    }
+
+    // A directory that holds anything, or a file where the directory would be, is never written into:
+    // not a byte of it changes.
+    void exportRefusesAPlaceThatHoldsSomething_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("plainFile"); // a file at the path itself, not one inside it
+        QTest::newRow("a room's register") << TableRegister::fileName() << false;
+        QTest::newRow("a hidden file") << QStringLiteral(".lock") << false;
+        QTest::newRow("a file, not a directory") << QString() << true;
+    }
+
+    void exportRefusesAPlaceThatHoldsSomething() {
+        QFETCH(QString, name);
+        QFETCH(bool, plainFile);
+        QTemporaryDir work;
+        QVERIFY(work.isValid());
+        const QString room = work.filePath(QStringLiteral("room"));
+        QVERIFY(QDir().mkpath(room) && makeRoom(room));
+        QVERIFY(runImport(room, url()).code == 0);
+        const QString target = work.filePath(QStringLiteral("target"));
+        const QString path = plainFile ? target : target + QLatin1Char('/') + name;
+        QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write("kept") == 4);
+        file.close();
+        const QStringList before = snapshot(work.path());
+
+        const Tool run = runExport(url(), target);
+        QCOMPARE(run.code, 1);
+        QVERIFY2(run.err.contains(target) &&
+                     run.err.contains(plainFile ? QStringLiteral("不是目录") : QStringLiteral("目录不是空的")),
+                 qPrintable(run.err));
+        QCOMPARE(snapshot(work.path()), before);
+    }
+
+    // The register's row is its table's number: a server that skips a number cannot be written as a
+    // register, and the export writes nothing rather than a register of other numbers.
+    void exportOfTablesWithAGapWritesNothing() {
+        ServerStore desk(*m_db, QStringLiteral("前台"));
+        QVERIFY(desk.PutTable({1, QStringLiteral("甲"), QStringLiteral("桌球台"), 2000, 10}).recorded());
+        QVERIFY(desk.PutTable({3, QStringLiteral("丙"), QStringLiteral("桌球台"), 2000, 10}).recorded());
+        QTemporaryDir work;
+        QVERIFY(work.isValid());
+        const QString target = work.filePath(QStringLiteral("target"));
+        const Tool run = runExport(url(), target);
+        QCOMPARE(run.code, 1);
+        QVERIFY2(run.err.contains(TableRegister::fileName()) && run.err.contains(QStringLiteral("没有第2台")),
+                 qPrintable(run.err));
+        QVERIFY(!QFileInfo::exists(target));
     }
 };
 
