@@ -29,14 +29,6 @@ public:
     QStringList texts;
 };
 
-// The takings book files a row under the day its clock shows: here, the day being written.
-class DayClock : public Clock {
-public:
-    QDateTime now() const override { return QDateTime(day, QTime(12, 0)); }
-    qint64 steadyMs() const override { return 0; }
-    QDate day;
-};
-
 QString unfit(const QString& what, const QString& text) {
     return QStringLiteral("%1“%2”有文件存不下的字符").arg(what, quotedInMessage(text));
 }
@@ -106,12 +98,13 @@ bool RoomExport::check(const RoomSnapshot& room) {
     return true;
 }
 
-bool RoomExport::write(const RoomSnapshot& room, const QString& directory, QStringList* lines) {
+bool RoomExport::write(const RoomSnapshot& room, const QString& directory, QStringList* lines,
+                       const FileWriter& writer) {
     if (!check(room))
         return false;
     if (!QDir().mkpath(directory))
         return fail(directory, QStringLiteral("无法建立目录"));
-    const DataDirectory data(directory);
+    const DataDirectory data(directory, writer);
 
     // The register as the program leaves it: the tables as "添加" made them, the ones in use as an
     // opening and the charges since left them, their seconds counted to the server's time.
@@ -156,11 +149,14 @@ bool RoomExport::write(const RoomSnapshot& room, const QString& directory, QStri
         if (messages.texts.isEmpty())
             stock.SaveGoods(messages);
         if (!messages.texts.isEmpty())
-            return fail(GoodsStock::fileName(), messages.texts.join(QLatin1Char('\n')));
+            // The first line says why; what follows it speaks of the goods on screen, which the tool has not.
+            return fail(GoodsStock::fileName(), messages.texts.first().section(QLatin1Char('\n'), 0, 0));
     }
     lines->append(QStringLiteral("商品：%1 种").arg(room.goods.size()));
 
-    DayClock clock;
+    // Each day's rows go to its file as rows the disk has not taken yet go at the next save: the day
+    // named by the file, not by the clock.
+    const SystemClock clock;
     TakingsBook book(data, clock);
     int days = 0;
     for (qsizetype k = 0; k < room.takings.size();) {
@@ -170,12 +166,16 @@ bool RoomExport::write(const RoomSnapshot& room, const QString& directory, QStri
             const RoomSnapshot::Takings& row = room.takings[k];
             rows.append({row.item, row.detail, fenToText(row.amount)});
         }
-        clock.day = QDate::fromString(day, Qt::ISODate);
-        KeptMessages messages;
+        const QString file = TakingsBook::fileNameFor(dayText(QDate::fromString(day, Qt::ISODate)));
         // The day's first row first: the book puts each under the header, so the newest ends on top.
-        if (!book.AddTakingsRows(rows, messages) || !messages.texts.isEmpty()) {
-            return fail(TakingsBook::fileNameFor(dayText(clock.day)),
-                        messages.texts.isEmpty() ? QStringLiteral("无法写入") : messages.texts.join(QLatin1Char('\n')));
+        book.keepPending(file, rows);
+        KeptMessages messages;
+        QString refused;
+        if (!book.writePending(messages, &refused) || !messages.texts.isEmpty()) {
+            m_error = refused.isEmpty() ? file : refused;
+            if (!messages.texts.isEmpty())
+                m_error += QLatin1Char('\n') + messages.texts.join(QLatin1Char('\n'));
+            return false;
         }
         ++days;
     }

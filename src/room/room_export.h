@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/safe_save.h"
 #include "ledger/server_store.h"
 
 #include <QString>
@@ -22,8 +23,10 @@ public:
     // why in error(), when they cannot.
     bool check(const RoomSnapshot& room);
     // Writes the files into the directory (made when it is not there). False, with the file's name
-    // and why in error(), when a file could not be written; `lines` gets what was written.
-    bool write(const RoomSnapshot& room, const QString& directory, QStringList* lines);
+    // and why in error(), when a file could not be written; `lines` gets what was written. Every
+    // file goes through `writer`'s safe save.
+    bool write(const RoomSnapshot& room, const QString& directory, QStringList* lines,
+               const FileWriter& writer = diskWriter());
     const QString& error() const { return m_error; }
 
 private:

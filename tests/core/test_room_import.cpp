@@ -9,6 +9,8 @@
 #include "ledger/ledger_database.h"
 #include "ledger/server_schema.h"
 #include "ledger/server_store.h"
+#include "room/room_export.h"
+#include "support/failing_writer.h"
 #include "support/manual_clock.h"
 #include "support/postgres_server.h"
 #include "support/register_file.h"
@@ -502,6 +504,40 @@ private Q_SLOTS:
         QVERIFY2(run.err.contains(TableRegister::fileName()) && run.err.contains(QStringLiteral("没有第2台")),
                  qPrintable(run.err));
         QVERIFY(!QFileInfo::exists(target));
+    }
+    // A disk that fills up under one of the files: the export fails naming that file and why, and
+    // what it had written before stays whole.
+    void anExportThatMeetsAFullDiskNamesTheFile_data() {
+        QTest::addColumn<QString>("file");
+        QTest::newRow("register") << TableRegister::fileName();
+        QTest::newRow("goods") << GoodsStock::fileName();
+        QTest::newRow("a day") << QStringLiteral("2013年5月20日收入统计");
+    }
+
+    void anExportThatMeetsAFullDiskNamesTheFile() {
+        QFETCH(QString, file);
+        QTemporaryDir work;
+        QVERIFY(work.isValid());
+        const QString room = work.filePath(QStringLiteral("room"));
+        QVERIFY(QDir().mkpath(room) && makeRoom(room));
+        QVERIFY(runImport(room, url()).code == 0);
+        ServerStore store(*m_db, QStringLiteral("导出"));
+        const std::optional<RoomSnapshot> snapshot = store.snapshot();
+        QVERIFY2(snapshot, qPrintable(store.errorString()));
+        FailingWriter writer;
+        writer.failOnly({file});
+        writer.failAfter(10);
+        const QString target = work.filePath(QStringLiteral("target"));
+        RoomExport files;
+        QStringList lines;
+        QVERIFY(!files.write(*snapshot, target, &lines, writer));
+        QVERIFY2(files.error().contains(file + QStringLiteral("：")) ||
+                     files.error().contains(file + QStringLiteral("”：")),
+                 qPrintable(files.error()));
+        QVERIFY2(!files.error().endsWith(QStringLiteral("：")), qPrintable(files.error())); // and says why
+        QVERIFY(!QFileInfo::exists(DataDirectory(target).filePath(file)));
+        if (file != TableRegister::fileName())
+            QCOMPARE(registerRows(target), registerRows(room));
     }
 };
 
