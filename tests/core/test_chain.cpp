@@ -12,19 +12,6 @@ using namespace cuemora;
 
 namespace {
 
-QString urlOf(const PostgresServer& server) {
-    return QStringLiteral("postgresql://postgres@/postgres?host=") + server.socketFolder();
-}
-
-LedgerLocation locationOf(const PostgresServer& server) {
-    LedgerLocation l;
-    l.engine = LedgerLocation::Engine::PostgreSQL;
-    l.path = server.socketFolder();
-    l.databaseName = QStringLiteral("postgres");
-    l.userName = QStringLiteral("postgres");
-    return l;
-}
-
 struct Tool {
     int code = -1;
     QString output;
@@ -71,23 +58,23 @@ private Q_SLOTS:
     // The room side: the first run switches logical replication on and asks for a restart; after
     // it the publication is made. Running it again changes nothing and succeeds.
     void preparesTheRooms() {
-        Tool first = runTool({QStringLiteral("chain-room"), urlOf(m_roomA), QStringLiteral("64MB")});
+        Tool first = runTool({QStringLiteral("chain-room"), m_roomA.url(), QStringLiteral("64MB")});
         QVERIFY2(first.code == 3, qPrintable(first.output));
         QVERIFY2(first.output.contains(QStringLiteral("重新启动")), qPrintable(first.output));
         QString why;
         QVERIFY2(m_roomA.shutDown(&why), qPrintable(why));
         QVERIFY2(m_roomA.start(&why), qPrintable(why));
         for (int k = 0; k < 2; ++k) {
-            const Tool again = runTool({QStringLiteral("chain-room"), urlOf(m_roomA), QStringLiteral("64MB")});
+            const Tool again = runTool({QStringLiteral("chain-room"), m_roomA.url(), QStringLiteral("64MB")});
             QVERIFY2(again.code == 0, qPrintable(again.output));
         }
-        const Tool b = runTool({QStringLiteral("chain-room"), urlOf(m_roomB)});
+        const Tool b = runTool({QStringLiteral("chain-room"), m_roomB.url()});
         QVERIFY2(b.code == 0, qPrintable(b.output));
         QVERIFY2(b.output.contains(QStringLiteral("cuemora_chain")), qPrintable(b.output));
 
         for (int k = 0; k < 2; ++k) {
             m_writers[k] = std::make_unique<LedgerDatabase>();
-            QCOMPARE(m_writers[k]->open(locationOf(k == 0 ? m_roomA : m_roomB), serverSchema()),
+            QCOMPARE(m_writers[k]->open((k == 0 ? m_roomA : m_roomB).location(), serverSchema()),
                      LedgerDatabase::OpenResult::Opened);
         }
         QCOMPARE(m_writers[0]->value(QStringLiteral("SELECT current_setting('max_slot_wal_keep_size')")).toString(),
@@ -96,7 +83,7 @@ private Q_SLOTS:
                  QStringLiteral("2GB"));
         QCOMPARE(m_writers[0]->value(QStringLiteral("SELECT current_setting('wal_level')")).toString(),
                  QStringLiteral("logical"));
-        const Tool wrongSize = runTool({QStringLiteral("chain-room"), urlOf(m_roomB), QStringLiteral("lots")});
+        const Tool wrongSize = runTool({QStringLiteral("chain-room"), m_roomB.url(), QStringLiteral("lots")});
         QVERIFY2(wrongSize.code == 1, qPrintable(wrongSize.output));
         QCOMPARE(m_writers[1]->value(QStringLiteral("SELECT current_setting('max_slot_wal_keep_size')")).toString(),
                  QStringLiteral("2GB"));
@@ -120,8 +107,8 @@ private Q_SLOTS:
         QFETCH(int, code);
         QFETCH(QString, told);
         if (arguments.size() == 1)
-            arguments.append(urlOf(m_roomA));
-        const Tool tool = runTool(QStringList{QStringLiteral("chain-central"), urlOf(m_central)} + arguments);
+            arguments.append(m_roomA.url());
+        const Tool tool = runTool(QStringList{QStringLiteral("chain-central"), m_central.url()} + arguments);
         QVERIFY2(tool.code == code, qPrintable(tool.output));
         QVERIFY2(tool.output.contains(told), qPrintable(tool.output));
         QVERIFY2(!tool.output.contains(QStringLiteral("hunter2")), qPrintable(tool.output));
@@ -132,11 +119,11 @@ private Q_SLOTS:
         write(0, QStringLiteral("before"), 10);
         write(1, QStringLiteral("before"), 10);
         for (const auto& [name, server] : {std::pair{QStringLiteral("a"), &m_roomA}, {QStringLiteral("b"), &m_roomB}}) {
-            const Tool tool = runTool({QStringLiteral("chain-central"), urlOf(m_central), name, urlOf(*server)});
+            const Tool tool = runTool({QStringLiteral("chain-central"), m_central.url(), name, server->url()});
             QVERIFY2(tool.code == 0, qPrintable(tool.output));
         }
         const Tool again =
-            runTool({QStringLiteral("chain-central"), urlOf(m_central), QStringLiteral("a"), urlOf(m_roomA)});
+            runTool({QStringLiteral("chain-central"), m_central.url(), QStringLiteral("a"), m_roomA.url()});
         QVERIFY2(again.code == 0 && again.output.contains(QStringLiteral("已经订阅")), qPrintable(again.output));
         openReader();
         QVERIFY(caughtUp(30'000));
@@ -182,7 +169,7 @@ private Q_SLOTS:
     // on; the central server copies that room again as the README says (drop its subscription,
     // delete its rows, chain-central again) and then holds every row once.
     void copiesARoomAgainAfterTheBound() {
-        const Tool bound = runTool({QStringLiteral("chain-room"), urlOf(m_roomA), QStringLiteral("1MB")});
+        const Tool bound = runTool({QStringLiteral("chain-room"), m_roomA.url(), QStringLiteral("1MB")});
         QVERIFY2(bound.code == 0, qPrintable(bound.output));
         m_reader.reset();
         QString why;
@@ -205,7 +192,7 @@ private Q_SLOTS:
         for (const char* table : {"room_sessions", "room_takings", "stock_movements"})
             QVERIFY(m_reader->run(QStringLiteral("DELETE FROM %1 WHERE room_id = 'a'").arg(QLatin1String(table))));
         const Tool again =
-            runTool({QStringLiteral("chain-central"), urlOf(m_central), QStringLiteral("a"), urlOf(m_roomA)});
+            runTool({QStringLiteral("chain-central"), m_central.url(), QStringLiteral("a"), m_roomA.url()});
         QVERIFY2(again.code == 0, qPrintable(again.output));
         QVERIFY(caughtUp(30'000));
         QCOMPARE(m_reader->value(QStringLiteral("SELECT count(*) FROM room_takings WHERE room_id = 'a'")).toInt(),
@@ -245,7 +232,7 @@ private:
 
     void openReader() {
         m_reader = std::make_unique<LedgerDatabase>();
-        QCOMPARE(m_reader->open(locationOf(m_central), serverSchema()), LedgerDatabase::OpenResult::Opened);
+        QCOMPARE(m_reader->open(m_central.location(), serverSchema()), LedgerDatabase::OpenResult::Opened);
     }
 
     // Every row of a room's three tables, as one text.

@@ -174,7 +174,7 @@ class TestRoomImport : public QObject {
     PostgresServer m_server;
     std::unique_ptr<LedgerDatabase> m_db;
 
-    QString url() const { return QStringLiteral("postgresql://postgres@/postgres?host=") + m_server.socketFolder(); }
+    QString url() const { return m_server.url(); }
 
     // Every row of a query, its values joined by "|", one string a row.
     QStringList rows(const QString& statement) {
@@ -209,28 +209,11 @@ private Q_SLOTS:
     // Each test on an empty server, its schema made as the tool makes it.
     void init() {
         m_db.reset();
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("cleaning"));
-            db.setHostName(m_server.socketFolder());
-            db.setDatabaseName(QStringLiteral("postgres"));
-            db.setUserName(QStringLiteral("postgres"));
-            QSqlQuery q(db);
-            const bool emptied = db.open() && q.exec(QStringLiteral("SET client_min_messages TO WARNING")) &&
-                                 q.exec(QStringLiteral("DROP SCHEMA public CASCADE")) &&
-                                 q.exec(QStringLiteral("CREATE SCHEMA public"));
-            const QString why = db.lastError().text() + q.lastError().text();
-            q = QSqlQuery();
-            db.close();
-            QVERIFY2(emptied, qPrintable(why));
-        }
-        QSqlDatabase::removeDatabase(QStringLiteral("cleaning"));
-        LedgerLocation l;
-        l.engine = LedgerLocation::Engine::PostgreSQL;
-        l.path = m_server.socketFolder();
-        l.databaseName = QStringLiteral("postgres");
-        l.userName = QStringLiteral("postgres");
+        QString why;
+        QVERIFY2(m_server.empty(&why), qPrintable(why));
         m_db = std::make_unique<LedgerDatabase>();
-        QVERIFY(m_db->open(l, serverSchema()) == LedgerDatabase::OpenResult::Opened && m_db->migrate());
+        QVERIFY(m_db->open(m_server.location(), serverSchema()) == LedgerDatabase::OpenResult::Opened &&
+                m_db->migrate());
     }
 
     void cleanupTestCase() { m_db.reset(); }

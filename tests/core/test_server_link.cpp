@@ -17,10 +17,7 @@ namespace {
 
 ServerAddress addressOf(const PostgresServer& server) {
     ServerAddress address;
-    address.location.engine = LedgerLocation::Engine::PostgreSQL;
-    address.location.path = server.socketFolder();
-    address.location.databaseName = QStringLiteral("postgres");
-    address.location.userName = QStringLiteral("postgres");
+    address.location = server.location();
     return address;
 }
 

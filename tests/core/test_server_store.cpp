@@ -49,14 +49,7 @@ class TestServerStore : public QObject {
     PostgresServer m_server;
     Counter m_front;
 
-    LedgerLocation location() const {
-        LedgerLocation l;
-        l.engine = LedgerLocation::Engine::PostgreSQL;
-        l.path = m_server.socketFolder();
-        l.databaseName = QStringLiteral("postgres");
-        l.userName = QStringLiteral("postgres");
-        return l;
-    }
+    LedgerLocation location() const { return m_server.location(); }
 
     Counter counter(const QString& name) const {
         Counter c;
@@ -126,21 +119,8 @@ private Q_SLOTS:
 
     void init() {
         m_front = {};
-        bool emptied = false;
         QString why;
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("cleaning"));
-            db.setHostName(m_server.socketFolder());
-            db.setDatabaseName(QStringLiteral("postgres"));
-            db.setUserName(QStringLiteral("postgres"));
-            QSqlQuery q(db);
-            emptied = db.open() && q.exec(QStringLiteral("SET client_min_messages TO WARNING")) &&
-                      q.exec(QStringLiteral("DROP SCHEMA public CASCADE")) &&
-                      q.exec(QStringLiteral("CREATE SCHEMA public"));
-            why = db.lastError().text() + q.lastError().text();
-        }
-        QSqlDatabase::removeDatabase(QStringLiteral("cleaning"));
-        QVERIFY2(emptied, qPrintable(why));
+        QVERIFY2(m_server.empty(&why), qPrintable(why));
         m_front = counter(kFront);
         QVERIFY(!m_front.store->roomId().isEmpty());
     }

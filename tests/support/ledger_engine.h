@@ -40,31 +40,13 @@ public:
         }
         if (!m_postgres)
             return true;
-        bool emptied = false;
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("cleaning"));
-            db.setHostName(m_server->socketFolder());
-            db.setDatabaseName(QStringLiteral("postgres"));
-            db.setUserName(QStringLiteral("postgres"));
-            QSqlQuery q(db);
-            emptied = db.open() && q.exec(QStringLiteral("DROP SCHEMA public CASCADE")) &&
-                      q.exec(QStringLiteral("CREATE SCHEMA public"));
-            if (!emptied)
-                *why = db.lastError().text() + q.lastError().text();
-        }
-        QSqlDatabase::removeDatabase(QStringLiteral("cleaning"));
-        return emptied;
+        return m_server->empty(why);
     }
 
     LedgerLocation location() const {
         if (!m_postgres)
             return LedgerLocation::sqliteFile(filePath(LedgerDatabase::fileName()));
-        LedgerLocation l;
-        l.engine = LedgerLocation::Engine::PostgreSQL;
-        l.path = m_server->socketFolder();
-        l.databaseName = QStringLiteral("postgres");
-        l.userName = QStringLiteral("postgres");
-        return l;
+        return m_server->location();
     }
 
     // The test function's own folder, and a file in it.

@@ -1,8 +1,13 @@
 #pragma once
 
+#include "ledger/ledger_database.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -70,6 +75,41 @@ public:
 
     // The folder of the socket: the "host" of a connection.
     QString socketFolder() const { return m_dir.path(); }
+
+    // The server's own database as the superuser, as the room's database is told where it is, and as
+    // a technician writes it for cuemora-grid.
+    LedgerLocation location() const {
+        LedgerLocation l;
+        l.engine = LedgerLocation::Engine::PostgreSQL;
+        l.path = socketFolder();
+        l.databaseName = QStringLiteral("postgres");
+        l.userName = QStringLiteral("postgres");
+        return l;
+    }
+    QString url() const { return QStringLiteral("postgresql://postgres@/postgres?host=") + socketFolder(); }
+
+    // Empties that database past any schema of the program's (which would refuse a database holding
+    // steps it does not know), so that each test begins on an empty one.
+    bool empty(QString* why) const {
+        const QString name = QStringLiteral("cleaning");
+        bool emptied = false;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
+            db.setHostName(socketFolder());
+            db.setDatabaseName(QStringLiteral("postgres"));
+            db.setUserName(QStringLiteral("postgres"));
+            QSqlQuery q(db);
+            emptied = db.open() && q.exec(QStringLiteral("SET client_min_messages TO WARNING")) &&
+                      q.exec(QStringLiteral("DROP SCHEMA public CASCADE")) &&
+                      q.exec(QStringLiteral("CREATE SCHEMA public"));
+            if (!emptied)
+                *why = db.lastError().text() + q.lastError().text();
+            q = QSqlQuery();
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(name);
+        return emptied;
+    }
 
 private:
     bool initialize(QString* why) {
