@@ -82,9 +82,14 @@ cuemora_windows_build_sqlite() {
 
 # The configure options of qtbase: only the modules the program and its tests use (Core, Gui,
 # Widgets, PrintSupport, Test, Sql with SQLite, and Network for the local socket that brings a
-# running program forward), none of OpenGL, D-Bus, examples or Qt's own tests. Debian's source
-# leaves out 3rdparty/wintab (hence no tablet events) and 3rdparty/sqlite (hence the SQLite above);
-# without OpenGL the Windows platform plugin must not choose a GL at run time (dynamicgl).
+# running program forward and for the password hashing), none of OpenGL, D-Bus, examples or Qt's
+# own tests. Debian's source leaves out 3rdparty/wintab (hence no tablet events) and 3rdparty/sqlite
+# (hence the SQLite above); without OpenGL the Windows platform plugin must not choose a GL at run
+# time (dynamicgl). Nor what the program never asks of Qt, which also keeps the build within the
+# time CI has: TLS, HTTP and DNS lookups (no network but the local socket), TUIO touch, the FreeType
+# engine (Windows draws text with its own), JPEG and GIF (the register's pictures are bitmaps, read
+# by the program itself). Direct2D stays: Qt builds its DirectWrite font engine, which the Windows
+# print engine needs, only with it.
 cuemora_windows_qt_options() {
     local prefix=$1 sqlite=$2
     printf '%s\n' \
@@ -104,6 +109,14 @@ cuemora_windows_qt_options() {
         -DFEATURE_concurrent=OFF \
         -DFEATURE_xml=OFF \
         -DFEATURE_openssl=OFF \
+        -DFEATURE_ssl=OFF \
+        -DFEATURE_schannel=OFF \
+        -DFEATURE_http=OFF \
+        -DFEATURE_dnslookup=OFF \
+        -DFEATURE_tuiotouch=OFF \
+        -DFEATURE_freetype=OFF \
+        -DFEATURE_jpeg=OFF \
+        -DFEATURE_gif=OFF \
         -DFEATURE_sql=ON \
         -DFEATURE_sql_sqlite=ON \
         -DFEATURE_system_sqlite=ON \
