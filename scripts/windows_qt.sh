@@ -86,10 +86,10 @@ cuemora_windows_build_sqlite() {
 # own tests. Debian's source leaves out 3rdparty/wintab (hence no tablet events) and 3rdparty/sqlite
 # (hence the SQLite above); without OpenGL the Windows platform plugin must not choose a GL at run
 # time (dynamicgl). Nor what the program never asks of Qt, which also keeps the build within the
-# time CI has: TLS, HTTP and DNS lookups (no network but the local socket), TUIO touch, the FreeType
-# engine (Windows draws text with its own), JPEG and GIF (the register's pictures are bitmaps, read
-# by the program itself). Direct2D stays: Qt builds its DirectWrite font engine, which the Windows
-# print engine needs, only with it.
+# time CI has: TLS, HTTP and DNS lookups (no network but the local socket), TUIO touch, JPEG and GIF
+# (the register's pictures are bitmaps, read by the program itself). Direct2D and FreeType stay: Qt
+# builds its DirectWrite font engine, which the Windows print engine needs, only with Direct2D, and
+# the offscreen platform that the tests run on only with FreeType.
 cuemora_windows_qt_options() {
     local prefix=$1 sqlite=$2
     printf '%s\n' \
@@ -114,7 +114,6 @@ cuemora_windows_qt_options() {
         -DFEATURE_http=OFF \
         -DFEATURE_dnslookup=OFF \
         -DFEATURE_tuiotouch=OFF \
-        -DFEATURE_freetype=OFF \
         -DFEATURE_jpeg=OFF \
         -DFEATURE_gif=OFF \
         -DFEATURE_sql=ON \
