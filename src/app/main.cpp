@@ -2,8 +2,10 @@
 #include "app/instance_activation.h"
 #include "app/main_window.h"
 #include "app/message_box_service.h"
+#include "app/server_settings.h"
 #include "app/startup.h"
 #include "common/platform.h"
+#include "ledger/server_address.h"
 #include "room/room.h"
 
 #include <QApplication>
@@ -22,7 +24,8 @@ int main(int argc, char** argv) {
         QApplication::setFont(font);
     }
     cuemora::loadQtChineseTranslations(app);
-    const QString dataDirectory = cuemora::dataDirectoryFromCommandLine(app);
+    const cuemora::StartChoices choices = cuemora::startChoices(app);
+    const QString dataDirectory = choices.dataDirectory;
 
     // A second start on the same directory calls the running program forward and ends here.
     if (cuemora::InstanceActivation::callRunning(dataDirectory))
@@ -31,6 +34,19 @@ int main(int argc, char** argv) {
     cuemora::MessageBoxService messages;
     cuemora::SystemClock clock;
     cuemora::Room room(cuemora::DataDirectory(dataDirectory), clock, messages);
+    // Several counters on one room: the room lives on its server (the command line's, or the one the
+    // setup page kept). None: the data directory's files, as ever.
+    if (const cuemora::ServerChoice server = cuemora::chosenServer(choices); !server.url.isEmpty()) {
+        QString why;
+        const std::optional<cuemora::ServerAddress> address = cuemora::ServerAddress::parse(server.url, &why);
+        if (!address) {
+            messages.inform(QStringLiteral("房间服务器的地址不对：%1\n请在命令行用 --server 给出正确的地址，"
+                                           "或用 --server \"\" 这次不连服务器启动，再到设置页改正。")
+                                .arg(why));
+            return 1;
+        }
+        room.useServer(*address, server.counter);
+    }
     if (!room.open())
         return 1;
 

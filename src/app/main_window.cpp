@@ -129,6 +129,7 @@ MainWindow::MainWindow(Room& room, TrayCheck notificationAreaAvailable, QWidget*
     ConnectPackages();
     ConnectMembers();
     ConnectShifts();
+    ConnectServer();
     // Tables that came back in use after a power cut or a crash have had their seconds brought up to
     // their start times by the room as it opened; the clock counts on from there at once.
     connect(&m_room, &Room::clockStarted, this, &MainWindow::StartClock);

@@ -10,6 +10,7 @@
 #include <memory>
 
 class QComboBox;
+class QLabel;
 class QMenu;
 class QMessageBox;
 class QPushButton;
@@ -119,6 +120,11 @@ private:
     // "会员" on the setup page: the member page, behind the login (main_window_members.cpp).
     void ConnectMembers();
     void ShowMembers();
+    // On a room server: the banner while the server is away, the windows following the others'
+    // changes, and "服务器" on the setup page (main_window_server.cpp).
+    void ConnectServer();
+    void ShowServerSettings();
+    void ShowServerLost(const QString& reason);
     void FillPackageList();
     void OpenTableOnPackage();
     void WarnOfPackage(int n, bool ended);
@@ -197,6 +203,7 @@ private:
     TableBoard* m_board = nullptr;
     QPushButton* m_boardButton = nullptr;
     QPushButton* m_pauseButton = nullptr;
+    QLabel* m_serverBanner = nullptr;
     QComboBox* m_packageList = nullptr;
     QPushButton* m_packageButton = nullptr;
     QMessageBox* m_packageNotice = nullptr; // one message, shown again for each warning

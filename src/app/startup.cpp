@@ -19,10 +19,22 @@ struct CommandLine {
         QStringLiteral("data-dir"),
         QStringLiteral("数据文件所在的目录，没有就新建。不给时用程序所在的目录，那里不能写入时用用户的数据目录。"),
         QStringLiteral("DIR")};
+    QCommandLineOption server{
+        QStringLiteral("server"),
+        QStringLiteral("房间服务器（PostgreSQL）的地址，几个收银台共用一个房间时用，例如 "
+                       "postgresql://cuemora@192.168.1.10/room。不给时用设置页里存的地址；给空的地址（\"\"）时这次"
+                       "不连服务器，只用数据目录里的文件。"),
+        QStringLiteral("URL")};
+    QCommandLineOption counter{QStringLiteral("counter"),
+                               QStringLiteral("这个收银台在房间服务器上的名字（如“前台”“吧台”）；不给时用设置页里存的，"
+                                              "再没有就用电脑名。"),
+                               QStringLiteral("NAME")};
 
     CommandLine() {
         parser.setApplicationDescription(QStringLiteral("Cuemora：桌球、麻雀室的前台程序。"));
         parser.addOption(dataDir);
+        parser.addOption(server);
+        parser.addOption(counter);
     }
 };
 
@@ -46,9 +58,19 @@ void answerHelpAndVersion(int argc, char** argv) {
 }
 
 QString dataDirectoryFromCommandLine(const QCoreApplication& app) {
+    return startChoices(app).dataDirectory;
+}
+
+StartChoices startChoices(const QCoreApplication& app) {
     CommandLine line;
     line.parser.process(app);
-    return chooseDataDirectory(line.parser.value(line.dataDir), QCoreApplication::applicationDirPath());
+    StartChoices choices;
+    choices.dataDirectory =
+        chooseDataDirectory(line.parser.value(line.dataDir), QCoreApplication::applicationDirPath());
+    choices.serverGiven = line.parser.isSet(line.server);
+    choices.server = line.parser.value(line.server).trimmed();
+    choices.counter = line.parser.value(line.counter).trimmed();
+    return choices;
 }
 
 void loadQtChineseTranslations(QCoreApplication& app) {

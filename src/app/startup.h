@@ -17,6 +17,16 @@ namespace cuemora {
 void answerHelpAndVersion(int argc, char** argv);
 QString dataDirectoryFromCommandLine(const QCoreApplication& app);
 
+// What the command line chose: the data directory, and the room server ("--server URL", given empty
+// for none this run) with this counter's name there ("--counter NAME").
+struct StartChoices {
+    QString dataDirectory;
+    bool serverGiven = false;
+    QString server;
+    QString counter;
+};
+StartChoices startChoices(const QCoreApplication& app);
+
 // Qt's own Chinese texts, so that the standard buttons read 确定, 是 and 否.
 void loadQtChineseTranslations(QCoreApplication& app);
 

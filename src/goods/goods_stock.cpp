@@ -58,6 +58,11 @@ void GoodsStock::ReloadGoods(MessageService& messages) {
     }
 }
 
+void GoodsStock::clearGoods() {
+    m_grid.setRowCount(1);
+    WriteGoodsHeader();
+}
+
 QStringList GoodsStock::names() const {
     QStringList names;
     const int rows = m_grid.rowCount();

@@ -40,6 +40,8 @@ public:
     // a price that is no amount (common/amounts.h).
     bool AddGoods(const QString& name, const QString& quantity, const QString& price, const QString& code,
                   MessageService& messages);
+    // No goods: the header alone (the goods of a room server are put in anew at each read).
+    void clearGoods();
     // Removes every row of that name. A name with a character the file cannot hold matches nothing.
     void DeleteGoods(const QString& name);
     // True when some row bears that name, as DeleteGoods matches it.

@@ -85,7 +85,8 @@ bool LedgerDatabase::connect() {
         db.setDatabaseName(m_location.databaseName);
         db.setUserName(m_location.userName);
         db.setPassword(m_location.password);
-        db.setConnectOptions(QStringLiteral("connect_timeout=10"));
+        db.setConnectOptions(m_location.connectOptions.isEmpty() ? QStringLiteral("connect_timeout=10")
+                                                                 : m_location.connectOptions);
     }
     if (!db.open()) {
         m_error = sqlReason(db.lastError());

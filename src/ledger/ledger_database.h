@@ -22,6 +22,9 @@ struct LedgerLocation {
     QString databaseName;
     QString userName;
     QString password;
+    // PostgreSQL: libpq's settings of the connection (Qt's connect options); empty for a 10 s
+    // connect timeout alone.
+    QString connectOptions;
 
     static LedgerLocation sqliteFile(const QString& path);
 };

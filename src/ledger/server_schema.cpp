@@ -128,6 +128,11 @@ const QList<SchemaStep>& serverSchema() {
                             .arg(QLatin1String(table)));
         }
         all.append({QStringLiteral("live.1"), live});
+        // A pause or its end changes what every counter charges for the table: announced too.
+        all.append({QStringLiteral("live.2"),
+                    {QStringLiteral("CREATE TRIGGER session_pauses_announced AFTER INSERT OR UPDATE OR DELETE OR"
+                                    " TRUNCATE ON session_pauses FOR EACH STATEMENT EXECUTE FUNCTION"
+                                    " cuemora_announce_change()")}});
         return all;
     }();
     return steps;

@@ -41,10 +41,17 @@ const QVariant kNoSession(QMetaType::fromType<qint64>());
 ServerStore::ServerStore(LedgerDatabase& database, QString counter)
     : m_db(database)
     , m_counter(std::move(counter)) {
-    reload();
+    // A counter makes its store before it connects: the id is read once the database is open.
+    if (m_db.isOpen())
+        reload();
 }
 
 bool ServerStore::reload() {
+    if (!m_db.isOpen()) {
+        m_roomId.clear();
+        m_error = QStringLiteral("服务器的数据库没有打开");
+        return false;
+    }
     m_roomId = m_db.value(QStringLiteral("SELECT value FROM room_settings WHERE name = 'room_id'")).toString();
     if (m_roomId.isEmpty()) {
         m_error = QStringLiteral("服务器上没有店的编号：") + m_db.errorString();
@@ -357,6 +364,51 @@ StoreReply ServerStore::OpenTable(const QString& key, int tableNumber, const QSt
             }
         }
         return refuse(r, QStringLiteral("%1刚刚开台又结账了，请再开一次").arg(tableText(tableNumber)));
+    });
+}
+
+StoreReply ServerStore::MoveSession(qint64 sessionId, int toTable) {
+    StoreReply reply;
+    reply.sessionId = sessionId;
+    reply.tableNumber = toTable;
+    return transact(QStringLiteral("换台"), reply, [&](StoreReply& r) {
+        QSqlQuery session = m_db.prepare(QStringLiteral("SELECT table_number, closed_at IS NULL, opened_at"
+                                                        " FROM room_sessions WHERE room_id = ? AND id = ? FOR UPDATE"));
+        if (!m_db.exec(session, {m_roomId, sessionId}))
+            return Step::Error;
+        if (!session.next())
+            return refuse(r, QStringLiteral("服务器上没有这一场，没有换台"));
+        const int from = session.value(0).toInt();
+        r.at = session.value(2).toDateTime();
+        if (from == toTable)
+            return Step::Already;
+        if (!session.value(1).toBool())
+            return refuse(r, QStringLiteral("%1已由另一个收银台结账，没有换台").arg(tableText(from)));
+        QSqlQuery table =
+            m_db.prepare(QStringLiteral("SELECT name FROM room_tables WHERE room_id = ? AND table_number = ?"));
+        if (!m_db.exec(table, {m_roomId, toTable}))
+            return Step::Error;
+        if (!table.next())
+            return refuse(r, QStringLiteral("没有序号为“%1”的台，请输入台的序号").arg(toTable));
+        // Of a move and an opening of the same free table at once, the index lets one through; the
+        // other finds the table taken (the savepoint keeps this transaction usable to say so).
+        if (!m_db.run(QStringLiteral("SAVEPOINT move_session")))
+            return Step::Error;
+        QSqlQuery move =
+            m_db.prepare(QStringLiteral("UPDATE room_sessions SET table_number = ? WHERE room_id = ? AND id = ?"));
+        if (m_db.exec(move, {toTable, m_roomId, sessionId}))
+            return Step::Commit;
+        if (!m_db.run(QStringLiteral("ROLLBACK TO SAVEPOINT move_session")))
+            return Step::Error;
+        QSqlQuery taken =
+            m_db.prepare(QStringLiteral("SELECT opened_counter FROM room_sessions"
+                                        " WHERE room_id = ? AND table_number = ? AND closed_at IS NULL"));
+        if (!m_db.exec(taken, {m_roomId, toTable}))
+            return Step::Error;
+        if (taken.next())
+            return refuse(r, QStringLiteral("%1已由收银台（%2）开台，请重新选择空闲的台")
+                                 .arg(tableText(toTable), taken.value(0).toString()));
+        return Step::Error;
     });
 }
 
@@ -718,7 +770,7 @@ std::optional<LiveState> ServerStore::liveState() {
     return state;
 }
 
-std::optional<RoomSnapshot> ServerStore::snapshot() {
+std::optional<RoomSnapshot> ServerStore::snapshot(Takings withTakings) {
     if (m_roomId.isEmpty() && !reload())
         return std::nullopt;
     RoomSnapshot room;
@@ -750,7 +802,8 @@ std::optional<RoomSnapshot> ServerStore::snapshot() {
         QHash<qint64, qsizetype> index;
         while (sessions.next()) {
             index.insert(sessions.value(0).toLongLong(), room.sessions.size());
-            room.sessions.append({sessions.value(1).toInt(), sessions.value(2).toDateTime(), QString(), 0});
+            room.sessions.append(
+                {sessions.value(1).toInt(), sessions.value(0).toLongLong(), sessions.value(2).toDateTime(), QString(), 0});
         }
         // The charge an import made holds the register's goods as the files listed them; every other
         // charge is one goods of a sale list, which the register lists after a "、".
@@ -778,6 +831,10 @@ std::optional<RoomSnapshot> ServerStore::snapshot() {
         while (goods.next()) {
             room.goods.append({goods.value(0).toString(), goods.value(1).toLongLong(), goods.value(2).toString(),
                                goods.value(3).toLongLong()});
+        }
+        if (withTakings == Takings::Without) {
+            read = true;
+            return true;
         }
         // A day's rows in the order they were taken; the rows of one operation (and of one import) by
         // their line.

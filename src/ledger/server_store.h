@@ -94,6 +94,7 @@ struct LiveState {
 struct RoomSnapshot {
     struct OpenSession {
         int tableNumber = 0;
+        qint64 id = 0;
         QDateTime openedAt;
         QString goodsNames; // as the register lists them: "、" before each goods charged
         Fen goods = 0;
@@ -160,6 +161,11 @@ public:
     StoreReply SellForCash(const QString& key, const QList<GoodsLine>& lines, const QString& operatorName);
     // Checks a session out: its close and its takings row in one transaction.
     StoreReply CheckOut(const CheckoutRequest& request);
+    // The guests of an open session go to the free table `toTable` (换台): the session, its start and
+    // its charges go with them. Refused when the table is in use (the database's one open session per
+    // table decides between two counters) or the session is closed; a session already at `toTable`
+    // is AlreadyRecorded, so a move whose reply was lost can be sent again.
+    StoreReply MoveSession(qint64 sessionId, int toTable);
 
     // --- Moving a room's files onto the server ------------------------------------------------
     // Each routine records under keys made from what it imports, so that an import run again finds
@@ -184,8 +190,10 @@ public:
     // (errorString() says why).
     std::optional<LiveState> liveState();
     // The room as one consistent moment of the server; nullopt when it could not be read
-    // (errorString() says why).
-    std::optional<RoomSnapshot> snapshot();
+    // (errorString() says why). Without the takings it is the live room a counter shows, read again
+    // at each change: the takings of every day would make that read grow with the room's age.
+    enum class Takings { With, Without };
+    std::optional<RoomSnapshot> snapshot(Takings takings = Takings::With);
     // The stock of goods (the sum of their movements); nullopt for goods the server does not know.
     std::optional<qint64> stockOf(const QString& goods);
 

@@ -109,8 +109,13 @@ bool Room::open() {
     // Only now that this program holds the directory: another one's save is never taken for stray.
     removeStraySaves(m_data);
     // A directory that cannot be written cannot hold the database either: that was told already.
-    if (writable)
+    // On a room server the database is the server's: without it there is no room to show.
+    if (m_server) {
+        if (!openOnServer())
+            return false;
+    } else if (writable) {
         openLedger();
+    }
     // The day's first start keeps the files as the last evening left them, before anything here
     // loads, sets aside or writes one. A directory that cannot be written has been told already.
     if (writable && !m_backup.hasToday())
@@ -118,9 +123,12 @@ bool Room::open() {
     migrateLedger();
 
     // A missing file leaves the empty register; an unreadable one is set aside, so that the next
-    // save does not write over the tables it may still hold.
+    // save does not write over the tables it may still hold. On a room server the file is this
+    // counter's copy: the room is read from the server below.
     QString why;
-    const GridFileLoad load = loadKeepingDamaged(m_tables.grid(), m_data, TableRegister::fileName(), m_messages, &why);
+    const GridFileLoad load = m_server ? GridFileLoad::Loaded
+                                       : loadKeepingDamaged(m_tables.grid(), m_data, TableRegister::fileName(),
+                                                            m_messages, &why);
     // What is not a file at all was named as such already.
     if (load == GridFileLoad::NotAFile)
         m_tablesKeptAside = true;
@@ -134,9 +142,15 @@ bool Room::open() {
     }
     loadPriceRules();
     finishIntents();
+    if (m_server && !ReadServer()) {
+        m_log.unrecorded().inform(QStringLiteral("从房间服务器读不到台和商品（%1），程序不能启动。")
+                                      .arg(m_server->store().errorString()));
+        return false;
+    }
     loadSessions();
     m_tables.RefreshPictures();
-    m_goods.ReloadGoods(m_messages);
+    if (!m_server)
+        m_goods.ReloadGoods(m_messages);
     m_accounts.EnsureAccountFile();
     // The account file is read at each login; what is no file is named now, once.
     if (const FileKind kind = fileKindAt(m_data.filePath(AccountBook::fileName()));
@@ -146,6 +160,12 @@ bool Room::open() {
     // What became of the database is told after the room's own files: those hold the tables.
     if (!m_ledgerNotice.isEmpty())
         m_messages.show(Message{m_ledgerNotice, MessageButtons::Ok, MessageIcon::Warning});
+    if (m_server) {
+        // The server counted the tables in use while no counter ran: nothing to recover here.
+        if (m_tables.lastTableInUse() > 0)
+            startClock();
+        return true;
+    }
     recoverTablesInUse();
     return true;
 }
@@ -388,6 +408,8 @@ OpenOutcome Room::OpenTableOnPackage(const QString& typed, const Package& packag
 }
 
 bool Room::PauseTable(int n) {
+    if (refusedWhileAway())
+        return false;
     if (!m_tables.isTable(n) || !m_tables.isInUse(n)) {
         m_messages.inform(QStringLiteral("第%1台没有在使用，不能暂停").arg(n));
         return false;
@@ -407,6 +429,8 @@ bool Room::PauseTable(int n) {
 }
 
 bool Room::ResumeTable(int n) {
+    if (refusedWhileAway())
+        return false;
     if (!isPaused(n) || !m_tables.isInUse(n)) {
         m_messages.inform(QStringLiteral("第%1台没有暂停，不用继续").arg(n));
         return false;
@@ -488,6 +512,8 @@ bool Room::checkEditInPlace(int row, int column, const QString& text) {
 void Room::registerEditedInPlace(int row, int column, const QString& before) {
     // A type typed in place decides the row's picture.
     m_tables.RefreshPictures();
+    if (m_server && !putOnServer(row, row))
+        return;
     saveTables();
     m_log.record(QStringLiteral("改台"), {tableText(row), QStringLiteral("%1：%2 → %3")
                                                               .arg(m_tables.grid().cellText(0, column), before,
@@ -501,21 +527,34 @@ QString Room::tableText(qint64 n) const {
 }
 
 OpenOutcome Room::OpenFreeTable(TableType type, int chosen) {
-    const OpenOutcome outcome = openChosenTable(m_tables, type, chosen, m_clock, m_messages);
+    if (refusedWhileAway())
+        return {};
+    OpenOutcome outcome = openChosenTable(m_tables, type, chosen, m_clock, m_messages);
+    if (outcome.started && m_server && !openedOnServer(outcome.table))
+        outcome.started = false;
     tableStarted(outcome);
     return outcome;
 }
 
 OpenOutcome Room::OpenTableByNumber(const QString& typed) {
+    if (refusedWhileAway())
+        return {};
     // Starting a table in use afresh throws its time, and so its charge, away: only the owner may.
+    // On a room server the session is another counter's business too: it is checked out instead.
     const auto ownerAllows = [this](int n) {
+        if (m_server) {
+            m_messages.inform(QStringLiteral("%1正在使用中。多台收银时不能重新开台，请先结账。").arg(tableText(n)));
+            return false;
+        }
         return ApproveByOwner({QStringLiteral("重新开台"),
                                QStringLiteral("%1已用%2秒，重新开台从头计时")
                                    .arg(tableText(n), m_tables.grid().cellText(n, RegisterColumn::Seconds)),
                                true})
             .given;
     };
-    const OpenOutcome outcome = openTypedTable(m_tables, typed, m_clock, m_messages, ownerAllows);
+    OpenOutcome outcome = openTypedTable(m_tables, typed, m_clock, m_messages, ownerAllows);
+    if (outcome.started && m_server && !openedOnServer(outcome.table))
+        outcome.started = false;
     tableStarted(outcome);
     return outcome;
 }
@@ -534,7 +573,11 @@ void Room::tableStarted(const OpenOutcome& outcome) {
 }
 
 ChangeOutcome Room::ChangeTable(TableType type, int from, int to) {
-    const ChangeOutcome outcome = moveGuestsToTable(m_tables, type, from, to, m_messages);
+    if (refusedWhileAway())
+        return {};
+    ChangeOutcome outcome = moveGuestsToTable(m_tables, type, from, to, m_messages);
+    if (outcome.moved && m_server && !movedOnServer(from, to))
+        outcome.moved = false;
     if (outcome.moved) {
         IntentOperation change;
         change.kind = IntentOperation::Kind::ChangeTable;
@@ -571,7 +614,7 @@ bool Room::requireLogin() {
 }
 
 int Room::AddTables(const AddTablesInput& input) {
-    if (!requireLogin())
+    if (!requireLogin() || refusedWhileAway())
         return 0;
     const int before = m_tables.grid().rowCount();
     const int added = appendTables(m_tables, input, m_messages);
@@ -589,9 +632,11 @@ int Room::AddTables(const AddTablesInput& input) {
         return 0;
     }
     m_resetPending = false;
-    saveTables();
     const int last = m_tables.tableCount();
     const int first = last - added + 1;
+    if (m_server && !putOnServer(first, last))
+        return 0;
+    saveTables();
     m_log.record(
         QStringLiteral("添加"),
         {first == last ? QStringLiteral("第%1台").arg(first) : QStringLiteral("第%1台到第%2台").arg(first).arg(last),
@@ -602,6 +647,10 @@ int Room::AddTables(const AddTablesInput& input) {
 bool Room::ResetRegister() {
     if (!requireLogin())
         return false;
+    if (m_server) {
+        m_messages.inform(QStringLiteral("多台收银时台在房间服务器上，不能在收银台上重设。"));
+        return false;
+    }
     if (const int inUse = m_tables.lastTableInUse(); inUse > 0) {
         m_messages.inform(QStringLiteral("第%1台还在使用中，不能重设。请先给使用中的台结账。").arg(inUse));
         return false;
@@ -773,6 +822,10 @@ bool Room::PaymentRefused(const ConfirmInput& input, const PaymentTexts& payment
 
 CheckoutOutcome Room::ConfirmCheckout(const ConfirmInput& input, const PaymentTexts& texts) {
     m_lastPayment.reset();
+    if (refusedWhileAway()) {
+        m_tables.RefreshPictures();
+        return CheckoutOutcome{CheckoutResult::PaymentRefused};
+    }
     const qint64 n = truncateToWhole(textToNumber(input.tableNumber));
     // Parts that do not make the bill are told before anything is asked: the window stays open.
     if (PaymentRefused(input, texts)) {
@@ -814,7 +867,12 @@ CheckoutOutcome Room::ConfirmCheckout(const ConfirmInput& input, const PaymentTe
     // After the Yes and the checks of the bill, before the takings row: the payment reaches the
     // database, keyed by its session. The intent that names it goes first, so a kill from here on
     // is finished at the start: the payment recorded there at most once, the row written once.
+    bool goneOnServer = false;
     const auto recordPayment = [&] {
+        // On a room server the server's checkout comes first: of two counters, the one it refuses
+        // records nothing here.
+        if (m_server && !checkedOutOnServer(static_cast<int>(n), recorded, &goneOnServer))
+            return false;
         if (!payment)
             return true; // cash alone without the database: as the desk always worked
         // The table is in use with this session, so a payment already under its key is another
@@ -857,6 +915,8 @@ CheckoutOutcome Room::ConfirmCheckout(const ConfirmInput& input, const PaymentTe
         },
         recordPayment);
     m_tables.RefreshPictures();
+    if (goneOnServer)
+        return CheckoutOutcome{CheckoutResult::Gone};
     if (!outcome)
         return outcome;
     forgetSession(n);
@@ -899,10 +959,19 @@ void Room::CancelCheckout() {
 }
 
 void Room::ReloadGoods() {
+    if (m_server) {
+        ReadServer();
+        return;
+    }
     m_goods.ReloadGoods(m_messages);
 }
 
 bool Room::SaveGoods() {
+    if (m_server) {
+        m_messages.inform(QStringLiteral("多台收银时商品和库存在房间服务器上：请用“cuemora-grid import”入库。"));
+        ReadServer();
+        return false;
+    }
     backUp();
     if (!m_goods.SaveGoods(m_messages))
         return false;
@@ -995,7 +1064,9 @@ bool Room::CashCheckout(const CashPayment& cash, const PaymentTexts& given) {
     PaymentTexts texts = given;
     if (texts.cashTendered.isEmpty())
         texts.cashTendered = cash.paid;
-    if (SalePaymentRefused(texts))
+    if (refusedWhileAway() || SalePaymentRefused(texts))
+        return false;
+    if (m_server && !soldOnServer())
         return false;
     IntentOperation sale;
     sale.kind = IntentOperation::Kind::CashSale;
@@ -1056,6 +1127,12 @@ bool Room::CashCheckout(const CashPayment& cash, const PaymentTexts& given) {
 }
 
 bool Room::ChargeToTable(int chosen) {
+    if (refusedWhileAway())
+        return false;
+    // The server's charge first: the goods leave its stock, or the sale stays on screen.
+    if (m_server && m_tables.isTable(chosen) && m_tables.isInUse(chosen) && m_sale.grid().rowCount() > 1 &&
+        !chargedOnServer(chosen))
+        return false;
     IntentOperation charge;
     charge.kind = IntentOperation::Kind::Charge;
     if (m_tables.isTable(chosen)) {
@@ -1072,12 +1149,19 @@ bool Room::ChargeToTable(int chosen) {
     charge.registerLanded = false;
     beginIntent(charge);
     saveTables();
+    // The server's goods names and total replace the ones worked out here (its prices decide).
+    if (m_server)
+        ReadServer();
     m_log.record(QStringLiteral("记账"),
                  {tableText(chosen), saleText(m_sale), QStringLiteral("合计 ") + m_sale.UpdateSaleTotal()});
     return true;
 }
 
 bool Room::DeleteGoods(const QString& name) {
+    if (m_server) {
+        m_messages.inform(QStringLiteral("多台收银时商品在房间服务器上，不能在收银台上删除。"));
+        return false;
+    }
     if (!m_goods.hasGoodsNamed(name))
         return false;
     if (!ApproveByOwner({QStringLiteral("删除商品"), name}).given)
@@ -1351,7 +1435,8 @@ bool Room::RetryPendingTakings() {
 }
 
 QString Room::exitRefusal() const {
-    const QString tables = cuemora::exitRefusal(m_tables);
+    // On a room server the tables in use are the server's: they run on without this counter.
+    const QString tables = m_server ? QString() : cuemora::exitRefusal(m_tables);
     if (!tables.isEmpty())
         return tables;
     const int pending = m_takings.pendingRowCount();
@@ -1527,6 +1612,8 @@ std::optional<Shift> Room::currentShift() {
 }
 
 bool Room::OpenShift(const QString& floatText) {
+    if (refusedWhileAway())
+        return false;
     if (!m_ledger.isOpen()) {
         m_messages.inform(QStringLiteral("数据库没有打开，不能开班"));
         return false;
@@ -1554,6 +1641,8 @@ std::optional<ShiftFigures> Room::currentShiftFigures() {
 }
 
 std::optional<Shift> Room::CloseShift(const QString& countedText) {
+    if (refusedWhileAway())
+        return std::nullopt;
     if (!currentShift()) {
         m_messages.inform(QStringLiteral("现在没有开着的班"));
         return std::nullopt;

@@ -22,6 +22,7 @@
 #include "room/intent_record.h"
 #include "room/operations_log.h"
 #include "room/recovery.h"
+#include "room/room_server.h"
 #include "tables/table_change.h"
 #include "tables/table_lists.h"
 #include "tables/table_opening.h"
@@ -30,9 +31,13 @@
 #include "takings/shift_cash.h"
 #include "takings/takings_book.h"
 
+#include <QHash>
 #include <QObject>
 #include <QString>
 #include <QStringList>
+
+#include <memory>
+#include <optional>
 
 namespace cuemora {
 
@@ -131,6 +136,22 @@ public:
     // package's minutes at its price, the time beyond by the rules. A package of no minutes is
     // refused with a message.
     OpenOutcome OpenTableOnPackage(const QString& typed, const Package& package);
+    // --- The room on its server (several counters) ------------------------------------------------
+
+    // Before open(): the room lives on the room server at `address`, and this counter is named
+    // `counter` in its records. The data directory still holds this counter's own files (its
+    // operations log, its copy of the register, the takings it took, its backups); the tables in
+    // use, the goods and their stock, and the room's database are the server's.
+    void useServer(const ServerAddress& address, const QString& counter);
+    bool onServer() const { return m_server != nullptr; }
+    // The server does not answer: what is on screen stays, and what would change money is refused
+    // until it is back.
+    bool serverAway() const { return m_server && m_server->away(); }
+    // The server as the banner names it (no password); empty in file mode.
+    QString serverShown() const { return m_server ? m_server->address().shown() : QString(); }
+    // Reads the room from the server again and shows it; false when it could not be read.
+    bool ReadServer();
+
     // Why the program may not end now, or the empty text: a table in use, or takings that are
     // neither in their day file nor in the intent record (they would be lost with the program).
     QString exitRefusal() const;
@@ -337,9 +358,42 @@ Q_SIGNALS:
     void packageWarning(int n, bool ended);
     // The setup page has locked again (LockSetup).
     void locked();
+    // The room server stopped answering (`reason` in the program's Chinese), or answers again and
+    // the room was read anew.
+    void serverLost(const QString& reason);
+    void serverRestored();
+    // The room was read again from its server: the register, the goods and the pauses may have
+    // changed under the windows (another counter's opening, checkout, charge or sale).
+    void roomChanged();
 
 private:
     void startClock();
+    // --- On a room server (room_on_server.cpp) ---
+    // At start, in place of the files' register and goods: false (told) when the room cannot be
+    // had from the server, and then the program must end.
+    bool openOnServer();
+    // Refuses (told) what would change the room while the server is away; false when it is there.
+    bool refusedWhileAway();
+    // The server's side of an opening the register has just made: false, the table shown as the
+    // server has it and the operator told, when the server did not record it.
+    bool openedOnServer(int n);
+    bool movedOnServer(int from, int to);
+    // The sale list as the server's goods lines; nullopt (told) for a quantity that is no whole
+    // number of units.
+    std::optional<QList<GoodsLine>> saleLines();
+    bool chargedOnServer(int n);
+    bool soldOnServer();
+    // The checkout of table n's session on the server, before its takings row is written here.
+    // `gone` is set when the session is no longer open on the server (another counter's checkout).
+    bool checkedOutOnServer(int n, const ConfirmInput& recorded, bool* gone);
+    // What became of checkouts whose reply the server never gave, told once the server is back.
+    void settleUncertainCheckouts();
+    // Puts tables first to last of the register on the server (after "添加" or an edit in place);
+    // false (told, and the room read again) when the server did not take them.
+    bool putOnServer(int first, int last);
+    void serverLostNow(const QString& reason);
+    void serverBack();
+    QString serverKey(const QString& what) const;
     // At start: every operation the last run left in the intent record is finished (or, where its
     // files show neither its before nor its after, named to the operator), before the tables that
     // came back in use are counted.
@@ -405,7 +459,8 @@ private:
     std::optional<Payment> salePayment(const PaymentTexts& texts, QList<TakingsRow>* rows, QString* why);
 
     DataDirectory m_data;
-    const Clock& m_clock;
+    // The desk's clock; on a room server, moved onto the server's (see ServerTimeClock).
+    ServerTimeClock m_clock;
     OperationsLog m_log;
     // Every routine shows its notices here, so that they are recorded; the few that are no refusal,
     // or whose operation records its own line, go to m_log.unrecorded().
@@ -453,6 +508,18 @@ private:
     OwnerPrompt* m_ownerPrompt = nullptr;
     const DeskRoster* m_roster = &m_desk;
     std::optional<Payment> m_lastPayment;
+
+    std::unique_ptr<RoomServer> m_server;
+    // The open session of each table in use, as the last read of the server found them.
+    QHash<int, qint64> m_serverSessions;
+    // Checkouts sent whose reply was lost (the session, and what would have been recorded here).
+    struct UncertainCheckout {
+        int table = 0;
+        ConfirmInput recorded;
+        CheckoutRequest request;
+    };
+    QHash<qint64, UncertainCheckout> m_uncertain;
+    bool m_serverReadFailing = false;
 
     bool m_clockRunning = false;
     qint64 m_lastCountedMs = 0; // steady clock: the moment of the last second counted

@@ -1,5 +1,7 @@
 #include "room/room_export.h"
 
+#include "room/room_server.h"
+
 #include "common/clock.h"
 #include "common/cp936.h"
 #include "common/data_directory.h"
@@ -109,28 +111,7 @@ bool RoomExport::write(const RoomSnapshot& room, const QString& directory, QStri
     // The register as the program leaves it: the tables as "添加" made them, the ones in use as an
     // opening and the charges since left them, their seconds counted to the server's time.
     TableRegister tables;
-    GridStore& grid = tables.grid();
-    for (const ServerTable& table : room.tables) {
-        grid.insertRow();
-        grid.setCell(table.number, RegisterColumn::Type, table.kind);
-        grid.setCell(table.number, RegisterColumn::Name, table.name);
-        grid.setCell(table.number, RegisterColumn::Price, fenToText(table.hourly));
-        grid.setCell(table.number, RegisterColumn::Rate, realToText(table.rate));
-    }
-    for (const RoomSnapshot::OpenSession& session : room.sessions) {
-        const int n = session.tableNumber;
-        const QDateTime start = session.openedAt.toLocalTime();
-        grid.setCell(n, RegisterColumn::Start, dateTimeToText(start));
-        grid.setChecked(n, RegisterColumn::InUse, true);
-        grid.setCell(n, RegisterColumn::Seconds,
-                     integerToText(std::max<qint64>(1, start.secsTo(room.serverNow.toLocalTime()))));
-        if (!session.goodsNames.isEmpty() || session.goods != 0) {
-            grid.setCell(n, RegisterColumn::GoodsNames, session.goodsNames);
-            grid.setCell(n, RegisterColumn::GoodsTotal, fenToText(session.goods));
-        }
-    }
-    tables.RenumberTables();
-    tables.RefreshPictures();
+    showServerRoom(tables, room);
     QString why;
     if (!tables.SaveRegister(data, &why))
         return fail(TableRegister::fileName(), why.isEmpty() ? QStringLiteral("无法写入") : why);

@@ -6,6 +6,8 @@
 namespace cuemora {
 
 bool Room::membersAvailable() {
+    if (refusedWhileAway())
+        return false;
     if (m_ledger.isOpen())
         return true;
     m_messages.inform(QStringLiteral("数据库没有打开，用不了会员"));

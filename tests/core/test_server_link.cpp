@@ -53,7 +53,7 @@ private Q_SLOTS:
         QCOMPARE(m_writer->open(addressOf(m_server).location, serverSchema()), LedgerDatabase::OpenResult::Opened);
         QVERIFY2(m_writer->migrate(), qPrintable(m_writer->errorString()));
         QCOMPARE(m_writer->appliedSteps().mid(m_writer->appliedSteps().size() - 2),
-                 QStringList({QStringLiteral("server.1"), QStringLiteral("live.1")}));
+                 QStringList({QStringLiteral("live.1"), QStringLiteral("live.2")}));
     }
 
     void cleanupTestCase() { m_writer.reset(); }

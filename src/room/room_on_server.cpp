@@ -1,0 +1,233 @@
+// The room's routines on a room server: the server decides, the register shows what it holds.
+#include "room/room.h"
+
+#include "common/text_rules.h"
+#include "common/typed_text.h"
+
+#include <QUuid>
+
+#include <cmath>
+
+namespace cuemora {
+
+void Room::useServer(const ServerAddress& address, const QString& counter) {
+    m_server = std::make_unique<RoomServer>(address, counter, m_clock.desk(), m_ledger);
+    connect(m_server.get(), &RoomServer::changed, this, [this] { ReadServer(); });
+    connect(m_server.get(), &RoomServer::lost, this, &Room::serverLostNow);
+    connect(m_server.get(), &RoomServer::restored, this, &Room::serverBack);
+}
+
+bool Room::openOnServer() {
+    QString why;
+    if (!m_server->open(&why)) {
+        m_log.unrecorded().inform(QStringLiteral("连不上房间服务器 %1：\n%2\n请检查网络和服务器，然后重新启动程序。")
+                                      .arg(m_server->address().shown(), why));
+        return false;
+    }
+    m_clock.setLink(&m_server->link());
+    m_log.record(QStringLiteral("房间服务器"),
+                 {m_server->address().shown(), QStringLiteral("收银台 ") + m_server->counter()});
+    return true;
+}
+
+bool Room::refusedWhileAway() {
+    if (!serverAway())
+        return false;
+    m_messages.inform(QStringLiteral("和房间服务器的连接断了。连接恢复以前，不能开台、换台、暂停、记账、结账、卖货，"
+                                     "也不能改动会员和班次；屏幕上的数据还可以看。连接会自动恢复。"));
+    return true;
+}
+
+bool Room::ReadServer() {
+    if (!m_server)
+        return false;
+    const std::optional<RoomSnapshot> room = m_server->read();
+    if (!room) {
+        // The link tells of a server gone; a read refused by a server that answers is told once.
+        if (!m_server->away() && !m_serverReadFailing)
+            m_log.record(QStringLiteral("服务器"), {QStringLiteral("读不到房间：") + m_server->store().errorString()});
+        m_serverReadFailing = true;
+        return false;
+    }
+    m_serverReadFailing = false;
+    // Two seconds of slack: the desk's tick and the server's read of the same second never agree
+    // to the millisecond, and a bill on screen must not count back.
+    showServerRoom(m_tables, *room, 2);
+    m_serverSessions.clear();
+    for (const RoomSnapshot::OpenSession& session : room->sessions)
+        m_serverSessions.insert(session.tableNumber, session.id);
+    QString why;
+    if (!showServerGoods(m_goods, *room, &why))
+        m_log.record(QStringLiteral("服务器"), {QStringLiteral("商品显示不全：") + why});
+    // The pauses and prepaid time of the tables in use, as any counter set them.
+    m_pricing.pauses.clear();
+    m_pricing.packages.clear();
+    loadSessions();
+    if (m_tables.lastTableInUse() > 0)
+        startClock();
+    Q_EMIT roomChanged();
+    return true;
+}
+
+QString Room::serverKey(const QString& what) const {
+    return QStringLiteral("%1|%2|%3").arg(m_server->counter(), what, QUuid::createUuid().toString(QUuid::WithoutBraces));
+}
+
+bool Room::openedOnServer(int n) {
+    const StoreReply reply = m_server->store().OpenTable(serverKey(QStringLiteral("开台")), n, onDuty());
+    // What the server holds is shown either way: its start of the session, or the table as it is.
+    ReadServer();
+    if (reply.recorded())
+        return true;
+    m_messages.inform(reply.message);
+    return false;
+}
+
+bool Room::movedOnServer(int from, int to) {
+    const qint64 session = m_serverSessions.value(from);
+    const StoreReply reply = session > 0 ? m_server->store().MoveSession(session, to) : StoreReply{};
+    ReadServer();
+    if (session > 0 && reply.recorded())
+        return true;
+    m_messages.inform(session > 0 ? reply.message
+                                  : QStringLiteral("%1在房间服务器上没有开台（可能已由另一个收银台结账），没有换台。")
+                                        .arg(tableText(from)));
+    return false;
+}
+
+std::optional<QList<GoodsLine>> Room::saleLines() {
+    QList<GoodsLine> lines;
+    for (const TakingsRow& row : m_sale.takingsRows()) {
+        const double quantity = textToNumber(row.detail);
+        // The server counts stock in whole units, as the goods file does.
+        if (!(quantity >= 1 && quantity <= ServerStore::kMaxQuantity && quantity == std::floor(quantity))) {
+            m_messages.inform(QStringLiteral("“%1”的数量“%2”不是整数件；多台收银时库存按件计，请改成整数。")
+                                  .arg(row.name, row.detail));
+            return std::nullopt;
+        }
+        lines.append({row.name, static_cast<int>(quantity)});
+    }
+    return lines;
+}
+
+bool Room::chargedOnServer(int n) {
+    const std::optional<QList<GoodsLine>> lines = saleLines();
+    if (!lines)
+        return false;
+    const qint64 session = m_serverSessions.value(n);
+    const StoreReply reply = session > 0 ? m_server->store().ChargeSession(serverKey(QStringLiteral("记账")), session,
+                                                                           *lines, onDuty())
+                                         : StoreReply{};
+    if (session > 0 && reply.recorded())
+        return true;
+    ReadServer();
+    m_messages.inform(session > 0 ? reply.message
+                                  : QStringLiteral("%1在房间服务器上没有开台（可能已由另一个收银台结账），没有记账。")
+                                        .arg(tableText(n)));
+    return false;
+}
+
+bool Room::soldOnServer() {
+    if (m_sale.grid().rowCount() <= 1)
+        return true; // an empty sale records nothing anywhere
+    const std::optional<QList<GoodsLine>> lines = saleLines();
+    if (!lines)
+        return false;
+    const StoreReply reply = m_server->store().SellForCash(serverKey(QStringLiteral("卖货")), *lines, onDuty());
+    if (reply.recorded())
+        return true;
+    ReadServer();
+    m_messages.inform(reply.message);
+    return false;
+}
+
+bool Room::checkedOutOnServer(int n, const ConfirmInput& recorded, bool* gone) {
+    const qint64 session = m_serverSessions.value(n);
+    if (session == 0) {
+        ReadServer();
+        *gone = true;
+        m_messages.inform(QStringLiteral("%1在房间服务器上已经不在使用中（另一个收银台结了账或换了台），这里不再结账。")
+                              .arg(tableText(n)));
+        return false;
+    }
+    CheckoutRequest request;
+    // One key a session and counter: the same checkout sent again (its reply lost) is recorded once,
+    // and another counter's checkout of the session is refused.
+    request.key = QStringLiteral("%1|结账|%2").arg(m_server->counter()).arg(session);
+    request.sessionId = session;
+    request.time = fenFromText(recorded.afterDiscount);
+    request.goods = fenFromText(recorded.goods);
+    request.paid = fenFromText(recorded.total);
+    request.hours = recorded.hours;
+    request.operatorName = onDuty();
+    const StoreReply reply = m_server->store().CheckOut(request);
+    if (reply.recorded()) {
+        m_uncertain.remove(session);
+        return true;
+    }
+    if (reply.outcome == StoreOutcome::Unknown)
+        m_uncertain.insert(session, {n, recorded, request});
+    if (reply.outcome == StoreOutcome::Refused) {
+        ReadServer();
+        *gone = m_serverSessions.value(n) != session;
+    }
+    m_messages.inform(reply.message);
+    return false;
+}
+
+void Room::settleUncertainCheckouts() {
+    const QHash<qint64, UncertainCheckout> uncertain = std::exchange(m_uncertain, {});
+    for (auto it = uncertain.cbegin(); it != uncertain.cend(); ++it) {
+        const UncertainCheckout& checkout = it.value();
+        // The same key again settles it: recorded once whatever happened before the loss.
+        const StoreReply reply = m_server->store().CheckOut(checkout.request);
+        if (reply.outcome == StoreOutcome::NotRecorded || reply.outcome == StoreOutcome::Unknown) {
+            m_uncertain.insert(it.key(), checkout); // still not known: asked again at the next return
+            continue;
+        }
+        if (!reply.recorded()) {
+            m_messages.inform(QStringLiteral("服务器恢复了。%1断线时的结账没有记下：%2")
+                                  .arg(tableText(checkout.table), reply.message));
+            continue;
+        }
+        // Recorded on the server: this counter's takings file gets its row, as for any checkout.
+        m_takings.AddTakingsRows({checkoutTakingsRow(checkout.recorded)}, m_messages, {});
+        m_log.record(QStringLiteral("结账"), {tableText(checkout.table), QStringLiteral("断线时的结账，服务器恢复后记下"),
+                                              QStringLiteral("共付 ") + checkout.recorded.total});
+        m_messages.inform(QStringLiteral("服务器恢复了。%1断线时的结账已经记下（只记了一次），共付%2元。")
+                              .arg(tableText(checkout.table), checkout.recorded.total));
+    }
+    ReadServer();
+}
+
+bool Room::putOnServer(int first, int last) {
+    for (int n = first; n <= last; ++n) {
+        ServerTable table;
+        table.number = n;
+        table.name = m_tables.name(n);
+        table.kind = m_tables.type(n);
+        table.hourly = fenFromText(m_tables.grid().cellText(n, RegisterColumn::Price));
+        table.rate = textToNumber(m_tables.grid().cellText(n, RegisterColumn::Rate));
+        const StoreReply reply = m_server->store().PutTable(table);
+        if (!reply.recorded()) {
+            ReadServer();
+            m_messages.inform(reply.message);
+            return false;
+        }
+    }
+    return true;
+}
+
+void Room::serverLostNow(const QString& reason) {
+    m_log.record(QStringLiteral("服务器断开"), {reason});
+    Q_EMIT serverLost(reason);
+}
+
+void Room::serverBack() {
+    m_log.record(QStringLiteral("服务器恢复"), {m_server->address().shown()});
+    ReadServer();
+    settleUncertainCheckouts();
+    Q_EMIT serverRestored();
+}
+
+} // namespace cuemora

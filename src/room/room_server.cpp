@@ -1,0 +1,155 @@
+#include "room/room_server.h"
+
+#include "checkout/checkout.h"
+#include "common/messages.h"
+#include "common/text_rules.h"
+#include "ledger/money.h"
+#include "goods/goods_stock.h"
+#include "ledger/server_schema.h"
+#include "tables/table_register.h"
+
+#include <QHash>
+
+#include <algorithm>
+
+namespace cuemora {
+
+QDateTime ServerTimeClock::now() const {
+    const QDateTime desk = m_desk.now();
+    return m_link ? desk.addMSecs(m_link->clockOffset()) : desk;
+}
+
+RoomServer::RoomServer(const ServerAddress& address, const QString& counter, const Clock& deskClock,
+                       LedgerDatabase& database)
+    : m_address(address), m_counter(counter), m_deskClock(deskClock), m_database(database),
+      m_store(database, counter) {
+    // A checkout writes its session, its takings and the stock in one transaction, each table
+    // announced: the reads they cause are folded into one.
+    m_fold.setSingleShot(true);
+    m_fold.setInterval(20);
+    connect(&m_fold, &QTimer::timeout, this, &RoomServer::changed);
+}
+
+RoomServer::~RoomServer() = default;
+
+bool RoomServer::open(QString* why) {
+    // The link first: a change made between the first read and the first LISTEN would otherwise
+    // reach nobody.
+    m_link = std::make_unique<ServerLink>(m_address, m_deskClock);
+    connect(m_link.get(), &ServerLink::changed, this, [this] { m_fold.start(); });
+    connect(m_link.get(), &ServerLink::lost, this, [this](const QString& reason) {
+        m_away = true;
+        Q_EMIT lost(reason);
+    });
+    connect(m_link.get(), &ServerLink::restored, this, [this] {
+        QString reason;
+        // The link is back, but the desk's own connection died with the server: it is made again
+        // before anyone is told, so that what the desk does next reaches the server.
+        if (!reopen(&reason))
+            return;
+        m_away = false;
+        Q_EMIT restored();
+    });
+    QString linkError;
+    if (!m_link->start(&linkError)) {
+        *why = linkError;
+        return false;
+    }
+    return reopen(why);
+}
+
+bool RoomServer::reopen(QString* why) {
+    m_database.close();
+    LedgerLocation location = m_address.location;
+    location.connectOptions = m_address.connectOptions();
+    if (m_database.open(location, serverSchema()) != LedgerDatabase::OpenResult::Opened) {
+        *why = m_database.notice().isEmpty() ? m_database.errorString() : m_database.notice();
+        return false;
+    }
+    if (!m_database.migrate() || !m_store.reload()) {
+        *why = m_database.errorString().isEmpty() ? m_store.errorString() : m_database.errorString();
+        m_database.close();
+        return false;
+    }
+    return true;
+}
+
+std::optional<RoomSnapshot> RoomServer::read() {
+    return m_store.snapshot(ServerStore::Takings::Without);
+}
+
+void showServerRoom(TableRegister& tables, const RoomSnapshot& room, qint64 slackSeconds) {
+    GridStore& grid = tables.grid();
+    const int count = static_cast<int>(room.tables.size());
+    if (grid.rowCount() != count + 1)
+        grid.setRowCount(count + 1);
+    const auto put = [&grid](int row, int column, const QString& text) {
+        if (grid.cellText(row, column) != text)
+            grid.setCell(row, column, text);
+    };
+    for (int k = 0; k < count; ++k) {
+        const ServerTable& table = room.tables[k];
+        const int row = k + 1;
+        put(row, RegisterColumn::Type, table.kind);
+        put(row, RegisterColumn::Name, table.name);
+        put(row, RegisterColumn::Price, fenToText(table.hourly));
+        put(row, RegisterColumn::Rate, realToText(table.rate));
+    }
+    QHash<int, const RoomSnapshot::OpenSession*> open;
+    for (const RoomSnapshot::OpenSession& session : room.sessions)
+        open.insert(session.tableNumber, &session);
+    const QDateTime serverNow = room.serverNow.toLocalTime();
+    for (int row = 1; row <= count; ++row) {
+        const RoomSnapshot::OpenSession* session = open.value(row);
+        if (!session) {
+            if (tables.isInUse(row) || !grid.cellText(row, RegisterColumn::Start).isEmpty())
+                FreeTable(tables, row);
+            continue;
+        }
+        const QDateTime start = session->openedAt.toLocalTime();
+        const QString startText = dateTimeToText(start);
+        const qint64 seconds = std::max<qint64>(1, start.secsTo(serverNow));
+        const bool sameSession = grid.cellText(row, RegisterColumn::Start) == startText && tables.isInUse(row);
+        const qint64 counted = grid.cellText(row, RegisterColumn::Seconds).toLongLong();
+        if (!sameSession || std::abs(counted - seconds) > slackSeconds)
+            put(row, RegisterColumn::Seconds, integerToText(seconds));
+        put(row, RegisterColumn::Start, startText);
+        if (!grid.isChecked(row, RegisterColumn::InUse))
+            grid.setChecked(row, RegisterColumn::InUse, true);
+        const bool charged = !session->goodsNames.isEmpty() || session->goods != 0;
+        put(row, RegisterColumn::GoodsNames, charged ? session->goodsNames : QString());
+        put(row, RegisterColumn::GoodsTotal, charged ? fenToText(session->goods) : QString());
+    }
+    tables.RenumberTables();
+    tables.RefreshPictures();
+}
+
+namespace {
+
+// What AddGoods would tell the operator, kept to be told as why the goods could not be shown.
+class KeptMessages : public MessageService {
+public:
+    MessageButton show(const Message& message) override {
+        texts.append(message.text);
+        return closedAnswer(message);
+    }
+    QStringList texts;
+};
+
+} // namespace
+
+bool showServerGoods(GoodsStock& goods, const RoomSnapshot& room, QString* why) {
+    KeptMessages messages;
+    goods.clearGoods();
+    // New goods go on top: the last added is the first row, so the list runs by name.
+    for (auto it = room.goods.crbegin(); it != room.goods.crend(); ++it) {
+        if (!goods.AddGoods(it->name, integerToText(it->stock), fenToText(it->price), it->code, messages)) {
+            *why = QStringLiteral("商品“%1”：%2")
+                       .arg(it->name, messages.texts.value(0).section(QLatin1Char('\n'), 0, 0));
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace cuemora

@@ -1,0 +1,295 @@
+// Two counters of one room on the room's server: each a whole Room with its own data directory,
+// connection and link, as two programs at a front desk and a bar counter.
+#include "ledger/server_schema.h"
+#include "ledger/server_store.h"
+#include "common/text_rules.h"
+#include "room/room.h"
+#include "support/failing_writer.h"
+#include "support/postgres_server.h"
+#include "support/scripted_messages.h"
+
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <algorithm>
+#include <atomic>
+#include <memory>
+
+using namespace cuemora;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The desk's clock, read by the link's thread too: the real time moved by a shift, and a steady
+// clock the test moves.
+class DeskClock : public Clock {
+public:
+    explicit DeskClock(qint64 shiftMs = 0)
+        : m_shiftMs(shiftMs) {}
+    QDateTime now() const override { return QDateTime::currentDateTime().addMSecs(m_shiftMs); }
+    qint64 steadyMs() const override { return m_steadyMs.load(); }
+    void advance(qint64 seconds) { m_steadyMs += seconds * 1000; }
+
+private:
+    const qint64 m_shiftMs;
+    std::atomic<qint64> m_steadyMs{1'000'000};
+};
+
+struct Counter {
+    QTemporaryDir dir;
+    FailingWriter writer;
+    DataDirectory data{dir.path(), writer};
+    ScriptedMessages messages;
+    DeskClock clock;
+    Room room{data, clock, messages};
+
+    Counter(const PostgresServer& server, const QString& name, qint64 shiftMs = 0)
+        : clock(shiftMs) {
+        ServerAddress address;
+        address.location = server.location();
+        room.useServer(address, name);
+    }
+    Room* operator->() { return &room; }
+    QString cell(int n, int column) const { return room.tables().grid().cellText(n, column); }
+    bool inUse(int n) const { return room.tables().isInUse(n); }
+    // A checkout window's bill for table n: an hour's time and the goods the register shows.
+    ConfirmInput bill(int n) const {
+        const QString goods = cell(n, RegisterColumn::GoodsTotal).isEmpty() ? u"0"_qs : cell(n, RegisterColumn::GoodsTotal);
+        const QString total = QString::number(20 + goods.toInt());
+        return {QString::number(n), u"1"_qs, total, u"20"_qs, goods, total, u"0"_qs};
+    }
+};
+
+} // namespace
+
+class TestRoomServer : public QObject {
+    Q_OBJECT
+
+    PostgresServer m_server;
+    std::unique_ptr<LedgerDatabase> m_db; // the test's own look at the server, as a technician's
+    std::unique_ptr<ServerStore> m_store;
+
+    qint64 count(const QString& statement) {
+        QSqlQuery query(QSqlDatabase::database(m_db->connectionName()));
+        return query.exec(statement) && query.next() ? query.value(0).toLongLong() : -1;
+    }
+
+    // Counter A with three billiard tables put on the server through "添加", and counter B opened
+    // after it.
+    void twoCounters(std::unique_ptr<Counter>* a, std::unique_ptr<Counter>* b, qint64 shiftA = 0) {
+        *a = std::make_unique<Counter>(m_server, u"前台"_qs, shiftA);
+        QVERIFY2((*a)->room.open(), qPrintable((*a)->messages.shownTexts().join(u'\n')));
+        if ((*a)->room.tables().tableCount() == 0) {
+            QVERIFY((*a)->room.Login(u"tulip"_qs, u"947"_qs));
+            QCOMPARE((*a)->room.AddTables({u"3"_qs, u"桌球台"_qs, u"大厅"_qs, u"20"_qs, u"10"_qs}), 3);
+        }
+        *b = std::make_unique<Counter>(m_server, u"吧台"_qs);
+        QVERIFY2((*b)->room.open(), qPrintable((*b)->messages.shownTexts().join(u'\n')));
+        QCOMPARE((*b)->room.tables().tableCount(), 3);
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        QString why;
+        QVERIFY2(m_server.start(&why), qPrintable(why));
+    }
+
+    void init() {
+        m_store.reset();
+        m_db.reset();
+        QString why;
+        QVERIFY2(m_server.empty(&why), qPrintable(why));
+        m_db = std::make_unique<LedgerDatabase>();
+        QCOMPARE(m_db->open(m_server.location(), serverSchema()), LedgerDatabase::OpenResult::Opened);
+        QVERIFY(m_db->migrate());
+        m_store = std::make_unique<ServerStore>(*m_db, u"技术员"_qs);
+        QVERIFY(m_store->reload());
+    }
+
+    void cleanupTestCase() {
+        m_store.reset();
+        m_db.reset();
+    }
+
+    // What one counter opens, the other shows in use within a second, with the same start; its
+    // checkout frees the table on the other. The latency is the time from the call to the other's
+    // register showing it.
+    void anotherCounterFollows() {
+        std::unique_ptr<Counter> a, b;
+        twoCounters(&a, &b);
+        QList<qint64> latencies;
+        for (int round = 0; round < 20; ++round) {
+            const int n = round % 3 + 1;
+            QElapsedTimer timer;
+            timer.start();
+            QVERIFY(a->room.OpenTableByNumber(QString::number(n)).started);
+            QVERIFY2(QTest::qWaitFor([&] { return b->inUse(n); }, 1000), "not shown within a second");
+            latencies.append(timer.nsecsElapsed() / 1000);
+            QCOMPARE(b->cell(n, RegisterColumn::Start), a->cell(n, RegisterColumn::Start));
+            a->messages.setNextAnswers({MessageButton::Yes});
+            QCOMPARE(a->room.ConfirmCheckout(a->bill(n)).result, CheckoutResult::Recorded);
+            QVERIFY2(QTest::qWaitFor([&] { return !b->inUse(n); }, 1000), "checkout not shown within a second");
+        }
+        std::sort(latencies.begin(), latencies.end());
+        qInfo("opening on one counter shown on the other: median %lld us, worst %lld us", latencies.at(10),
+              latencies.last());
+        QCOMPARE(count(u"SELECT COUNT(*) FROM room_sessions WHERE closed_at IS NOT NULL"_qs), 20);
+        QCOMPARE(count(u"SELECT COUNT(*) FROM room_takings"_qs), 20);
+    }
+
+    // Both counters check out the same session, the second before it heard of the first: the server
+    // records one, the second is told and records nothing, not even in its own takings file.
+    void secondCheckoutIsRefused() {
+        std::unique_ptr<Counter> a, b;
+        twoCounters(&a, &b);
+        QVERIFY(a->room.OpenTableByNumber(u"2"_qs).started);
+        QVERIFY(QTest::qWaitFor([&] { return b->inUse(2); }, 1000));
+        const ConfirmInput billA = a->bill(2);
+        const ConfirmInput billB = b->bill(2);
+        a->messages.setNextAnswers({MessageButton::Yes});
+        QCOMPARE(a->room.ConfirmCheckout(billA).result, CheckoutResult::Recorded);
+        // B has not processed the notice yet: its register still shows the table in use.
+        QVERIFY(b->inUse(2));
+        b->messages.setNextAnswers({MessageButton::Yes});
+        QCOMPARE(b->room.ConfirmCheckout(billB).result, CheckoutResult::Gone);
+        QVERIFY2(b->messages.lastText().contains(u"另一个收银台"_qs), qPrintable(b->messages.lastText()));
+        QVERIFY(!b->inUse(2));
+        QCOMPARE(b->room.pendingTakingsRows(), 0);
+        QCOMPARE(count(u"SELECT COUNT(*) FROM room_takings"_qs), 1);
+        QCOMPARE(count(u"SELECT COUNT(*) FROM room_sessions WHERE closed_counter = '前台'"_qs), 1);
+        // Only A's day file has the row.
+        const QString dayFile = TakingsBook::fileNameFor(dayText(QDate::currentDate()));
+        QVERIFY(QFile::exists(a->data.filePath(dayFile)));
+        QVERIFY(!QFile::exists(b->data.filePath(dayFile)));
+    }
+
+    // The loser of a race for the same free table is told which table and why, and then shows the
+    // winner's session; of a move and an opening of the same table, one goes through.
+    void racesForATable() {
+        std::unique_ptr<Counter> a, b;
+        twoCounters(&a, &b);
+        QVERIFY(a->room.OpenTableByNumber(u"1"_qs).started);
+        QVERIFY(!b->inUse(1)); // B has not heard of it yet
+        QVERIFY(!b->room.OpenTableByNumber(u"1"_qs).started);
+        QVERIFY2(b->messages.lastText().contains(u"第1台已由另一个收银台（前台）开台"_qs),
+                 qPrintable(b->messages.lastText()));
+        QVERIFY(b->inUse(1));
+        QCOMPARE(b->cell(1, RegisterColumn::Start), a->cell(1, RegisterColumn::Start));
+        QCOMPARE(count(u"SELECT COUNT(*) FROM room_sessions WHERE closed_at IS NULL"_qs), 1);
+
+        // A moves table 1's guests to table 3 while B, not yet told, opens table 3.
+        QVERIFY(a->room.ChangeTable(TableType::Billiard, 1, 3).moved);
+        QVERIFY(!b->room.OpenTableByNumber(u"3"_qs).started);
+        QVERIFY(b->inUse(3));
+        QVERIFY(!b->inUse(1));
+        QCOMPARE(count(u"SELECT COUNT(*) FROM room_sessions WHERE closed_at IS NULL AND table_number = 3"_qs), 1);
+        // and B, still showing the session at 3, cannot move it from 1 any more
+        QVERIFY(!b->room.ChangeTable(TableType::Billiard, 1, 2).moved);
+        QCOMPARE(count(u"SELECT COUNT(*) FROM room_sessions WHERE closed_at IS NULL"_qs), 1);
+    }
+
+    // Two counters charge the last bottle to their tables: one gets it, the other is told and its
+    // sale stays on screen.
+    void lastUnitOfStock() {
+        std::unique_ptr<Counter> a, b;
+        twoCounters(&a, &b);
+        QVERIFY(m_store->ReceiveGoods(u"进货1"_qs, u"可乐"_qs, 300, {}, 1).recorded());
+        QVERIFY(QTest::qWaitFor([&] { return b->room.goods().names().contains(u"可乐"_qs); }, 1000));
+        QVERIFY(a->room.OpenTableByNumber(u"1"_qs).started);
+        QVERIFY(b->room.OpenTableByNumber(u"2"_qs).started);
+        QVERIFY(QTest::qWaitFor([&] { return a->inUse(2) && b->inUse(1); }, 1000));
+        a->room.saleList().AddToSaleList(u"可乐"_qs, u"3"_qs, u"1"_qs, u"3"_qs);
+        b->room.saleList().AddToSaleList(u"可乐"_qs, u"3"_qs, u"1"_qs, u"3"_qs);
+        QVERIFY(a->room.ChargeToTable(1));
+        QCOMPARE(a->cell(1, RegisterColumn::GoodsTotal), u"3"_qs);
+        QVERIFY(!b->room.ChargeToTable(2));
+        QVERIFY2(b->messages.lastText().contains(u"可乐"_qs), qPrintable(b->messages.lastText()));
+        QCOMPARE(b->room.saleList().grid().rowCount(), 2); // the sale is still there to be paid otherwise
+        QCOMPARE(m_store->stockOf(u"可乐"_qs), std::optional<qint64>(0));
+        QVERIFY(QTest::qWaitFor([&] { return b->cell(1, RegisterColumn::GoodsTotal) == u"3"_qs; }, 1000));
+        // The charge is paid with the table: the bill with its goods is taken, one without is refused.
+        a->messages.setNextAnswers({MessageButton::Yes});
+        QCOMPARE(a->room.ConfirmCheckout(a->bill(1)).result, CheckoutResult::Recorded);
+        QCOMPARE(count(u"SELECT SUM(amount_fen) FROM room_takings"_qs), 2300);
+    }
+
+    // A counter whose clock is three years off dates and counts its tables by the server's clock.
+    void wrongDeskClock() {
+        std::unique_ptr<Counter> a, b;
+        twoCounters(&a, &b, -3LL * 365 * 24 * 3600 * 1000);
+        QVERIFY(QTest::qWaitFor([&] { return std::llabs(a->room.clock().now().secsTo(QDateTime::currentDateTime())) < 5; },
+                                3000));
+        QVERIFY(a->room.OpenTableByNumber(u"1"_qs).started);
+        const QDateTime start = dateTimeFromText(a->cell(1, RegisterColumn::Start));
+        QVERIFY2(std::llabs(start.secsTo(QDateTime::currentDateTime())) < 5, qPrintable(a->cell(1, RegisterColumn::Start)));
+        QVERIFY(a->cell(1, RegisterColumn::Seconds).toLongLong() <= 3);
+    }
+
+    // The server goes away: the counter knows within its heartbeat, refuses every change of money and
+    // keeps what it shows; when the server is back it reads the room again by itself.
+    void serverAway() {
+        std::unique_ptr<Counter> a, b;
+        twoCounters(&a, &b);
+        QVERIFY(a->room.OpenTableByNumber(u"1"_qs).started);
+        QSignalSpy lost(&a->room, &Room::serverLost);
+        QSignalSpy back(&a->room, &Room::serverRestored);
+        m_store.reset();
+        m_db.reset();
+        QString why;
+        QVERIFY2(m_server.kill(&why), qPrintable(why));
+        QElapsedTimer timer;
+        timer.start();
+        QVERIFY(QTest::qWaitFor([&] { return a->room.serverAway(); }, 3000));
+        qInfo("server killed: the counter knew after %lld ms", timer.elapsed());
+        QCOMPARE(lost.size(), 1);
+        a->messages.clear();
+        QVERIFY(!a->room.OpenTableByNumber(u"2"_qs).started);
+        QVERIFY(a->messages.lastText().contains(u"和房间服务器的连接断了"_qs));
+        QVERIFY(!a->inUse(2));
+        a->messages.setNextAnswers({MessageButton::Yes});
+        QCOMPARE(a->room.ConfirmCheckout(a->bill(1)).result, CheckoutResult::PaymentRefused);
+        QVERIFY(a->inUse(1)); // what it showed stays
+        a->room.saleList().AddToSaleList(u"茶"_qs, u"5"_qs, u"1"_qs, u"5"_qs);
+        QVERIFY(!a->room.CashCheckout());
+        QCOMPARE(a->room.pendingTakingsRows(), 0);
+
+        QVERIFY2(m_server.start(&why), qPrintable(why));
+        timer.restart();
+        QVERIFY(QTest::qWaitFor([&] { return back.size() == 1; }, 15000));
+        qInfo("server started again: the counter was back after %lld ms", timer.elapsed());
+        QVERIFY(!a->room.serverAway());
+        QVERIFY(a->room.OpenTableByNumber(u"2"_qs).started);
+        QVERIFY(QTest::qWaitFor([&] { return b->inUse(2) && !b->room.serverAway(); }, 15000));
+    }
+
+    // A pause on one counter is a pause on the other: the table's charge stands on both.
+    void pauseFollows() {
+        std::unique_ptr<Counter> a, b;
+        twoCounters(&a, &b);
+        QVERIFY(a->room.OpenTableByNumber(u"1"_qs).started);
+        QVERIFY(QTest::qWaitFor([&] { return b->inUse(1); }, 1000));
+        QVERIFY(a->room.PauseTable(1));
+        QVERIFY(QTest::qWaitFor([&] { return b->room.isPaused(1); }, 1000));
+        QVERIFY(b->room.ResumeTable(1));
+        QVERIFY(QTest::qWaitFor([&] { return !a->room.isPaused(1); }, 1000));
+    }
+
+    // Without a server nothing of it runs: the files as ever.
+    void fileModeUnchanged() {
+        QTemporaryDir dir;
+        FailingWriter writer;
+        DataDirectory data{dir.path(), writer};
+        ScriptedMessages messages;
+        DeskClock clock;
+        Room room{data, clock, messages};
+        QVERIFY(room.open());
+        QVERIFY(!room.onServer());
+        QVERIFY(!room.serverAway());
+        QVERIFY(!room.ReadServer());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestRoomServer)
+#include "test_room_server.moc"
