@@ -61,7 +61,8 @@ QString keepServerChoice(const QString& url, const QString& counter, QString* no
 }
 
 ServerSettingsDialog::ServerSettingsDialog(MessageService& messages, QWidget* parent)
-    : QDialog(parent), m_messages(messages) {
+    : QDialog(parent)
+    , m_messages(messages) {
     setWindowTitle(QStringLiteral("房间服务器"));
     auto* layout = new QVBoxLayout(this);
     auto* about = new QLabel(QStringLiteral("几个收银台共用一个房间时，房间的台、商品和收入放在房间服务器上。"
@@ -82,7 +83,8 @@ ServerSettingsDialog::ServerSettingsDialog(MessageService& messages, QWidget* pa
     form->addRow(QStringLiteral("收银台名称"), m_counter);
     layout->addLayout(form);
     auto* buttons = new QDialogButtonBox(this);
-    buttons->addButton(QStringLiteral("保存"), QDialogButtonBox::AcceptRole)->setObjectName(QStringLiteral("keepButton"));
+    buttons->addButton(QStringLiteral("保存"), QDialogButtonBox::AcceptRole)
+        ->setObjectName(QStringLiteral("keepButton"));
     buttons->addButton(QStringLiteral("取消"), QDialogButtonBox::RejectRole);
     connect(buttons, &QDialogButtonBox::accepted, this, &ServerSettingsDialog::Keep);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);

@@ -400,9 +400,8 @@ StoreReply ServerStore::MoveSession(qint64 sessionId, int toTable) {
             return Step::Commit;
         if (!m_db.run(QStringLiteral("ROLLBACK TO SAVEPOINT move_session")))
             return Step::Error;
-        QSqlQuery taken =
-            m_db.prepare(QStringLiteral("SELECT opened_counter FROM room_sessions"
-                                        " WHERE room_id = ? AND table_number = ? AND closed_at IS NULL"));
+        QSqlQuery taken = m_db.prepare(QStringLiteral("SELECT opened_counter FROM room_sessions"
+                                                      " WHERE room_id = ? AND table_number = ? AND closed_at IS NULL"));
         if (!m_db.exec(taken, {m_roomId, toTable}))
             return Step::Error;
         if (taken.next())
@@ -802,8 +801,8 @@ std::optional<RoomSnapshot> ServerStore::snapshot(Takings withTakings) {
         QHash<qint64, qsizetype> index;
         while (sessions.next()) {
             index.insert(sessions.value(0).toLongLong(), room.sessions.size());
-            room.sessions.append(
-                {sessions.value(1).toInt(), sessions.value(0).toLongLong(), sessions.value(2).toDateTime(), QString(), 0});
+            room.sessions.append({sessions.value(1).toInt(), sessions.value(0).toLongLong(),
+                                  sessions.value(2).toDateTime(), QString(), 0});
         }
         // The charge an import made holds the register's goods as the files listed them; every other
         // charge is one goods of a sale list, which the register lists after a "、".

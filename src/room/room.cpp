@@ -83,7 +83,10 @@ Room::Room(const DataDirectory& data, const Clock& clock, MessageService& messag
         [this](int row, int column, const QString& before) { registerEditedInPlace(row, column, before); });
 }
 
-Room::~Room() = default;
+Room::~Room() {
+    // The server's clock goes with the link; whatever reads the clock from here on reads the desk's.
+    m_clock.setLink(nullptr);
+}
 
 bool Room::open() {
     switch (m_lock.tryLock()) {
@@ -126,9 +129,9 @@ bool Room::open() {
     // save does not write over the tables it may still hold. On a room server the file is this
     // counter's copy: the room is read from the server below.
     QString why;
-    const GridFileLoad load = m_server ? GridFileLoad::Loaded
-                                       : loadKeepingDamaged(m_tables.grid(), m_data, TableRegister::fileName(),
-                                                            m_messages, &why);
+    const GridFileLoad load =
+        m_server ? GridFileLoad::Loaded
+                 : loadKeepingDamaged(m_tables.grid(), m_data, TableRegister::fileName(), m_messages, &why);
     // What is not a file at all was named as such already.
     if (load == GridFileLoad::NotAFile)
         m_tablesKeptAside = true;
@@ -143,8 +146,8 @@ bool Room::open() {
     loadPriceRules();
     finishIntents();
     if (m_server && !ReadServer()) {
-        m_log.unrecorded().inform(QStringLiteral("从房间服务器读不到台和商品（%1），程序不能启动。")
-                                      .arg(m_server->store().errorString()));
+        m_log.unrecorded().inform(
+            QStringLiteral("从房间服务器读不到台和商品（%1），程序不能启动。").arg(m_server->store().errorString()));
         return false;
     }
     loadSessions();
@@ -315,6 +318,11 @@ void Room::sessionNotSaved() {
 void Room::keepDeskEvent(const DeskEvent& event) {
     if (!m_ledger.isOpen())
         return;
+    // The banner says the server is away already: the line alone, no second box.
+    if (serverAway()) {
+        m_log.record(QStringLiteral("数据库"), {event.what + QStringLiteral("没有存进数据库：和房间服务器的连接断了")});
+        return;
+    }
     if (m_deskEvents.Record(event)) {
         m_deskEventFailing = false;
         return;

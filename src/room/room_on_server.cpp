@@ -70,7 +70,8 @@ bool Room::ReadServer() {
 }
 
 QString Room::serverKey(const QString& what) const {
-    return QStringLiteral("%1|%2|%3").arg(m_server->counter(), what, QUuid::createUuid().toString(QUuid::WithoutBraces));
+    return QStringLiteral("%1|%2|%3")
+        .arg(m_server->counter(), what, QUuid::createUuid().toString(QUuid::WithoutBraces));
 }
 
 bool Room::openedOnServer(int n) {
@@ -89,9 +90,10 @@ bool Room::movedOnServer(int from, int to) {
     ReadServer();
     if (session > 0 && reply.recorded())
         return true;
-    m_messages.inform(session > 0 ? reply.message
-                                  : QStringLiteral("%1在房间服务器上没有开台（可能已由另一个收银台结账），没有换台。")
-                                        .arg(tableText(from)));
+    m_messages.inform(
+        session > 0
+            ? reply.message
+            : QStringLiteral("%1在房间服务器上没有开台（可能已由另一个收银台结账），没有换台。").arg(tableText(from)));
     return false;
 }
 
@@ -115,15 +117,16 @@ bool Room::chargedOnServer(int n) {
     if (!lines)
         return false;
     const qint64 session = m_serverSessions.value(n);
-    const StoreReply reply = session > 0 ? m_server->store().ChargeSession(serverKey(QStringLiteral("记账")), session,
-                                                                           *lines, onDuty())
-                                         : StoreReply{};
+    const StoreReply reply =
+        session > 0 ? m_server->store().ChargeSession(serverKey(QStringLiteral("记账")), session, *lines, onDuty())
+                    : StoreReply{};
     if (session > 0 && reply.recorded())
         return true;
     ReadServer();
-    m_messages.inform(session > 0 ? reply.message
-                                  : QStringLiteral("%1在房间服务器上没有开台（可能已由另一个收银台结账），没有记账。")
-                                        .arg(tableText(n)));
+    m_messages.inform(
+        session > 0
+            ? reply.message
+            : QStringLiteral("%1在房间服务器上没有开台（可能已由另一个收银台结账），没有记账。").arg(tableText(n)));
     return false;
 }
 
@@ -192,8 +195,9 @@ void Room::settleUncertainCheckouts() {
         }
         // Recorded on the server: this counter's takings file gets its row, as for any checkout.
         m_takings.AddTakingsRows({checkoutTakingsRow(checkout.recorded)}, m_messages, {});
-        m_log.record(QStringLiteral("结账"), {tableText(checkout.table), QStringLiteral("断线时的结账，服务器恢复后记下"),
-                                              QStringLiteral("共付 ") + checkout.recorded.total});
+        m_log.record(QStringLiteral("结账"),
+                     {tableText(checkout.table), QStringLiteral("断线时的结账，服务器恢复后记下"),
+                      QStringLiteral("共付 ") + checkout.recorded.total});
         m_messages.inform(QStringLiteral("服务器恢复了。%1断线时的结账已经记下（只记了一次），共付%2元。")
                               .arg(tableText(checkout.table), checkout.recorded.total));
     }

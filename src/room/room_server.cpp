@@ -3,8 +3,8 @@
 #include "checkout/checkout.h"
 #include "common/messages.h"
 #include "common/text_rules.h"
-#include "ledger/money.h"
 #include "goods/goods_stock.h"
+#include "ledger/money.h"
 #include "ledger/server_schema.h"
 #include "tables/table_register.h"
 
@@ -21,8 +21,11 @@ QDateTime ServerTimeClock::now() const {
 
 RoomServer::RoomServer(const ServerAddress& address, const QString& counter, const Clock& deskClock,
                        LedgerDatabase& database)
-    : m_address(address), m_counter(counter), m_deskClock(deskClock), m_database(database),
-      m_store(database, counter) {
+    : m_address(address)
+    , m_counter(counter)
+    , m_deskClock(deskClock)
+    , m_database(database)
+    , m_store(database, counter) {
     // A checkout writes its session, its takings and the stock in one transaction, each table
     // announced: the reads they cause are folded into one.
     m_fold.setSingleShot(true);
@@ -144,8 +147,8 @@ bool showServerGoods(GoodsStock& goods, const RoomSnapshot& room, QString* why) 
     // New goods go on top: the last added is the first row, so the list runs by name.
     for (auto it = room.goods.crbegin(); it != room.goods.crend(); ++it) {
         if (!goods.AddGoods(it->name, integerToText(it->stock), fenToText(it->price), it->code, messages)) {
-            *why = QStringLiteral("商品“%1”：%2")
-                       .arg(it->name, messages.texts.value(0).section(QLatin1Char('\n'), 0, 0));
+            *why =
+                QStringLiteral("商品“%1”：%2").arg(it->name, messages.texts.value(0).section(QLatin1Char('\n'), 0, 0));
             return false;
         }
     }

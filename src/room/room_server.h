@@ -22,7 +22,8 @@ class TableRegister;
 // first heartbeat, the desk's own clock.
 class ServerTimeClock : public Clock {
 public:
-    explicit ServerTimeClock(const Clock& desk) : m_desk(desk) {}
+    explicit ServerTimeClock(const Clock& desk)
+        : m_desk(desk) {}
     void setLink(const ServerLink* link) { m_link = link; }
     QDateTime now() const override;
     qint64 steadyMs() const override { return m_desk.steadyMs(); }
@@ -43,8 +44,7 @@ class RoomServer : public QObject {
     Q_OBJECT
 
 public:
-    RoomServer(const ServerAddress& address, const QString& counter, const Clock& deskClock,
-               LedgerDatabase& database);
+    RoomServer(const ServerAddress& address, const QString& counter, const Clock& deskClock, LedgerDatabase& database);
     ~RoomServer() override;
 
     // Opens the room's database on the server (its schema made or brought up to date), reads the

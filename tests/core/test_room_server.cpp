@@ -1,21 +1,25 @@
 // Two counters of one room on the room's server: each a whole Room with its own data directory,
 // connection and link, as two programs at a front desk and a bar counter.
+#include "common/text_rules.h"
 #include "ledger/server_schema.h"
 #include "ledger/server_store.h"
-#include "common/text_rules.h"
 #include "room/room.h"
+#include "store/grid_file_io.h"
 #include "support/failing_writer.h"
 #include "support/postgres_server.h"
 #include "support/scripted_messages.h"
 
 #include <QElapsedTimer>
+#include <QLoggingCategory>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <algorithm>
 #include <atomic>
+#include <barrier>
 #include <memory>
+#include <thread>
 
 using namespace cuemora;
 using namespace Qt::StringLiterals;
@@ -56,7 +60,8 @@ struct Counter {
     bool inUse(int n) const { return room.tables().isInUse(n); }
     // A checkout window's bill for table n: an hour's time and the goods the register shows.
     ConfirmInput bill(int n) const {
-        const QString goods = cell(n, RegisterColumn::GoodsTotal).isEmpty() ? u"0"_qs : cell(n, RegisterColumn::GoodsTotal);
+        const QString goods =
+            cell(n, RegisterColumn::GoodsTotal).isEmpty() ? u"0"_qs : cell(n, RegisterColumn::GoodsTotal);
         const QString total = QString::number(20 + goods.toInt());
         return {QString::number(n), u"1"_qs, total, u"20"_qs, goods, total, u"0"_qs};
     }
@@ -92,6 +97,8 @@ class TestRoomServer : public QObject {
 
 private Q_SLOTS:
     void initTestCase() {
+        // Each room's operations log is echoed as it is written: thousands of lines here.
+        QLoggingCategory::setFilterRules(QStringLiteral("cuemora.desk=false"));
         QString why;
         QVERIFY2(m_server.start(&why), qPrintable(why));
     }
@@ -219,11 +226,12 @@ private Q_SLOTS:
     void wrongDeskClock() {
         std::unique_ptr<Counter> a, b;
         twoCounters(&a, &b, -3LL * 365 * 24 * 3600 * 1000);
-        QVERIFY(QTest::qWaitFor([&] { return std::llabs(a->room.clock().now().secsTo(QDateTime::currentDateTime())) < 5; },
-                                3000));
+        QVERIFY(QTest::qWaitFor(
+            [&] { return std::llabs(a->room.clock().now().secsTo(QDateTime::currentDateTime())) < 5; }, 3000));
         QVERIFY(a->room.OpenTableByNumber(u"1"_qs).started);
         const QDateTime start = dateTimeFromText(a->cell(1, RegisterColumn::Start));
-        QVERIFY2(std::llabs(start.secsTo(QDateTime::currentDateTime())) < 5, qPrintable(a->cell(1, RegisterColumn::Start)));
+        QVERIFY2(std::llabs(start.secsTo(QDateTime::currentDateTime())) < 5,
+                 qPrintable(a->cell(1, RegisterColumn::Start)));
         QVERIFY(a->cell(1, RegisterColumn::Seconds).toLongLong() <= 3);
     }
 
@@ -274,6 +282,82 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitFor([&] { return b->room.isPaused(1); }, 1000));
         QVERIFY(b->room.ResumeTable(1));
         QVERIFY(QTest::qWaitFor([&] { return !a->room.isPaused(1); }, 1000));
+    }
+
+    // Two whole rooms, each on a thread of its own, do the same at the same moment for 1,000 rounds:
+    // both open table 1, both charge the one bottle in stock to it, both check it out. Each round
+    // ends with one opening, one charge and one checkout, recorded once on the server and once in
+    // the day file of the counter that took it.
+    void roomsRace() {
+#ifdef CUEMORA_SANITIZED
+        const int rounds = 100;
+#else
+        const int rounds = 1000;
+#endif
+        {
+            std::unique_ptr<Counter> a, b;
+            twoCounters(&a, &b); // the tables on the server
+        }
+        std::barrier sync(2);
+        std::atomic<int> opened{0}, charged{0}, checkedOut{0}, stuck{0};
+        std::atomic<int> takingsRows{0};
+        const auto desk = [&](int k) {
+            Counter c(m_server, k == 0 ? u"前台"_qs : u"吧台"_qs);
+            if (!c.room.open()) {
+                ++stuck;
+                sync.arrive_and_drop();
+                return;
+            }
+            LedgerDatabase own;
+            std::unique_ptr<ServerStore> supplier;
+            if (k == 0) {
+                own.open(m_server.location(), serverSchema());
+                supplier = std::make_unique<ServerStore>(own, u"进货"_qs);
+            }
+            for (int round = 0; round < rounds; ++round) {
+                if (supplier && !supplier->ReceiveGoods(u"进货%1"_qs.arg(round), u"可乐"_qs, 300, {}, 1).recorded())
+                    ++stuck;
+                sync.arrive_and_wait();
+                c.room.ReadServer();
+                opened += c.room.OpenTableByNumber(u"1"_qs).started ? 1 : 0;
+                sync.arrive_and_wait();
+                c.room.ReadServer();
+                c.room.saleList().AddToSaleList(u"可乐"_qs, u"3"_qs, u"1"_qs, u"3"_qs);
+                if (c.room.ChargeToTable(1))
+                    ++charged;
+                c.room.EndSale();
+                sync.arrive_and_wait();
+                c.room.ReadServer();
+                const ConfirmInput bill = c.bill(1);
+                sync.arrive_and_wait();
+                c.messages.setNextAnswers({MessageButton::Yes});
+                if (c.room.ConfirmCheckout(bill).result == CheckoutResult::Recorded)
+                    ++checkedOut;
+                sync.arrive_and_wait();
+            }
+            // The rows under the header of this counter's day file (the round never crosses midnight:
+            // the test takes seconds).
+            GridStore day;
+            if (loadGridFile(day, c.data.filePath(TakingsBook::fileNameFor(dayText(c.room.clock().now().date())))))
+                takingsRows += day.rowCount() - 1;
+        };
+        QElapsedTimer timer;
+        timer.start();
+        std::thread front(desk, 0);
+        std::thread bar(desk, 1);
+        front.join();
+        bar.join();
+        qInfo("%d rounds of two rooms racing: %lld ms", rounds, timer.elapsed());
+        QCOMPARE(stuck.load(), 0);
+        QCOMPARE(opened.load(), rounds);
+        QCOMPARE(charged.load(), rounds);
+        QCOMPARE(checkedOut.load(), rounds);
+        QCOMPARE(count(u"SELECT COUNT(*) FROM room_sessions"_qs), rounds);
+        QCOMPARE(count(u"SELECT COUNT(*) FROM room_sessions WHERE closed_at IS NULL"_qs), 0);
+        QCOMPARE(count(u"SELECT COUNT(*) FROM room_charges"_qs), rounds);
+        QCOMPARE(count(u"SELECT COUNT(*) FROM room_takings WHERE kind = 'table'"_qs), rounds);
+        QCOMPARE(count(u"SELECT COALESCE(SUM(delta), 0) FROM stock_movements"_qs), 0);
+        QCOMPARE(takingsRows.load(), rounds);
     }
 
     // Without a server nothing of it runs: the files as ever.

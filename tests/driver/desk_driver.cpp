@@ -95,8 +95,8 @@ int main(int argc, char** argv) {
         messages.setNextAnswers({MessageButton::Yes, MessageButton::Yes, MessageButton::Yes});
         if (command == QLatin1String("add")) {
             room.Login(QStringLiteral("tulip"), QStringLiteral("947"));
-            const int added = room.AddTables({n, QStringLiteral("桌球台"), QStringLiteral("大厅"), QStringLiteral("20"),
-                                              QStringLiteral("10")});
+            const int added = room.AddTables(
+                {n, QStringLiteral("桌球台"), QStringLiteral("大厅"), QStringLiteral("20"), QStringLiteral("10")});
             answer(QStringLiteral("ok %1").arg(added));
         } else if (command == QLatin1String("open")) {
             ui.openNumberEdit->setText(n);
