@@ -39,8 +39,8 @@ void MainWindow::ConnectServer() {
 }
 
 void MainWindow::ShowServerLost(const QString& reason) {
-    m_serverBanner->setText(QStringLiteral("和房间服务器的连接断了（%1）。正在自动重连；恢复以前不能开台、换台、记账、"
-                                           "结账和卖货，屏幕上的数据还可以看。")
+    m_serverBanner->setText(QStringLiteral("房间服务器断线了，正在自动重连。恢复以前不能开台、换台、记账、结账和卖货；"
+                                           "屏幕上的数据还可以看。（%1）")
                                 .arg(reason));
     m_serverBanner->show();
 }
