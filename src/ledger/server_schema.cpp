@@ -128,6 +128,14 @@ const QList<SchemaStep>& serverSchema() {
                             .arg(QLatin1String(table)));
         }
         all.append({QStringLiteral("live.1"), live});
+        // A chain's central server: the name under which `cuemora-grid chain-central` subscribed each
+        // room, beside the room's id, so that the owner's view names the rooms. The rooms' own
+        // settings are not replicated; on a room server the table stays empty.
+        all.append({QStringLiteral("chain.1"),
+                    {QStringLiteral("CREATE TABLE chain_rooms ("
+                                    " room_id TEXT NOT NULL PRIMARY KEY,"
+                                    " name TEXT NOT NULL,"
+                                    " subscribed_at TIMESTAMPTZ NOT NULL DEFAULT now())")}});
         return all;
     }();
     return steps;
