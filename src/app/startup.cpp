@@ -19,10 +19,15 @@ struct CommandLine {
         QStringLiteral("data-dir"),
         QStringLiteral("数据文件所在的目录，没有就新建。不给时用程序所在的目录，那里不能写入时用用户的数据目录。"),
         QStringLiteral("DIR")};
+    QCommandLineOption chain{QStringLiteral("chain"),
+                             QStringLiteral("只看连锁各门店的收入和在用的台（只读），数据来自连锁的中心服务器，"
+                                            "如 postgresql://用户:密码@主机/数据库；不打开本机的数据目录。"),
+                             QStringLiteral("URL")};
 
     CommandLine() {
         parser.setApplicationDescription(QStringLiteral("Cuemora：桌球、麻雀室的前台程序。"));
         parser.addOption(dataDir);
+        parser.addOption(chain);
     }
 };
 
@@ -49,6 +54,14 @@ QString dataDirectoryFromCommandLine(const QCoreApplication& app) {
     CommandLine line;
     line.parser.process(app);
     return chooseDataDirectory(line.parser.value(line.dataDir), QCoreApplication::applicationDirPath());
+}
+
+std::optional<QString> chainAddressFromCommandLine(const QCoreApplication& app) {
+    CommandLine line;
+    line.parser.process(app);
+    if (!line.parser.isSet(line.chain))
+        return std::nullopt;
+    return line.parser.value(line.chain);
 }
 
 void loadQtChineseTranslations(QCoreApplication& app) {

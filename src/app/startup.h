@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <optional>
+
 class QCoreApplication;
 
 namespace cuemora {
@@ -16,6 +18,9 @@ namespace cuemora {
 // program on an option it does not know, and answers the directory that chooseDataDirectory() picks.
 void answerHelpAndVersion(int argc, char** argv);
 QString dataDirectoryFromCommandLine(const QCoreApplication& app);
+// "--chain URL": the owner's view of a chain's central server, taken before anything of a room;
+// nothing when it is not given.
+std::optional<QString> chainAddressFromCommandLine(const QCoreApplication& app);
 
 // Qt's own Chinese texts, so that the standard buttons read 确定, 是 and 否.
 void loadQtChineseTranslations(QCoreApplication& app);
