@@ -102,7 +102,8 @@ bool ChainWindow::connectToServer() {
 }
 
 bool ChainWindow::failed(const QString& why) {
-    QString text = why;
+    // The driver's text runs over several indented lines: one line reads better above the figures.
+    QString text = why.simplified();
     // A driver's text may quote a connection string: the password is never shown.
     if (!m_address.location.password.isEmpty())
         text.replace(m_address.location.password, QStringLiteral("***"));
