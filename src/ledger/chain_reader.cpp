@@ -17,6 +17,17 @@ constexpr int kIdHead = 8;
 // Every statement below narrows its rows to one room by this, or takes every room for an empty id.
 const QString kRoomFilter = QStringLiteral("(CAST(? AS TEXT) = '' OR room_id = ?)");
 
+// The distinct room ids of a table whose primary key begins with room_id, one index probe a room
+// (a skip scan): a plain DISTINCT reads every row, about a second for a chain's five years.
+QString roomIdsOf(const char* table) {
+    return QStringLiteral("SELECT room_id FROM (WITH RECURSIVE ids AS ("
+                          "(SELECT room_id FROM %1 ORDER BY room_id LIMIT 1) UNION ALL"
+                          " SELECT (SELECT room_id FROM %1 WHERE room_id > ids.room_id ORDER BY room_id LIMIT 1)"
+                          " FROM ids WHERE ids.room_id IS NOT NULL)"
+                          " SELECT room_id FROM ids WHERE room_id IS NOT NULL) AS %1_ids")
+        .arg(QLatin1String(table));
+}
+
 QString isoDay(const QDate& day) {
     return day.toString(Qt::ISODate);
 }
@@ -66,8 +77,8 @@ std::optional<QList<ChainRoom>> ChainReader::rooms() {
     QList<ChainRoom> rooms;
     const bool done = read([&] {
         rooms.clear();
-        QString ids = QStringLiteral("SELECT room_id FROM room_takings UNION SELECT room_id FROM room_sessions"
-                                     " UNION SELECT room_id FROM stock_movements");
+        QString ids = roomIdsOf("room_takings") + QStringLiteral(" UNION ") + roomIdsOf("room_sessions") +
+                      QStringLiteral(" UNION ") + roomIdsOf("stock_movements");
         QString statement;
         if (m_names) {
             // A room subscribed but without a row yet is one of the chain as well.
