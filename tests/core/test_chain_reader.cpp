@@ -230,12 +230,17 @@ private Q_SLOTS:
         QVERIFY(!db->appliedSteps().contains(QStringLiteral("chain.1")));
     }
 
-    // Two rooms subscribed under one name are told apart by their ids.
+    // Two rooms subscribed under one name are told apart by their ids; a room is found by a row in
+    // any of the tables the rooms send.
     void tellsApartTwoRoomsOfOneName() {
         auto admin = made(m_server, QStringLiteral("emptychain"), serverSchema());
         QVERIFY(admin);
         QVERIFY(admin->run(QStringLiteral("INSERT INTO chain_rooms (room_id, name) VALUES ('r1-aaaaaaaaaa', 'shop'),"
                                           " ('r2-bbbbbbbbbb', 'shop'), ('r3-cccccccccc', 'bar')")));
+        QVERIFY(admin->run(QStringLiteral("INSERT INTO stock_movements (room_id, goods, delta, op_key)"
+                                          " VALUES ('r4-stock', '可乐', 24, 'k'), ('r4-stock', '花生', 5, 'k')")));
+        QVERIFY(admin->run(QStringLiteral("INSERT INTO room_sessions (room_id, table_number, opened_counter, open_key,"
+                                          " closed_at) VALUES ('r5-session', 1, 'x', 'k', now())")));
         auto db = opened(m_server, QStringLiteral("emptychain"));
         ChainReader reader(*db);
         QVERIFY(reader.check());
@@ -244,9 +249,10 @@ private Q_SLOTS:
         QStringList names;
         for (const ChainRoom& room : *rooms)
             names.append(room.name);
-        QCOMPARE(names, (QStringList{QStringLiteral("bar"), QStringLiteral("shop（r1-aaaaa）"),
-                                     QStringLiteral("shop（r2-bbbbb）")}));
-        QVERIFY(admin->run(QStringLiteral("DELETE FROM chain_rooms")));
+        QCOMPARE(names, (QStringList{QStringLiteral("bar"), QStringLiteral("r4-stock"), QStringLiteral("r5-sessi"),
+                                     QStringLiteral("shop（r1-aaaaa）"), QStringLiteral("shop（r2-bbbbb）")}));
+        for (const char* table : {"chain_rooms", "stock_movements", "room_sessions"})
+            QVERIFY(admin->run(QStringLiteral("DELETE FROM %1").arg(QLatin1String(table))));
     }
 
     // The reader's connection refuses every change: the owner's view cannot alter the central server.
