@@ -1,3 +1,4 @@
+#include "app/chain_window.h"
 #include "app/first_paint.h"
 #include "app/instance_activation.h"
 #include "app/main_window.h"
@@ -24,6 +25,9 @@ int main(int argc, char** argv) {
         QApplication::setFont(font);
     }
     cuemora::loadQtChineseTranslations(app);
+    // The owner's view of a chain: the central server's window alone, no data directory, no room.
+    if (const std::optional<QString> chain = cuemora::chainAddressFromCommandLine(app))
+        return cuemora::runChainView(*chain);
     const cuemora::StartChoices choices = cuemora::startChoices(app);
     const QString dataDirectory = choices.dataDirectory;
 

@@ -29,12 +29,17 @@ struct CommandLine {
                                QStringLiteral("这个收银台在房间服务器上的名字（如“前台”“吧台”）；不给时用设置页里存的，"
                                               "再没有就用电脑名。"),
                                QStringLiteral("NAME")};
+    QCommandLineOption chain{QStringLiteral("chain"),
+                             QStringLiteral("只看连锁各门店的收入和在用的台（只读），数据来自连锁的中心服务器，"
+                                            "如 postgresql://用户:密码@主机/数据库；不打开本机的数据目录。"),
+                             QStringLiteral("URL")};
 
     CommandLine() {
         parser.setApplicationDescription(QStringLiteral("Cuemora：桌球、麻雀室的前台程序。"));
         parser.addOption(dataDir);
         parser.addOption(server);
         parser.addOption(counter);
+        parser.addOption(chain);
     }
 };
 
@@ -71,6 +76,14 @@ StartChoices startChoices(const QCoreApplication& app) {
     choices.server = line.parser.value(line.server).trimmed();
     choices.counter = line.parser.value(line.counter).trimmed();
     return choices;
+}
+
+std::optional<QString> chainAddressFromCommandLine(const QCoreApplication& app) {
+    CommandLine line;
+    line.parser.process(app);
+    if (!line.parser.isSet(line.chain))
+        return std::nullopt;
+    return line.parser.value(line.chain);
 }
 
 void loadQtChineseTranslations(QCoreApplication& app) {

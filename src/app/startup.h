@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <optional>
+
 class QCoreApplication;
 
 namespace cuemora {
@@ -16,6 +18,9 @@ namespace cuemora {
 // program on an option it does not know, and answers the directory that chooseDataDirectory() picks.
 void answerHelpAndVersion(int argc, char** argv);
 QString dataDirectoryFromCommandLine(const QCoreApplication& app);
+// "--chain URL": the owner's view of a chain's central server, taken before anything of a room;
+// nothing when it is not given.
+std::optional<QString> chainAddressFromCommandLine(const QCoreApplication& app);
 
 // What the command line chose: the data directory, and the room server ("--server URL", given empty
 // for none this run) with this counter's name there ("--counter NAME").

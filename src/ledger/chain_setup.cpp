@@ -1,5 +1,7 @@
 #include "ledger/chain_setup.h"
 
+#include "ledger/server_schema.h"
+
 #include <QRegularExpression>
 
 namespace cuemora::chain {
@@ -21,6 +23,35 @@ bool superuser(LedgerDatabase& db, Result* result) {
     result->lines.append(super.isValid() ? QStringLiteral("这个用户不是服务器的超级用户，改不了复制的设置")
                                          : QStringLiteral("无法查看这个用户的权限：%1").arg(db.errorString()));
     return false;
+}
+
+// A reason from the driver, without the password: its texts can quote a connection string.
+QString withoutPassword(QString why, const ServerAddress& server) {
+    if (!server.location.password.isEmpty())
+        why.replace(server.location.password, QStringLiteral("***"));
+    return why;
+}
+
+// The room's id on its own server (its room_settings), which every row it sends carries; empty,
+// with the reason in *why, when the server cannot be reached or holds no room.
+QString roomIdOf(const ServerAddress& roomServer, QString* why) {
+    LedgerDatabase room;
+    if (room.open(roomServer.location, serverSchema()) != LedgerDatabase::OpenResult::Opened) {
+        *why = withoutPassword(room.errorString(), roomServer);
+        return {};
+    }
+    const QString id = room.value(QStringLiteral("SELECT value FROM room_settings WHERE name = 'room_id'")).toString();
+    if (id.isEmpty())
+        *why = room.errorString().isEmpty() ? QStringLiteral("这个数据库里没有门店的编号")
+                                            : withoutPassword(room.errorString(), roomServer);
+    return id;
+}
+
+// The name the room was subscribed under, beside its id, for the owner's view.
+bool recordRoomName(LedgerDatabase& central, const QString& roomId, const QString& room) {
+    return central.run(QStringLiteral("INSERT INTO chain_rooms (room_id, name) VALUES (?, ?)"
+                                      " ON CONFLICT (room_id) DO UPDATE SET name = EXCLUDED.name"),
+                       {roomId, room});
 }
 
 QString setting(LedgerDatabase& db, const char* name) {
@@ -97,8 +128,16 @@ Result subscribeRoom(LedgerDatabase& central, const QString& room, const ServerA
     if (!superuser(central, &result))
         return result;
     const QString name = QStringLiteral("cuemora_room_") + room;
+    QString why;
+    const QString roomId = roomIdOf(roomServer, &why);
     if (central.value(QStringLiteral("SELECT count(*) FROM pg_subscription WHERE subname = ?"), {name}).toInt() == 1) {
         result.lines.append(QStringLiteral("已经订阅了门店 %1（%2），没有改动").arg(room, name));
+        // A subscription made before the names were kept gets its name now; the subscription itself
+        // works without it, so a room that cannot be reached at this moment is only told.
+        if (roomId.isEmpty())
+            result.lines.append(QStringLiteral("门店 %1 的编号读不到，名字没有记下：%2").arg(room, why));
+        else if (!recordRoomName(central, roomId, room))
+            result.lines.append(QStringLiteral("门店 %1 的名字没有记下：%2").arg(room, central.errorString()));
         result.ok = true;
         return result;
     }
@@ -106,13 +145,22 @@ Result subscribeRoom(LedgerDatabase& central, const QString& room, const ServerA
     if (!central.run(QStringLiteral("CREATE SUBSCRIPTION %1 CONNECTION %2 PUBLICATION %3")
                          .arg(name, literal(roomServer.conninfo()), publicationName()))) {
         // The driver's text can quote the statement, whose connection string holds the password.
-        QString why = central.errorString();
-        if (!roomServer.location.password.isEmpty())
-            why.replace(roomServer.location.password, QStringLiteral("***"));
-        result.lines.append(QStringLiteral("无法订阅门店 %1（%2）：%3").arg(room, roomServer.shown(), why));
+        result.lines.append(QStringLiteral("无法订阅门店 %1（%2）：%3")
+                                .arg(room, roomServer.shown(), withoutPassword(central.errorString(), roomServer)));
         return result;
     }
     result.lines.append(QStringLiteral("已订阅门店 %1（%2）").arg(room, roomServer.shown()));
+    // The central server reaches the room by the address, this program perhaps not (a room's network
+    // open to the central server alone): the subscription stands, and the view shows the room under
+    // its id until chain-central is run again where the room can be reached.
+    if (roomId.isEmpty()) {
+        result.lines.append(QStringLiteral("门店 %1 的编号读不到，名字没有记下：%2").arg(room, why));
+    } else if (!recordRoomName(central, roomId, room)) {
+        // Run again, the subscription is found made and the name is recorded then.
+        result.lines.append(
+            QStringLiteral("门店 %1 的名字没有记下：%2，请再运行一次").arg(room, central.errorString()));
+        return result;
+    }
     result.ok = true;
     return result;
 }

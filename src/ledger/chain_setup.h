@@ -36,6 +36,8 @@ Result prepareRoom(LedgerDatabase& room, const QString& keepWal);
 // On the central server whose database holds serverSchema(): a subscription named after the room
 // (`room`: letters, digits and "_"), which copies the room's rows once and then follows them.
 // Needs a superuser; the room's address is stored in the central server's catalog, password and all.
+// The room's id is read from the room server and kept with `room` as the room's name (chain_rooms),
+// also for a room subscribed before, so that the owner's view (`cuemora --chain`) names it.
 Result subscribeRoom(LedgerDatabase& central, const QString& room, const ServerAddress& roomServer);
 
 } // namespace cuemora::chain

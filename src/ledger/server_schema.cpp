@@ -133,6 +133,14 @@ const QList<SchemaStep>& serverSchema() {
                     {QStringLiteral("CREATE TRIGGER session_pauses_announced AFTER INSERT OR UPDATE OR DELETE OR"
                                     " TRUNCATE ON session_pauses FOR EACH STATEMENT EXECUTE FUNCTION"
                                     " cuemora_announce_change()")}});
+        // A chain's central server: the name under which `cuemora-grid chain-central` subscribed each
+        // room, beside the room's id, so that the owner's view names the rooms. The rooms' own
+        // settings are not replicated; on a room server the table stays empty.
+        all.append({QStringLiteral("chain.1"),
+                    {QStringLiteral("CREATE TABLE chain_rooms ("
+                                    " room_id TEXT NOT NULL PRIMARY KEY,"
+                                    " name TEXT NOT NULL,"
+                                    " subscribed_at TIMESTAMPTZ NOT NULL DEFAULT now())")}});
         return all;
     }();
     return steps;

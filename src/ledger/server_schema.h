@@ -14,6 +14,8 @@ namespace cuemora {
 // that a chain's central server can hold the rows of several rooms side by side; the names and
 // primary keys of room_sessions, room_takings and stock_movements are shared with the chain's
 // replication and never change. Times are the server's clock (now()), never a counter's.
+//
+// Step "chain.1" holds, on a chain's central server, the name each room was subscribed under.
 const QList<SchemaStep>& serverSchema();
 
 // The channel on which a room server announces its changes (step "live.1"): the payload is the name

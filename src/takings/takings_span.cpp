@@ -24,26 +24,29 @@ QList<SpanDay> TakingsSpan::unreadableDays() const {
     return unreadable;
 }
 
+QString spanRefusal(const QDate& from, const QDate& to) {
+    if (!from.isValid() || !to.isValid())
+        return QStringLiteral("请选择有效的开始日期和结束日期。");
+    if (from > to)
+        return QStringLiteral("开始日期%1在结束日期%2之后，请重新选择。").arg(dayText(from), dayText(to));
+    const qint64 length = from.daysTo(to) + 1;
+    if (length > kLongestTakingsSpan) {
+        return QStringLiteral("一次最多统计%1天（约五年），从%2到%3是%4天，请缩短时间段。")
+            .arg(kLongestTakingsSpan)
+            .arg(dayText(from), dayText(to))
+            .arg(length);
+    }
+    return {};
+}
+
 TakingsSpan SumTakingsSpan(const DataDirectory& data, const QDate& from, const QDate& to) {
     TakingsSpan span;
     span.from = from;
     span.to = to;
-    if (!from.isValid() || !to.isValid()) {
-        span.refusal = QStringLiteral("请选择有效的开始日期和结束日期。");
+    span.refusal = spanRefusal(from, to);
+    if (!span.refusal.isEmpty())
         return span;
-    }
-    if (from > to) {
-        span.refusal = QStringLiteral("开始日期%1在结束日期%2之后，请重新选择。").arg(dayText(from), dayText(to));
-        return span;
-    }
     const qint64 length = from.daysTo(to) + 1;
-    if (length > kLongestTakingsSpan) {
-        span.refusal = QStringLiteral("一次最多统计%1天（约五年），从%2到%3是%4天，请缩短时间段。")
-                           .arg(kLongestTakingsSpan)
-                           .arg(dayText(from), dayText(to))
-                           .arg(length);
-        return span;
-    }
     span.days.reserve(length);
     GridStore grid(GridStore::Definition::list(3, 100)); // one grid serves every day: each load replaces it
     for (qint64 k = 0; k < length; ++k) {

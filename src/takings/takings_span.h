@@ -43,6 +43,10 @@ struct TakingsSpan {
     QList<SpanDay> unreadableDays() const;
 };
 
+// Why a span cannot be summed (the wrong way round, longer than kLongestTakingsSpan, a date that is
+// not valid), in the operator's words; empty for a span that can.
+QString spanRefusal(const QDate& from, const QDate& to);
+
 // Sums the takings of every day from `from` to `to`. A span the wrong way round, longer than
 // kLongestTakingsSpan or with a date that is not valid is refused, with the reason in `refusal`.
 TakingsSpan SumTakingsSpan(const DataDirectory& data, const QDate& from, const QDate& to);

@@ -122,10 +122,26 @@ private Q_SLOTS:
             const Tool tool = runTool({QStringLiteral("chain-central"), m_central.url(), name, server->url()});
             QVERIFY2(tool.code == 0, qPrintable(tool.output));
         }
-        const Tool again =
-            runTool({QStringLiteral("chain-central"), m_central.url(), QStringLiteral("a"), m_roomA.url()});
-        QVERIFY2(again.code == 0 && again.output.contains(QStringLiteral("已经订阅")), qPrintable(again.output));
         openReader();
+        // Each room's name is kept beside its id, read from the room's own server; a subscription
+        // made before the names were kept gets its name when chain-central is run again.
+        const auto namesKept = [this] {
+            for (int k = 0; k < 2; ++k) {
+                const QVariant id = m_writers[k]->value(QStringLiteral("SELECT value FROM room_settings"
+                                                                       " WHERE name = 'room_id'"));
+                if (m_reader->value(QStringLiteral("SELECT name FROM chain_rooms WHERE room_id = ?"), {id})
+                        .toString() != (k == 0 ? QStringLiteral("a") : QStringLiteral("b")))
+                    return false;
+            }
+            return true;
+        };
+        QVERIFY(namesKept());
+        QVERIFY(m_reader->run(QStringLiteral("DELETE FROM chain_rooms")));
+        for (const auto& [name, server] : {std::pair{QStringLiteral("a"), &m_roomA}, {QStringLiteral("b"), &m_roomB}}) {
+            const Tool again = runTool({QStringLiteral("chain-central"), m_central.url(), name, server->url()});
+            QVERIFY2(again.code == 0 && again.output.contains(QStringLiteral("已经订阅")), qPrintable(again.output));
+        }
+        QVERIFY(namesKept());
         QVERIFY(caughtUp(30'000));
 
         write(0, QStringLiteral("live"), 20);

@@ -52,8 +52,8 @@ private Q_SLOTS:
         m_writer = std::make_unique<LedgerDatabase>();
         QCOMPARE(m_writer->open(addressOf(m_server).location, serverSchema()), LedgerDatabase::OpenResult::Opened);
         QVERIFY2(m_writer->migrate(), qPrintable(m_writer->errorString()));
-        QCOMPARE(m_writer->appliedSteps().mid(m_writer->appliedSteps().size() - 2),
-                 QStringList({QStringLiteral("live.1"), QStringLiteral("live.2")}));
+        QCOMPARE(m_writer->appliedSteps().mid(m_writer->appliedSteps().size() - 3),
+                 QStringList({QStringLiteral("live.1"), QStringLiteral("live.2"), QStringLiteral("chain.1")}));
     }
 
     void cleanupTestCase() { m_writer.reset(); }

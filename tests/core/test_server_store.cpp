@@ -131,7 +131,7 @@ private Q_SLOTS:
         QStringList names;
         for (const SchemaStep& step : serverSchema())
             names.append(step.name);
-        // The ledger's steps, then the server's own: its live state, then the notices of its changes.
+        // The ledger's steps, then the server's own: its live state, the notices of its changes, the chain's names.
         QCOMPARE(names.mid(0, ledgerSchema().size()), [] {
             QStringList ledger;
             for (const SchemaStep& step : ledgerSchema())
@@ -139,7 +139,8 @@ private Q_SLOTS:
             return ledger;
         }());
         QCOMPARE(names.mid(ledgerSchema().size()),
-                 (QStringList{QStringLiteral("server.1"), QStringLiteral("live.1"), QStringLiteral("live.2")}));
+                 (QStringList{QStringLiteral("server.1"), QStringLiteral("live.1"), QStringLiteral("live.2"),
+                              QStringLiteral("chain.1")}));
         QCOMPARE(m_front.db->appliedSteps(), names);
         // A second counter finds the schema made and the same room.
         Counter bar = counter(kBar);
