@@ -12,6 +12,8 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+#include <algorithm>
+
 namespace cuemora {
 
 namespace {
@@ -43,6 +45,28 @@ QHash<QString, QList<Reference>> ledgerReferences() {
     // when a member would be deleted): its member must be the same member on both sides all the same.
     all[QStringLiteral("payments")].append({QStringLiteral("member_id"), QStringLiteral("members")});
     return all;
+}
+
+// The tables, each after the tables it names: the schema's order, but for a reference it does not
+// declare (a payment's member, whose table a later step made).
+QStringList copyOrder(const QStringList& tables, const QHash<QString, QList<Reference>>& references) {
+    QStringList ordered;
+    QStringList left = tables;
+    while (!left.isEmpty()) {
+        qsizetype next = 0;
+        for (qsizetype k = 0; k < left.size(); ++k) {
+            const QList<Reference> refs = references.value(left[k]);
+            const bool ready = std::all_of(refs.cbegin(), refs.cend(), [&](const Reference& r) {
+                return r.parent == left[k] || ordered.contains(r.parent) || !left.contains(r.parent);
+            });
+            if (ready) {
+                next = k;
+                break;
+            }
+        }
+        ordered.append(left.takeAt(next));
+    }
+    return ordered;
 }
 
 bool isNumber(const QVariant& v) {
@@ -194,7 +218,7 @@ bool LedgerCopy::copyAll(LedgerDatabase& source, LedgerDatabase& target) {
     // left out with them.
     QHash<QString, QSet<qint64>> leftOut;
 
-    for (const QString& table : ledgerTables()) {
+    for (const QString& table : copyOrder(ledgerTables(), references)) {
         TableTally tally;
         tally.table = table;
         // The columns are the database's own, as its schema made them: no second list to keep in step.
@@ -323,12 +347,24 @@ bool LedgerCopy::raiseIdentities(LedgerDatabase& target) {
     // never back, so an id a counter took meanwhile is not handed out again.
     if (target.engine() != LedgerLocation::Engine::PostgreSQL)
         return true;
+    const QSqlDatabase to = QSqlDatabase::database(target.connectionName(), false);
     for (const QString& table : ledgerTables()) {
-        const QString sequence =
-            target.value(QStringLiteral("SELECT pg_get_serial_sequence(?, 'id')"), {table}).toString();
+        // A table keyed by a name has no row number; asking for its sequence would fail the transaction.
+        if (!to.record(table).contains(QStringLiteral("id")))
+            continue;
+        const QVariant named = target.value(QStringLiteral("SELECT pg_get_serial_sequence(?, 'id')"), {table});
+        if (!named.isValid()) {
+            m_error = target.errorString();
+            return false;
+        }
+        const QString sequence = named.toString();
         if (sequence.isEmpty())
             continue;
         const QVariant highest = target.value(QStringLiteral("SELECT MAX(id) FROM %1").arg(table));
+        if (!highest.isValid()) {
+            m_error = target.errorString();
+            return false;
+        }
         if (highest.isNull())
             continue;
         // The name comes from the server itself, quoted as it must be.

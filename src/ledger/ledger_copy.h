@@ -11,8 +11,8 @@ namespace cuemora {
 // The room's database copied from one engine to the other: a room's "cuemora.db" onto its server
 // ("cuemora-grid import") and the server's back into a new "cuemora.db" ("cuemora-grid export").
 //
-// Every table of the ledger's schema goes, in the order the schema makes them (a table only refers
-// to tables made before it), each row with its own ids, so that the rows that name each other (a
+// Every table of the ledger's schema goes, each after the tables its rows name, each row with its
+// own ids, so that the rows that name each other (a
 // payment's parts, a member's ledger) still do. A row whose key the target holds already is not
 // written again: with the same content it counts as there already, so a copy run twice adds nothing;
 // with other content it is left as the target has it and reported, with every row that hangs on it,
