@@ -9,10 +9,12 @@
 #include "common/text_rules.h"
 #include "common/typed_text.h"
 #include "goods/goods_stock.h"
+#include "ledger/ledger_copy.h"
 #include "tables/table_register.h"
 #include "takings/takings_book.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -161,6 +163,42 @@ bool RoomExport::write(const RoomSnapshot& room, const QString& directory, QStri
         ++days;
     }
     lines->append(QStringLiteral("收入：%1 天，%2 行").arg(days).arg(room.takings.size()));
+    return true;
+}
+
+bool RoomExport::writeLedger(LedgerDatabase& server, const QString& directory, QStringList* lines) {
+    const QString file = LedgerDatabase::fileName();
+    const qint64 rows = LedgerCopy::rowCount(server);
+    if (rows < 0)
+        return fail(file, server.errorString());
+    if (rows == 0) {
+        lines->append(QStringLiteral("数据库：服务器上没有会员、付款等记录，没有写“%1”").arg(file));
+        return true;
+    }
+    const QString path = DataDirectory(directory).filePath(file);
+    if (QFileInfo::exists(path) || QFileInfo(path).isSymLink())
+        return fail(file, QStringLiteral("已经有这个文件，不会写在它上面"));
+    auto removeAll = [&] {
+        for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
+            QFile::remove(path + suffix);
+    };
+    LedgerCopy copy;
+    {
+        LedgerDatabase room;
+        if (room.open(LedgerLocation::sqliteFile(path)) != LedgerDatabase::OpenResult::Opened || !room.migrate()) {
+            const QString why = room.errorString().isEmpty() ? room.notice() : room.errorString();
+            room.close();
+            removeAll();
+            return fail(file, why);
+        }
+        if (!copy.copy(server, room, QStringLiteral("新数据库"))) {
+            room.close();
+            removeAll();
+            return fail(file, copy.error());
+        }
+    }
+    lines->append(QStringLiteral("数据库“%1”：%2 行").arg(file).arg(copy.added()));
+    *lines += copy.lines();
     return true;
 }
 

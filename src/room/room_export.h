@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/safe_save.h"
+#include "ledger/ledger_database.h"
 #include "ledger/server_store.h"
 
 #include <QString>
@@ -27,6 +28,11 @@ public:
     // file goes through `writer`'s safe save.
     bool write(const RoomSnapshot& room, const QString& directory, QStringList* lines,
                const FileWriter& writer = diskWriter());
+    // Writes the room's database ("cuemora.db") into the directory from the server's, made with the
+    // ledger's schema as the program makes it and filled with the server's rows and their ids. A
+    // server whose ledger holds no row writes none, as a room that never used one has none. False,
+    // with why in error(), when it could not be written; then no file of it is left.
+    bool writeLedger(LedgerDatabase& server, const QString& directory, QStringList* lines);
     const QString& error() const { return m_error; }
 
 private:

@@ -6,6 +6,7 @@
 #include "common/text_rules.h"
 #include "common/typed_text.h"
 #include "goods/goods_stock.h"
+#include "ledger/ledger_copy.h"
 #include "store/grid_file_guard.h"
 #include "store/grid_file_io.h"
 #include "tables/table_register.h"
@@ -14,6 +15,7 @@
 #include "takings/takings_span.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 
@@ -78,6 +80,8 @@ bool RoomImport::fail(const QString& fileName, const QString& why) {
     m_goods.clear();
     m_days.clear();
     m_notes.clear();
+    m_ledger.reset();
+    m_ledgerFolder.reset();
     return false;
 }
 
@@ -88,9 +92,56 @@ bool RoomImport::read(const QString& directory) {
     m_inUse.clear();
     m_goods.clear();
     m_days.clear();
+    m_ledger.reset();
+    m_ledgerFolder.reset();
     if (!QFileInfo(directory).isDir())
         return fail(directory, QStringLiteral("找不到目录"));
-    return readRegister(directory) && readGoods(directory) && readDays(directory);
+    return readRegister(directory) && readGoods(directory) && readDays(directory) && readLedger(directory);
+}
+
+bool RoomImport::readLedger(const QString& directory) {
+    const DataDirectory data(directory);
+    const QString file = LedgerDatabase::fileName();
+    const QString path = data.filePath(file);
+    const FileKind kind = fileKindAt(path);
+    // A room that never used members or payment methods has no database: there is nothing of it to move.
+    if (kind == FileKind::Missing) {
+        m_notes.append(QStringLiteral("没有文件“%1”：没有会员、付款等数据库记录要导入").arg(file));
+        return true;
+    }
+    if (kind != FileKind::Regular)
+        return fail(file, fileKindRefusal(kind));
+    m_ledgerFolder = std::make_unique<QTemporaryDir>();
+    if (!m_ledgerFolder->isValid())
+        return fail(file, QStringLiteral("无法建立临时目录（%1）").arg(m_ledgerFolder->errorString()));
+    // The newest pages of the database may still be in its WAL, which goes with it under its name.
+    const QString copy = m_ledgerFolder->filePath(file);
+    const QString wal = QStringLiteral("-wal");
+    if (!QFile::copy(path, copy) || (QFileInfo::exists(path + wal) && !QFile::copy(path + wal, copy + wal)))
+        return fail(file, QStringLiteral("无法复制到临时目录"));
+    m_ledger = std::make_unique<LedgerDatabase>();
+    const LedgerDatabase::OpenResult opened = m_ledger->open(LedgerLocation::sqliteFile(copy));
+    if (opened == LedgerDatabase::OpenResult::SetAside)
+        return fail(file, QStringLiteral("文件损坏，不是完好的数据库"));
+    if (opened != LedgerDatabase::OpenResult::Opened)
+        return fail(file, m_ledger->errorString().isEmpty() ? m_ledger->notice() : m_ledger->errorString());
+    if (!m_ledger->migrate())
+        return fail(file, m_ledger->errorString());
+    return true;
+}
+
+bool RoomImport::putLedgerOn(LedgerDatabase& server, QStringList* lines) {
+    if (!m_ledger)
+        return true;
+    LedgerCopy copy;
+    if (!copy.copy(*m_ledger, server, QStringLiteral("服务器"))) {
+        lines->append(
+            QStringLiteral("数据库“%1”没有导入（什么都没有记上）：%2").arg(LedgerDatabase::fileName(), copy.error()));
+        return false;
+    }
+    lines->append(QStringLiteral("数据库“%1”：新导入 %2 行").arg(LedgerDatabase::fileName()).arg(copy.added()));
+    *lines += copy.lines();
+    return copy.differing() == 0;
 }
 
 bool RoomImport::readRegister(const QString& directory) {

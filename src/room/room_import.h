@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ledger/ledger_database.h"
 #include "ledger/money.h"
 #include "ledger/server_store.h"
 
@@ -8,6 +9,9 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
+
+#include <memory>
 
 namespace cuemora {
 
@@ -18,6 +22,11 @@ namespace cuemora {
 // as it stands, stops the import before anything reaches the server. Each row goes to the server
 // under a key made from what it is (the goods' name, the table and its start, the day and the row
 // counted from the day's first), so an import run again finds its rows there and adds nothing.
+//
+// The room's database ("cuemora.db": members, payments, operators, shifts, price rules), when the
+// directory has one, is read from a copy in a folder of the import's own: bringing it up to date, or
+// setting a damaged one aside, must not touch the room's own file. It goes onto the server after the
+// files, by LedgerCopy, with its ids.
 class RoomImport {
 public:
     struct OpenTable {
@@ -55,11 +64,19 @@ public:
     // recorded; what was recorded stays, and running the import again adds only the rest.
     bool putOn(ServerStore& store, QStringList* lines) const;
 
+    // Whether the directory had a room's database, read and brought up to date by read().
+    bool hasLedger() const { return m_ledger != nullptr; }
+    // Copies the room's database onto the server's (open and migrated), all of it or nothing.
+    // `lines` gets the rows added and already there, a line a table, and every row left as the
+    // server holds it. False when the copy failed or a row was left for a conflict.
+    bool putLedgerOn(LedgerDatabase& server, QStringList* lines);
+
 private:
     bool fail(const QString& fileName, const QString& why);
     bool readRegister(const QString& directory);
     bool readGoods(const QString& directory);
     bool readDays(const QString& directory);
+    bool readLedger(const QString& directory);
 
     QString m_error;
     QStringList m_notes;
@@ -67,6 +84,8 @@ private:
     QList<OpenTable> m_inUse;
     QList<Goods> m_goods;
     QList<Day> m_days;
+    std::unique_ptr<QTemporaryDir> m_ledgerFolder;
+    std::unique_ptr<LedgerDatabase> m_ledger; // the copy of the room's database, in m_ledgerFolder
 };
 
 } // namespace cuemora

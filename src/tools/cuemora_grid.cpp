@@ -49,10 +49,11 @@ const char kUsageText[] = "用法:\n"
                           "  cuemora-grid chain-central URL ROOM ROOM_URL\n"
                           "                               在中心服务器上订阅门店 ROOM (小写字母、数字、_) 的服务器\n"
                           "                               ROOM_URL; URL 写作 postgresql://用户:密码@主机:端口/数据库\n"
-                          "  cuemora-grid import DIR URL  把目录 DIR 里门店的台、使用中的台、商品和库存、每天的收入\n"
+                          "  cuemora-grid import DIR URL  把目录 DIR 里门店的台、使用中的台、商品和库存、每天的收入,\n"
+                          "                               以及数据库 cuemora.db (会员、付款、收银员、班次、价格规则)\n"
                           "                               导入服务器 URL; 再导入一次不会重复记\n"
                           "  cuemora-grid export URL DIR  把服务器 URL 上门店的台、使用中的台、商品和库存、每天的收入\n"
-                          "                               写成门店的文件, 放进空目录或还没有的目录 DIR\n";
+                          "                               和数据库写成门店的文件, 放进空目录或还没有的目录 DIR\n";
 
 int usage() {
     std::fputs(kUsageText, stderr);
@@ -242,7 +243,10 @@ int importRoom(const QStringList& args) {
         return kFileFailed;
     }
     QStringList lines;
-    const bool all = files.putOn(store, &lines);
+    // The room's database after the files: the files' rows are the room's state, the database's are
+    // what was paid and by whom.
+    bool all = files.putOn(store, &lines);
+    all = files.putLedgerOn(db, &lines) && all;
     for (const QString& line : lines)
         std::fprintf(stdout, "%s\n", line.toUtf8().constData());
     std::fflush(stdout);
@@ -280,7 +284,7 @@ int exportRoom(const QStringList& args) {
     if (const QString refusal = RoomExport::directoryRefusal(dir); !refusal.isEmpty())
         return failed(dir, refusal);
     QStringList lines;
-    const bool all = files.write(*room, dir, &lines);
+    const bool all = files.write(*room, dir, &lines) && files.writeLedger(db, dir, &lines);
     for (const QString& line : lines)
         std::fprintf(stdout, "%s\n", line.toUtf8().constData());
     std::fflush(stdout);

@@ -2,13 +2,22 @@
 // PostgreSQL server the test starts itself and back. The server's rows must be what the files hold, a
 // second import must add nothing, and a file that cannot be taken must stop the import with nothing on
 // the server; the files exported must be the room again, with what the counters did on the server
-// since, and a directory that holds anything is never written into.
+// since, and a directory that holds anything is never written into. The room's database
+// ("cuemora.db") goes with the files: its books read the same on the server and back in an exported
+// room, a row the server holds otherwise is reported and kept as the server has it.
+#include "checkout/tariff_text.h"
 #include "common/data_directory.h"
 #include "common/text_rules.h"
 #include "goods/goods_stock.h"
+#include "ledger/ledger_copy.h"
 #include "ledger/ledger_database.h"
+#include "ledger/member_book.h"
+#include "ledger/operator_book.h"
+#include "ledger/payment_book.h"
 #include "ledger/server_schema.h"
 #include "ledger/server_store.h"
+#include "ledger/shift_book.h"
+#include "ledger/tariff_store.h"
 #include "room/room_export.h"
 #include "support/failing_writer.h"
 #include "support/manual_clock.h"
@@ -164,6 +173,129 @@ QStringList snapshot(const QString& dir) {
     }
     files.sort();
     return files;
+}
+
+const QDateTime kOpened(QDate(2013, 5, 19), QTime(20, 0));
+
+QString ledgerPath(const QString& dir) {
+    return DataDirectory(dir).filePath(LedgerDatabase::fileName());
+}
+
+// The room's database as the desk leaves it: a level, two members (the first with a top-up and a
+// payment partly from the card), a payment by bank card and member card, an operator, a shift opened
+// and handed over, a price rule with a holiday and a package, and a pause of table 1.
+bool makeLedger(const QString& dir) {
+    LedgerDatabase db;
+    if (db.open(LedgerLocation::sqliteFile(ledgerPath(dir))) != LedgerDatabase::OpenResult::Opened || !db.migrate())
+        return false;
+    MemberBook members(db);
+    const std::optional<qint64> level = members.AddLevel(QStringLiteral("金卡"), 8, 9.5);
+    if (!level)
+        return false;
+    const std::optional<qint64> zhang = members.AddMember(
+        {QStringLiteral("A001"), QStringLiteral("张三"), QStringLiteral("13800000000"), *level, QStringLiteral("老客")},
+        kOpened);
+    const std::optional<qint64> li =
+        members.AddMember({QStringLiteral("A002"), QStringLiteral("李四"), QString(), 0, QString()}, kOpened);
+    if (!zhang || !li || !members.TopUp(*zhang, 50000, 5000, kOpened, QStringLiteral("小王")))
+        return false;
+    Payment payment;
+    payment.sessionKey = tableSessionKey(1, kOpened);
+    payment.kind = QStringLiteral("table");
+    payment.tableNumber = 1;
+    payment.startedAt = kOpened;
+    payment.paidAt = kOpened.addSecs(7200);
+    payment.total = 3000;
+    payment.memberId = *zhang;
+    payment.operatorName = QStringLiteral("小王");
+    payment.parts = {{PayMethod::MemberCard, 1000}, {PayMethod::BankCard, 2000}};
+    PaymentBook payments(db, members);
+    if (payments.Record(payment) != PaymentBook::Result::Recorded)
+        return false;
+    OperatorBook operators(db);
+    ShiftBook shifts(db);
+    if (!operators.Add(QStringLiteral("小王"), QStringLiteral("wang1234"), kOpened) ||
+        !shifts.Open(QStringLiteral("小王"), 20000, kOpened.addSecs(-60)) ||
+        !shifts.Close(20000, kOpened.addSecs(3 * 3600), QStringLiteral("小王")))
+        return false;
+    TariffBook book;
+    Tariff rule;
+    rule.days[int(DayKind::Workday)].slots = {{9 * 60, 18 * 60, 30}, {18 * 60, 24 * 60, 40}};
+    rule.unitMinutes = 15;
+    rule.minimumCharge = 10;
+    book.byType.insert(QStringLiteral("桌球台"), rule);
+    book.calendar.holidays.insert(QDate(2013, 10, 1));
+    book.packages = {{QStringLiteral("2小时50元"), 120, 50}};
+    SessionStore sessions(db);
+    return TariffStore(db).Save(book) &&
+           sessions.AddPause(1, kOpened, {kOpened.addSecs(600), kOpened.addSecs(900)}, QStringLiteral("小王"));
+}
+
+// What the room's books read from a database, one line a thing, through the books themselves.
+QStringList booksView(LedgerDatabase& db) {
+    QStringList view;
+    MemberBook members(db);
+    for (const MemberLevel& l : members.levels())
+        view << QStringLiteral("level %1 %2 %3 %4").arg(l.id).arg(l.name).arg(l.timeRate).arg(l.goodsRate);
+    for (const Member& m : members.Find(QString())) {
+        view << QStringLiteral("member %1 %2 %3 %4 %5 %6+%7 %8 %9")
+                    .arg(m.id)
+                    .arg(m.card, m.name, m.phone)
+                    .arg(m.levelId)
+                    .arg(m.principal)
+                    .arg(m.bonus)
+                    .arg(m.joinedAt, m.note);
+        for (const MemberLedgerRow& r : members.Statement(m.id))
+            view << QStringLiteral("  ledger %1 %2 %3 %4 %5 %6 %7 %8")
+                        .arg(r.id)
+                        .arg(r.kind)
+                        .arg(r.principal)
+                        .arg(r.bonus)
+                        .arg(r.principalAfter)
+                        .arg(r.bonusAfter)
+                        .arg(r.reference, r.operatorName);
+    }
+    PaymentBook payments(db, members);
+    if (const std::optional<Payment> p = payments.find(tableSessionKey(1, kOpened))) {
+        view << QStringLiteral("payment %1 %2 %3 %4 %5")
+                    .arg(p->sessionKey)
+                    .arg(p->total)
+                    .arg(p->memberId)
+                    .arg(p->operatorName, p->paidAt.toString(Qt::ISODate));
+        for (const PaymentPart& part : p->parts)
+            view << QStringLiteral("  part %1 %2").arg(payMethodCode(part.method)).arg(part.amount);
+    } else {
+        view << QStringLiteral("no payment");
+    }
+    OperatorBook operators(db);
+    for (const OperatorAccount& o : operators.operators())
+        view << QStringLiteral("operator %1 %2 %3").arg(o.id).arg(o.name).arg(o.stopped);
+    view << QStringLiteral("password known %1")
+                .arg(operators.Verify(QStringLiteral("小王"), QStringLiteral("wang1234")));
+    ShiftBook shifts(db);
+    for (const Shift& s : shifts.ShiftsOfDay(kOpened.date())) {
+        view << QStringLiteral("shift %1 %2 %3 %4 %5 %6")
+                    .arg(s.id)
+                    .arg(s.operatorName)
+                    .arg(s.floatAmount)
+                    .arg(s.closedAt.toString(Qt::ISODate))
+                    .arg(s.expectedCash)
+                    .arg(s.difference);
+        for (const MethodTakings& m : s.byMethod)
+            view << QStringLiteral("  method %1 %2 %3 %4").arg(m.method).arg(m.takings).arg(m.topUps).arg(m.refunds);
+    }
+    const std::optional<TariffBook> book = TariffStore(db).Load();
+    view << (book ? tariffText(*book) : QStringLiteral("no rules"));
+    for (const Pause& p : SessionStore(db).Pauses(1, kOpened))
+        view << QStringLiteral("pause %1 %2").arg(p.from.toString(Qt::ISODate), p.to.toString(Qt::ISODate));
+    return view;
+}
+
+QStringList booksViewOf(const QString& dir) {
+    LedgerDatabase db;
+    if (db.open(LedgerLocation::sqliteFile(ledgerPath(dir))) != LedgerDatabase::OpenResult::Opened)
+        return {QStringLiteral("unreadable: ") + db.notice()};
+    return booksView(db);
 }
 
 } // namespace
@@ -521,6 +653,202 @@ private Q_SLOTS:
         QVERIFY(!QFileInfo::exists(DataDirectory(target).filePath(file)));
         if (file != TableRegister::fileName())
             QCOMPARE(registerRows(target), registerRows(room));
+    }
+
+    // How many rows each table of the ledger holds on the server.
+    QStringList ledgerCounts() {
+        QStringList counts;
+        for (const QString& table : LedgerCopy::ledgerTables())
+            counts += rows(QStringLiteral("SELECT '%1', COUNT(*) FROM %1").arg(table));
+        return counts;
+    }
+
+    // The room's database onto the server with the files: the books read there what they read in the
+    // room, and the room's file is not touched; a second import adds nothing; the server's next
+    // member and payment take ids past the copied ones; exported into a new directory, the books read
+    // there what the server holds.
+    void theRoomsDatabaseGoesOntoTheServerAndBack() {
+        QTemporaryDir work;
+        QVERIFY(work.isValid());
+        const QString room = work.filePath(QStringLiteral("room"));
+        QVERIFY(QDir().mkpath(room) && makeRoom(room) && makeLedger(room));
+        const QStringList books = booksViewOf(room);
+        QVERIFY2(books.size() > 12 && !books.contains(QStringLiteral("no payment")), qPrintable(books.join('\n')));
+        QVERIFY(books.contains(QStringLiteral("password known 1")));
+        const QStringList before = snapshot(room);
+
+        const Tool first = runImport(room, url());
+        QVERIFY2(first.code == 0, qPrintable(first.out + first.err));
+        QCOMPARE(snapshot(room), before);
+        QCOMPARE(booksView(*m_db), books);
+        QVERIFY2(first.out.contains(QStringLiteral("数据库表 members：新加 2 行，服务器上已有 0 行")),
+                 qPrintable(first.out));
+        QVERIFY2(first.out.contains(QStringLiteral("数据库表 payment_parts：新加 2 行")), qPrintable(first.out));
+
+        const QStringList counts = ledgerCounts();
+        const Tool second = runImport(room, url());
+        QVERIFY2(second.code == 0, qPrintable(second.out + second.err));
+        QCOMPARE(ledgerCounts(), counts);
+        QCOMPARE(booksView(*m_db), books);
+        QVERIFY2(second.out.contains(QStringLiteral("数据库“cuemora.db”：新导入 0 行")), qPrintable(second.out));
+        QVERIFY2(second.out.contains(QStringLiteral("数据库表 members：新加 0 行，服务器上已有 2 行")),
+                 qPrintable(second.out));
+
+        // The identities went past the copied ids: the server numbers its own rows after them.
+        MemberBook members(*m_db);
+        const std::optional<qint64> wang =
+            members.AddMember({QStringLiteral("B001"), QStringLiteral("王五"), QString(), 0, QString()}, kOpened);
+        QVERIFY2(wang, qPrintable(members.refusal()));
+        QCOMPARE(*wang, qint64(3));
+        QVERIFY(members.TopUp(*wang, 1000, 0, kOpened, QString()));
+        Payment sale;
+        sale.sessionKey = saleSessionKey(kOpened.addSecs(60), QStringLiteral("s"));
+        sale.kind = QStringLiteral("sale");
+        sale.paidAt = kOpened.addSecs(60);
+        sale.total = 500;
+        sale.parts = {{PayMethod::WeChat, 500}};
+        PaymentBook payments(*m_db, members);
+        QCOMPARE(payments.Record(sale), PaymentBook::Result::Recorded);
+        QVERIFY(OperatorBook(*m_db).Add(QStringLiteral("小李"), QStringLiteral("li123456"), kOpened));
+        QCOMPARE(rows(QStringLiteral("SELECT MAX(id) FROM payments")), QStringList{QStringLiteral("2")});
+        QCOMPARE(rows(QStringLiteral("SELECT MAX(id) FROM member_ledger")), QStringList{QStringLiteral("3")});
+        const QStringList onServer = booksView(*m_db);
+        QVERIFY(onServer != books);
+
+        const QString back = work.filePath(QStringLiteral("back"));
+        const Tool exported = runExport(url(), back);
+        QVERIFY2(exported.code == 0, qPrintable(exported.out + exported.err));
+        QVERIFY2(exported.out.contains(QStringLiteral("数据库表 members：新加 3 行")), qPrintable(exported.out));
+        QCOMPARE(booksViewOf(back), onServer);
+        // The room moved back is a room of the program: its database takes new rows after the copied.
+        LedgerDatabase moved;
+        QCOMPARE(moved.open(LedgerLocation::sqliteFile(ledgerPath(back))), LedgerDatabase::OpenResult::Opened);
+        QVERIFY(moved.migrate());
+        MemberBook backMembers(moved);
+        QCOMPARE(
+            backMembers.AddMember({QStringLiteral("C001"), QStringLiteral("赵六"), QString(), 0, QString()}, kOpened),
+            std::optional<qint64>(4));
+    }
+
+    // A server whose ledger is empty writes no database: the exported room is as it was before the
+    // database came (the export of the files alone is tested above).
+    void anEmptyLedgerWritesNoDatabase() {
+        ServerStore desk(*m_db, QStringLiteral("前台"));
+        QVERIFY(desk.PutTable({1, QStringLiteral("甲"), QStringLiteral("桌球台"), 2000, 10}).recorded());
+        QTemporaryDir work;
+        QVERIFY(work.isValid());
+        const QString target = work.filePath(QStringLiteral("target"));
+        const Tool run = runExport(url(), target);
+        QVERIFY2(run.code == 0, qPrintable(run.out + run.err));
+        QVERIFY(!QFileInfo::exists(ledgerPath(target)));
+        QVERIFY2(run.out.contains(QStringLiteral("没有写“cuemora.db”")), qPrintable(run.out));
+    }
+
+    // The server has a member 1 of its own, another than the room's: it is kept as the server has it
+    // and reported, and so is every row that hangs on the room's member 1 (its ledger, its payment and
+    // the payment's parts), which would otherwise land under another person. The rest is imported.
+    void aRowTheServerHoldsOtherwiseIsReportedNotOverwritten() {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QVERIFY(makeRoom(dir.path()) && makeLedger(dir.path()));
+        MemberBook members(*m_db);
+        QCOMPARE(members.AddMember({QStringLiteral("S001"), QStringLiteral("孙七"), QString(), 0, QString()}, kOpened),
+                 std::optional<qint64>(1));
+
+        const Tool run = runImport(dir.path(), url());
+        QCOMPARE(run.code, 1);
+        QVERIFY2(run.out.contains(
+                     QStringLiteral("数据库表 members（id=1）：服务器上已有这一行，内容不同（card：服务器上是“S001”，"
+                                    "要复制的是“A001”），没有覆盖")),
+                 qPrintable(run.out));
+        QVERIFY2(run.out.contains(QStringLiteral("数据库表 member_ledger（id=1）：它所属的行（member_id=1）没有复制")),
+                 qPrintable(run.out));
+        QVERIFY2(run.out.contains(QStringLiteral("数据库表 payments（id=1）：它所属的行（member_id=1）没有复制")),
+                 qPrintable(run.out));
+        QVERIFY2(run.out.contains(QStringLiteral("数据库表 payment_parts（id=2）：它所属的行（payment_id=1）没有复制")),
+                 qPrintable(run.out));
+        QVERIFY2(run.out.contains(
+                     QStringLiteral("数据库表 members：新加 1 行，服务器上已有 0 行，与服务器上的不同、没有覆盖 1 行")),
+                 qPrintable(run.out));
+        QVERIFY2(run.err.contains(QStringLiteral("有些没有导入")), qPrintable(run.err));
+        const std::optional<Member> kept = members.member(1);
+        QVERIFY(kept);
+        QCOMPARE(kept->name, QStringLiteral("孙七"));
+        QCOMPARE(kept->balance(), Fen(0));
+        QVERIFY(members.Statement(1).isEmpty());
+        QCOMPARE(rows(QStringLiteral("SELECT COUNT(*) FROM payments")), QStringList{QStringLiteral("0")});
+        // What hangs on nothing left out is there: the other member, the operator, the shift, the rules.
+        QCOMPARE(rows(QStringLiteral("SELECT id, card FROM members ORDER BY id")),
+                 QStringList({QStringLiteral("1|S001"), QStringLiteral("2|A002")}));
+        QVERIFY(OperatorBook(*m_db).Verify(QStringLiteral("小王"), QStringLiteral("wang1234")));
+        QCOMPARE(rows(QStringLiteral("SELECT COUNT(*) FROM shift_methods")).value(0).toInt() > 0, true);
+        QVERIFY(TariffStore(*m_db).Load().value_or(TariffBook{}).byType.contains(QStringLiteral("桌球台")));
+    }
+
+    // A database the import cannot take stops it before anything reaches the server, and the room's
+    // file is left as it was: not set aside, not brought up to date.
+    void aDatabaseThatCannotBeTakenImportsNothing_data() {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QString>("named");
+        QTest::newRow("damaged") << QStringLiteral("damaged") << QStringLiteral("损坏");
+        QTest::newRow("of a newer program") << QStringLiteral("newer") << QStringLiteral("future.1");
+        QTest::newRow("a directory") << QStringLiteral("directory") << LedgerDatabase::fileName();
+    }
+
+    void aDatabaseThatCannotBeTakenImportsNothing() {
+        QFETCH(QString, how);
+        QFETCH(QString, named);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QVERIFY(makeRoom(dir.path()));
+        const QString path = ledgerPath(dir.path());
+        if (how == QLatin1String("damaged")) {
+            QFile damaged(path);
+            QVERIFY(damaged.open(QIODevice::WriteOnly) && damaged.write(QByteArray(8192, 'x')) == 8192);
+        } else if (how == QLatin1String("newer")) {
+            QVERIFY(makeLedger(dir.path()));
+            LedgerDatabase db;
+            QCOMPARE(db.open(LedgerLocation::sqliteFile(path)), LedgerDatabase::OpenResult::Opened);
+            QVERIFY(db.run(QStringLiteral("INSERT INTO schema_steps (name, position, applied_at) VALUES"
+                                          " ('future.1', 99, '2030-01-01T00:00:00')")));
+        } else {
+            QVERIFY(QDir().mkpath(path));
+        }
+        const QStringList before = snapshot(dir.path());
+        const QStringList empty = rowCounts();
+        const QStringList ledgerEmpty = ledgerCounts();
+
+        const Tool run = runImport(dir.path(), url());
+        QCOMPARE(run.code, 1);
+        QVERIFY2(run.err.contains(LedgerDatabase::fileName()) && run.err.contains(named), qPrintable(run.err));
+        QVERIFY2(run.err.contains(QStringLiteral("没有导入任何东西")), qPrintable(run.err));
+        QCOMPARE(rowCounts(), empty);
+        QCOMPARE(ledgerCounts(), ledgerEmpty);
+        QCOMPARE(snapshot(dir.path()), before);
+    }
+
+    // A row the server refuses (SQLite keeps text in a column of numbers; PostgreSQL does not) fails
+    // the copy of the database as a whole: the rows copied before it are taken back, and the tool
+    // says the database was not imported.
+    void aRowTheServerRefusesImportsNoneOfTheDatabase() {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QVERIFY(makeRoom(dir.path()) && makeLedger(dir.path()));
+        {
+            LedgerDatabase db;
+            QCOMPARE(db.open(LedgerLocation::sqliteFile(ledgerPath(dir.path()))), LedgerDatabase::OpenResult::Opened);
+            QVERIFY(db.run(QStringLiteral("INSERT INTO packages (ordinal, name, minutes, price_fen)"
+                                          " VALUES (9, '坏', 60, '五十元')")));
+        }
+        const QStringList ledgerEmpty = ledgerCounts();
+        const Tool run = runImport(dir.path(), url());
+        QCOMPARE(run.code, 1);
+        QVERIFY2(run.out.contains(QStringLiteral("数据库“cuemora.db”没有导入（什么都没有记上）")) &&
+                     run.out.contains(QStringLiteral("packages")),
+                 qPrintable(run.out));
+        QCOMPARE(ledgerCounts(), ledgerEmpty);
+        // The files went all the same: they are imported before the database and stand by themselves.
+        QCOMPARE(rows(QStringLiteral("SELECT COUNT(*) FROM room_takings")), QStringList{QStringLiteral("3")});
     }
 };
 
