@@ -154,6 +154,10 @@ bool Room::open() {
     m_tables.RefreshPictures();
     if (!m_server)
         m_goods.ReloadGoods(m_messages);
+    else if (m_tables.tableCount() == 0 && fileKindAt(m_data.filePath(TableRegister::fileName())) == FileKind::Regular)
+        m_messages.inform(
+            QStringLiteral("房间服务器上还没有台，这个数据目录里的台没有搬上去。请先用“cuemora-grid import”"
+                           "把这个房间搬上服务器，或者在设置页添加台。"));
     m_accounts.EnsureAccountFile();
     // The account file is read at each login; what is no file is named now, once.
     if (const FileKind kind = fileKindAt(m_data.filePath(AccountBook::fileName()));
@@ -879,7 +883,7 @@ CheckoutOutcome Room::ConfirmCheckout(const ConfirmInput& input, const PaymentTe
     const auto recordPayment = [&] {
         // On a room server the server's checkout comes first: of two counters, the one it refuses
         // records nothing here.
-        if (m_server && !checkedOutOnServer(static_cast<int>(n), recorded, &goneOnServer))
+        if (m_server && !checkedOutOnServer(static_cast<int>(n), recorded, payment, &goneOnServer))
             return false;
         if (!payment)
             return true; // cash alone without the database: as the desk always worked

@@ -385,7 +385,9 @@ private:
     bool soldOnServer();
     // The checkout of table n's session on the server, before its takings row is written here.
     // `gone` is set when the session is no longer open on the server (another counter's checkout).
-    bool checkedOutOnServer(int n, const ConfirmInput& recorded, bool* gone);
+    // `payment` is how the bill is paid (kept with a checkout whose fate is not known, to be
+    // recorded with it once the server says it was).
+    bool checkedOutOnServer(int n, const ConfirmInput& recorded, const std::optional<Payment>& payment, bool* gone);
     // What became of checkouts whose reply the server never gave, told once the server is back.
     void settleUncertainCheckouts();
     // Puts tables first to last of the register on the server (after "添加" or an edit in place);
@@ -517,6 +519,7 @@ private:
         int table = 0;
         ConfirmInput recorded;
         CheckoutRequest request;
+        std::optional<Payment> payment;
     };
     QHash<qint64, UncertainCheckout> m_uncertain;
     bool m_serverReadFailing = false;

@@ -144,7 +144,7 @@ bool Room::soldOnServer() {
     return false;
 }
 
-bool Room::checkedOutOnServer(int n, const ConfirmInput& recorded, bool* gone) {
+bool Room::checkedOutOnServer(int n, const ConfirmInput& recorded, const std::optional<Payment>& payment, bool* gone) {
     const qint64 session = m_serverSessions.value(n);
     if (session == 0) {
         ReadServer();
@@ -169,7 +169,7 @@ bool Room::checkedOutOnServer(int n, const ConfirmInput& recorded, bool* gone) {
         return true;
     }
     if (reply.outcome == StoreOutcome::Unknown)
-        m_uncertain.insert(session, {n, recorded, request});
+        m_uncertain.insert(session, {n, recorded, request, payment});
     if (reply.outcome == StoreOutcome::Refused) {
         ReadServer();
         *gone = m_serverSessions.value(n) != session;
@@ -193,13 +193,19 @@ void Room::settleUncertainCheckouts() {
                                   .arg(tableText(checkout.table), reply.message));
             continue;
         }
-        // Recorded on the server: this counter's takings file gets its row, as for any checkout.
+        // Recorded on the server: the payment goes into the room's database under its session's key
+        // (recorded there once, whatever happened), and this counter's takings file gets its row, as
+        // for any checkout.
+        QString paymentNote;
+        if (checkout.payment && m_payments.Record(*checkout.payment) == PaymentBook::Result::Refused)
+            paymentNote = QStringLiteral("\n付款方式没有记下（%1），请在会员页核对。").arg(m_payments.refusal());
         m_takings.AddTakingsRows({checkoutTakingsRow(checkout.recorded)}, m_messages, {});
         m_log.record(QStringLiteral("结账"),
                      {tableText(checkout.table), QStringLiteral("断线时的结账，服务器恢复后记下"),
                       QStringLiteral("共付 ") + checkout.recorded.total});
         m_messages.inform(QStringLiteral("服务器恢复了。%1断线时的结账已经记下（只记了一次），共付%2元。")
-                              .arg(tableText(checkout.table), checkout.recorded.total));
+                              .arg(tableText(checkout.table), checkout.recorded.total) +
+                          paymentNote);
     }
     ReadServer();
 }
