@@ -8,6 +8,7 @@
 #include "app/price_rules_window.h"
 #include "app/printing.h"
 #include "app/sales_window.h"
+#include "app/server_settings.h"
 #include "app/shift_window.h"
 #include "app/startup.h"
 #include "app/statistics_window.h"
@@ -204,6 +205,14 @@ int main(int argc, char** argv) {
     control<QLineEdit>(window.operatorsWindow(), "operatorNameEdit")->setText(QStringLiteral("小王"));
     ok = save(window.operatorsWindow(), out, QStringLiteral("operators_window")) && ok;
     window.operatorsWindow()->hide();
+    {
+        // "服务器" of the setup page, as a counter of a room on its server fills it.
+        ServerSettingsDialog server(room.messages(), &window);
+        server.urlEdit()->setText(QStringLiteral("postgresql://cuemora@192.168.1.10/room"));
+        server.counterEdit()->setText(QStringLiteral("吧台"));
+        server.show();
+        ok = save(&server, out, QStringLiteral("server_settings")) && ok;
+    }
     control<QTabWidget>(&window, "tabWidget")->setCurrentWidget(control<QWidget>(&window, "openPage"));
 
     // The evening's shift, opened with a float of 500 before the checkouts below.
