@@ -59,13 +59,7 @@ ChainWindow::ChainWindow(const ServerAddress& address, MessageService& messages,
     m_ui->spanTable->setModel(m_spanModel);
     m_ui->spanTable->verticalHeader()->hide();
     m_ui->spanTable->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
-    m_chart = new SpanChart(m_ui->spanSplitter);
-    m_chart->setObjectName(QStringLiteral("spanChart"));
-    m_chart->setAccessibleName(QStringLiteral("每日收入图"));
-    m_chart->setMinimumSize(240, 200);
-    m_ui->spanSplitter->addWidget(m_chart);
-    m_ui->spanSplitter->setStretchFactor(0, 0);
-    m_ui->spanSplitter->setStretchFactor(1, 1);
+    m_chart = SpanChart::besideTable(m_ui->spanSplitter, 200);
 
     m_sessionsModel = new QStandardItemModel(this);
     m_ui->sessionsTable->setModel(m_sessionsModel);

@@ -5,6 +5,7 @@
 #include <QEvent>
 #include <QFontMetrics>
 #include <QPainter>
+#include <QSplitter>
 
 #include <algorithm>
 #include <array>
@@ -25,6 +26,17 @@ constexpr int kAmountLines = 5;
 constexpr std::array<int, 15> kDaySteps{1, 2, 3, 5, 7, 10, 14, 15, 20, 30, 60, 90, 120, 180, 366};
 
 } // namespace
+
+SpanChart* SpanChart::besideTable(QSplitter* splitter, int minimumHeight) {
+    auto* chart = new SpanChart(splitter);
+    chart->setObjectName(QStringLiteral("spanChart"));
+    chart->setAccessibleName(QStringLiteral("每日收入图"));
+    chart->setMinimumSize(240, minimumHeight);
+    splitter->addWidget(chart);
+    splitter->setStretchFactor(0, 0);
+    splitter->setStretchFactor(1, 1);
+    return chart;
+}
 
 SpanChart::SpanChart(QWidget* parent)
     : QWidget(parent) {

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QWidget>
 
+class QSplitter;
+
 namespace cuemora {
 
 // The chart of a span of days beside its table: one bar a day, the time takings below and the
@@ -18,6 +20,9 @@ class SpanChart : public QWidget {
 
 public:
     explicit SpanChart(QWidget* parent = nullptr);
+    // A chart put beside the span's table in `splitter`: the table as wide as its columns, the chart
+    // the rest, never lower than `minimumHeight`.
+    static SpanChart* besideTable(QSplitter* splitter, int minimumHeight);
 
     // The days to draw; the chart keeps a copy of the figures it needs.
     void setSpan(const TakingsSpan& span);

@@ -91,13 +91,7 @@ StatisticsWindow::StatisticsWindow(Room& room, Printing& printing, QWidget* pare
     m_ui->spanTable->verticalHeader()->hide();
     m_ui->spanTable->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
     // The chart beside the table: the table is as wide as its columns, the chart takes the rest.
-    m_chart = new SpanChart(m_ui->spanSplitter);
-    m_chart->setObjectName(QStringLiteral("spanChart"));
-    m_chart->setAccessibleName(QStringLiteral("每日收入图"));
-    m_chart->setMinimumSize(240, 240);
-    m_ui->spanSplitter->addWidget(m_chart);
-    m_ui->spanSplitter->setStretchFactor(0, 0);
-    m_ui->spanSplitter->setStretchFactor(1, 1);
+    m_chart = SpanChart::besideTable(m_ui->spanSplitter, 240);
 
     // Two views over the same place: the day's takings grid, and the span of days. The grid stays
     // where it always was, on the window itself; the tab bar only chooses which of the two shows.

@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 namespace cuemora {
 
@@ -40,6 +41,17 @@ public:
     void inform(const QString& text);
     // A Yes/No question; true for Yes.
     bool ask(const QString& text, MessageIcon icon, MessageButton defaultButton);
+};
+
+// Keeps what would have been told instead of showing it, each box answered as when closed: for the
+// routines a tool runs with the program's own writers, whose messages become the tool's reasons.
+class KeptMessages : public MessageService {
+public:
+    MessageButton show(const Message& message) override {
+        texts.append(message.text);
+        return closedAnswer(message);
+    }
+    QStringList texts;
 };
 
 } // namespace cuemora

@@ -23,16 +23,6 @@ namespace cuemora {
 
 namespace {
 
-// What the writers would tell the operator, kept to be told as why a file was not written.
-class KeptMessages : public MessageService {
-public:
-    MessageButton show(const Message& message) override {
-        texts.append(message.text);
-        return closedAnswer(message);
-    }
-    QStringList texts;
-};
-
 QString unfit(const QString& what, const QString& text) {
     return QStringLiteral("%1“%2”有文件存不下的字符").arg(what, quotedInMessage(text));
 }

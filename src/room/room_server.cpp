@@ -127,20 +127,6 @@ void showServerRoom(TableRegister& tables, const RoomSnapshot& room, qint64 slac
     tables.RefreshPictures();
 }
 
-namespace {
-
-// What AddGoods would tell the operator, kept to be told as why the goods could not be shown.
-class KeptMessages : public MessageService {
-public:
-    MessageButton show(const Message& message) override {
-        texts.append(message.text);
-        return closedAnswer(message);
-    }
-    QStringList texts;
-};
-
-} // namespace
-
 bool showServerGoods(GoodsStock& goods, const RoomSnapshot& room, QString* why) {
     KeptMessages messages;
     goods.clearGoods();

@@ -49,10 +49,13 @@ struct Counter {
     DeskClock clock;
     Room room{data, clock, messages};
 
-    Counter(const PostgresServer& server, const QString& name, qint64 shiftMs = 0)
+    // On `server` as the counter `name`; without a server, on its data directory alone.
+    Counter(const PostgresServer* server, const QString& name, qint64 shiftMs = 0)
         : clock(shiftMs) {
+        if (!server)
+            return;
         ServerAddress address;
-        address.location = server.location();
+        address.location = server->location();
         room.useServer(address, name);
     }
     Room* operator->() { return &room; }
@@ -84,13 +87,13 @@ class TestRoomServer : public QObject {
     // Counter A with three billiard tables put on the server through "添加", and counter B opened
     // after it.
     void twoCounters(std::unique_ptr<Counter>* a, std::unique_ptr<Counter>* b, qint64 shiftA = 0) {
-        *a = std::make_unique<Counter>(m_server, u"前台"_qs, shiftA);
+        *a = std::make_unique<Counter>(&m_server, u"前台"_qs, shiftA);
         QVERIFY2((*a)->room.open(), qPrintable((*a)->messages.shownTexts().join(u'\n')));
         if ((*a)->room.tables().tableCount() == 0) {
             QVERIFY((*a)->room.Login(u"tulip"_qs, u"947"_qs));
             QCOMPARE((*a)->room.AddTables({u"3"_qs, u"桌球台"_qs, u"大厅"_qs, u"20"_qs, u"10"_qs}), 3);
         }
-        *b = std::make_unique<Counter>(m_server, u"吧台"_qs);
+        *b = std::make_unique<Counter>(&m_server, u"吧台"_qs);
         QVERIFY2((*b)->room.open(), qPrintable((*b)->messages.shownTexts().join(u'\n')));
         QCOMPARE((*b)->room.tables().tableCount(), 3);
     }
@@ -302,7 +305,7 @@ private Q_SLOTS:
         std::atomic<int> opened{0}, charged{0}, checkedOut{0}, stuck{0};
         std::atomic<int> takingsRows{0};
         const auto desk = [&](int k) {
-            Counter c(m_server, k == 0 ? u"前台"_qs : u"吧台"_qs);
+            Counter c(&m_server, k == 0 ? u"前台"_qs : u"吧台"_qs);
             if (!c.room.open()) {
                 ++stuck;
                 sync.arrive_and_drop();
@@ -362,16 +365,12 @@ private Q_SLOTS:
 
     // Without a server nothing of it runs: the files as ever.
     void fileModeUnchanged() {
-        QTemporaryDir dir;
-        FailingWriter writer;
-        DataDirectory data{dir.path(), writer};
-        ScriptedMessages messages;
-        DeskClock clock;
-        Room room{data, clock, messages};
-        QVERIFY(room.open());
-        QVERIFY(!room.onServer());
-        QVERIFY(!room.serverAway());
-        QVERIFY(!room.ReadServer());
+        Counter c(nullptr, {});
+        QVERIFY(c.room.open());
+        QVERIFY(!c.room.onServer());
+        QVERIFY(!c.room.serverAway());
+        QVERIFY(!c.room.ReadServer());
+        QVERIFY(c.room.serverShown().isEmpty());
     }
 };
 
