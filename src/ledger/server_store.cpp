@@ -192,8 +192,8 @@ ServerStore::Step ServerStore::takeGoods(StoreReply& reply, const QString& opKey
                 QStringLiteral("“%1”的库存只有%2，不够这次的%3").arg(it.key()).arg(stock.toLongLong()).arg(it.value()));
     }
     for (const GoodsLine& line : lines) {
-        Fen amount = 0;
-        if (qMulOverflow(prices.value(line.goods), Fen(line.quantity), &amount) ||
+        Fen amount = line.amount.value_or(0);
+        if ((!line.amount && qMulOverflow(prices.value(line.goods), Fen(line.quantity), &amount)) ||
             qAddOverflow(reply.amount, amount, &reply.amount))
             return refuse(reply, QStringLiteral("“%1”的金额太大，不能卖").arg(line.goods));
         amounts->append(amount);

@@ -39,6 +39,9 @@ struct StoreReply {
 struct GoodsLine {
     QString goods;
     int quantity = 1;
+    // What the desk charges for the line (a member's price, a price changed on the sale list), as the
+    // room's files record it; none: the server's price times the quantity.
+    std::optional<Fen> amount{};
 };
 
 // A table of the register, as the server keeps it.

@@ -1078,8 +1078,6 @@ bool Room::CashCheckout(const CashPayment& cash, const PaymentTexts& given) {
         texts.cashTendered = cash.paid;
     if (refusedWhileAway() || SalePaymentRefused(texts))
         return false;
-    if (m_server && !soldOnServer())
-        return false;
     IntentOperation sale;
     sale.kind = IntentOperation::Kind::CashSale;
     sale.key = QStringLiteral("现金销售|%1|%2").arg(m_clock.now().toMSecsSinceEpoch()).arg(m_intentSerial + 1);
@@ -1091,6 +1089,10 @@ bool Room::CashCheckout(const CashPayment& cash, const PaymentTexts& given) {
     } else {
         ++m_intentSerial;
     }
+    // On a room server the server's sale comes first, with the rows as they are recorded here: the
+    // counter that the server refuses (stock) records nothing.
+    if (m_server && !soldOnServer(rows))
+        return false;
     // As at a table's checkout: the intent, with the payment in it, is written before the database
     // has the payment, and the database has it before the takings rows are written, so that a kill
     // anywhere is finished at the next start with the payment recorded once and the rows once.

@@ -378,11 +378,12 @@ private:
     // server has it and the operator told, when the server did not record it.
     bool openedOnServer(int n);
     bool movedOnServer(int from, int to);
-    // The sale list as the server's goods lines; nullopt (told) for a quantity that is no whole
-    // number of units.
-    std::optional<QList<GoodsLine>> saleLines();
+    // The takings rows of a sale as the server's goods lines, each with the amount the desk charges
+    // for it; nullopt (told) for a quantity that is no whole number of units.
+    std::optional<QList<GoodsLine>> saleLines(const QList<TakingsRow>& rows);
     bool chargedOnServer(int n);
-    bool soldOnServer();
+    // `rows` are the sale's takings rows as this counter records them (at a member's rate).
+    bool soldOnServer(const QList<TakingsRow>& rows);
     // The checkout of table n's session on the server, before its takings row is written here.
     // `gone` is set when the session is no longer open on the server (another counter's checkout).
     // `payment` is how the bill is paid (kept with a checkout whose fate is not known, to be

@@ -97,9 +97,9 @@ bool Room::movedOnServer(int from, int to) {
     return false;
 }
 
-std::optional<QList<GoodsLine>> Room::saleLines() {
+std::optional<QList<GoodsLine>> Room::saleLines(const QList<TakingsRow>& rows) {
     QList<GoodsLine> lines;
-    for (const TakingsRow& row : m_sale.takingsRows()) {
+    for (const TakingsRow& row : rows) {
         const double quantity = textToNumber(row.detail);
         // The server counts stock in whole units, as the goods file does.
         if (!(quantity >= 1 && quantity <= ServerStore::kMaxQuantity && quantity == std::floor(quantity))) {
@@ -107,13 +107,15 @@ std::optional<QList<GoodsLine>> Room::saleLines() {
                                   .arg(row.name, row.detail));
             return std::nullopt;
         }
-        lines.append({row.name, static_cast<int>(quantity)});
+        // What this counter records is what the server records: the sale list's amount (a price
+        // changed on the list, a member's rate), so that the server's takings and the payment agree.
+        lines.append({row.name, static_cast<int>(quantity), fenFromText(row.charge)});
     }
     return lines;
 }
 
 bool Room::chargedOnServer(int n) {
-    const std::optional<QList<GoodsLine>> lines = saleLines();
+    const std::optional<QList<GoodsLine>> lines = saleLines(m_sale.takingsRows());
     if (!lines)
         return false;
     const qint64 session = m_serverSessions.value(n);
@@ -130,10 +132,10 @@ bool Room::chargedOnServer(int n) {
     return false;
 }
 
-bool Room::soldOnServer() {
-    if (m_sale.grid().rowCount() <= 1)
+bool Room::soldOnServer(const QList<TakingsRow>& rows) {
+    if (rows.isEmpty())
         return true; // an empty sale records nothing anywhere
-    const std::optional<QList<GoodsLine>> lines = saleLines();
+    const std::optional<QList<GoodsLine>> lines = saleLines(rows);
     if (!lines)
         return false;
     const StoreReply reply = m_server->store().SellForCash(serverKey(QStringLiteral("卖货")), *lines, onDuty());

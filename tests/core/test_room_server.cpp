@@ -130,21 +130,44 @@ private Q_SLOTS:
         std::unique_ptr<Counter> a, b;
         twoCounters(&a, &b);
         QList<qint64> latencies;
+        QList<qint64> openings; // the opening and the checkout at the counter that does them
         for (int round = 0; round < 20; ++round) {
             const int n = round % 3 + 1;
             QElapsedTimer timer;
             timer.start();
             QVERIFY(a->room.OpenTableByNumber(QString::number(n)).started);
+            qint64 own = timer.nsecsElapsed();
             QVERIFY2(QTest::qWaitFor([&] { return b->inUse(n); }, 1000), "not shown within a second");
             latencies.append(timer.nsecsElapsed() / 1000);
             QCOMPARE(b->cell(n, RegisterColumn::Start), a->cell(n, RegisterColumn::Start));
             a->messages.setNextAnswers({MessageButton::Yes});
+            timer.restart();
             QCOMPARE(a->room.ConfirmCheckout(a->bill(n)).result, CheckoutResult::Recorded);
+            openings.append((own + timer.nsecsElapsed()) / 1000);
             QVERIFY2(QTest::qWaitFor([&] { return !b->inUse(n); }, 1000), "checkout not shown within a second");
         }
+        // The same opening and checkout on a room of files, for the cost of the server at the desk.
+        QList<qint64> onFiles;
+        Counter files(nullptr, {});
+        QVERIFY(files.room.open());
+        QVERIFY(files.room.Login(u"tulip"_qs, u"947"_qs));
+        QCOMPARE(files.room.AddTables({u"3"_qs, u"桌球台"_qs, u"大厅"_qs, u"20"_qs, u"10"_qs}), 3);
+        for (int round = 0; round < 20; ++round) {
+            const int n = round % 3 + 1;
+            QElapsedTimer timer;
+            timer.start();
+            QVERIFY(files.room.OpenTableByNumber(QString::number(n)).started);
+            files.messages.setNextAnswers({MessageButton::Yes});
+            QCOMPARE(files.room.ConfirmCheckout(files.bill(n)).result, CheckoutResult::Recorded);
+            onFiles.append(timer.nsecsElapsed() / 1000);
+        }
         std::sort(latencies.begin(), latencies.end());
+        std::sort(openings.begin(), openings.end());
+        std::sort(onFiles.begin(), onFiles.end());
         qInfo("opening on one counter shown on the other: median %lld us, worst %lld us", latencies.at(10),
               latencies.last());
+        qInfo("an opening and its checkout at the desk: %lld us on the server, %lld us on files (medians)",
+              openings.at(10), onFiles.at(10));
         QCOMPARE(count(u"SELECT COUNT(*) FROM room_sessions WHERE closed_at IS NOT NULL"_qs), 20);
         QCOMPARE(count(u"SELECT COUNT(*) FROM room_takings"_qs), 20);
     }
@@ -223,6 +246,25 @@ private Q_SLOTS:
         a->messages.setNextAnswers({MessageButton::Yes});
         QCOMPARE(a->room.ConfirmCheckout(a->bill(1)).result, CheckoutResult::Recorded);
         QCOMPARE(count(u"SELECT SUM(amount_fen) FROM room_takings"_qs), 2300);
+    }
+
+    // What the desk charges is what the server records: a price changed on the sale list (or a
+    // member's rate) reaches the server's takings and the table's account, not the list price.
+    void theDeskAmountsReachTheServer() {
+        std::unique_ptr<Counter> a, b;
+        twoCounters(&a, &b);
+        QVERIFY(m_store->ReceiveGoods(u"进货"_qs, u"可乐"_qs, 300, {}, 5).recorded());
+        QVERIFY(QTest::qWaitFor([&] { return a->room.goods().names().contains(u"可乐"_qs); }, 1000));
+        a->room.saleList().AddToSaleList(u"可乐"_qs, u"3"_qs, u"2"_qs, u"5"_qs);
+        QVERIFY(a->room.CashCheckout({u"5"_qs, u"0"_qs}));
+        a->room.EndSale();
+        QCOMPARE(count(u"SELECT SUM(amount_fen) FROM room_takings WHERE kind = 'sale'"_qs), 500);
+        QVERIFY(a->room.OpenTableByNumber(u"1"_qs).started);
+        a->room.saleList().AddToSaleList(u"可乐"_qs, u"3"_qs, u"1"_qs, u"2.5"_qs);
+        QVERIFY(a->room.ChargeToTable(1));
+        QCOMPARE(a->cell(1, RegisterColumn::GoodsTotal), u"2.5"_qs);
+        QVERIFY(QTest::qWaitFor([&] { return b->cell(1, RegisterColumn::GoodsTotal) == u"2.5"_qs; }, 1000));
+        QCOMPARE(m_store->stockOf(u"可乐"_qs), std::optional<qint64>(2));
     }
 
     // A counter whose clock is three years off dates and counts its tables by the server's clock.
