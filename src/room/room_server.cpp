@@ -41,18 +41,27 @@ bool RoomServer::open(QString* why) {
     m_link = std::make_unique<ServerLink>(m_address, m_deskClock);
     connect(m_link.get(), &ServerLink::changed, this, [this] { m_fold.start(); });
     connect(m_link.get(), &ServerLink::lost, this, [this](const QString& reason) {
+        m_comeBack.stop();
         m_away = true;
         Q_EMIT lost(reason);
     });
-    connect(m_link.get(), &ServerLink::restored, this, [this] {
+    // The link is back, but the desk's own connection died with the server: it is made again before
+    // anyone is told, so that what the desk does next reaches the server. A server that lets the
+    // link in but not yet the desk (still starting up) is tried again each second: the link says
+    // restored() only once, and the desk must not stay away for good.
+    m_comeBack.setSingleShot(true);
+    connect(&m_comeBack, &QTimer::timeout, this, [this] {
         QString reason;
-        // The link is back, but the desk's own connection died with the server: it is made again
-        // before anyone is told, so that what the desk does next reaches the server.
-        if (!reopen(&reason))
+        if (!m_link->isConnected())
+            return; // lost again: its own restored() starts over
+        if (!reopen(&reason)) {
+            m_comeBack.start(1000);
             return;
+        }
         m_away = false;
         Q_EMIT restored();
     });
+    connect(m_link.get(), &ServerLink::restored, this, [this] { m_comeBack.start(0); });
     QString linkError;
     if (!m_link->start(&linkError)) {
         *why = linkError;

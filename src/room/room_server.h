@@ -77,6 +77,8 @@ private:
     ServerStore m_store;
     std::unique_ptr<ServerLink> m_link;
     QTimer m_fold;
+    // After the link's restored(): the desk's own connection made again, once a second until it is.
+    QTimer m_comeBack;
     bool m_away = false;
 };
 

@@ -138,9 +138,8 @@ private Q_SLOTS:
                 ledger.append(step.name);
             return ledger;
         }());
-        QCOMPARE(names.mid(ledgerSchema().size()),
-                 (QStringList{QStringLiteral("server.1"), QStringLiteral("live.1"), QStringLiteral("live.2"),
-                              QStringLiteral("chain.1")}));
+        QCOMPARE(names.mid(ledgerSchema().size()), (QStringList{QStringLiteral("server.1"), QStringLiteral("live.1"),
+                                                                QStringLiteral("live.2"), QStringLiteral("chain.1")}));
         QCOMPARE(m_front.db->appliedSteps(), names);
         // A second counter finds the schema made and the same room.
         Counter bar = counter(kBar);
