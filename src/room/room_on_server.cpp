@@ -181,6 +181,8 @@ bool Room::checkedOutOnServer(int n, const ConfirmInput& recorded, const std::op
 }
 
 void Room::settleUncertainCheckouts() {
+    if (m_uncertain.isEmpty())
+        return;
     const QHash<qint64, UncertainCheckout> uncertain = std::exchange(m_uncertain, {});
     for (auto it = uncertain.cbegin(); it != uncertain.cend(); ++it) {
         const UncertainCheckout& checkout = it.value();
@@ -209,7 +211,6 @@ void Room::settleUncertainCheckouts() {
                               .arg(tableText(checkout.table), checkout.recorded.total) +
                           paymentNote);
     }
-    ReadServer();
 }
 
 bool Room::putOnServer(int first, int last) {
@@ -237,8 +238,9 @@ void Room::serverLostNow(const QString& reason) {
 
 void Room::serverBack() {
     m_log.record(QStringLiteral("服务器恢复"), {m_server->address().shown()});
-    ReadServer();
+    // The checkouts cut off first, then the room as they and the other counters left it: one read.
     settleUncertainCheckouts();
+    ReadServer();
     Q_EMIT serverRestored();
 }
 
