@@ -8,6 +8,7 @@
 
 #ifdef Q_OS_UNIX
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -89,6 +90,31 @@ QString fileKindRefusal(FileKind kind) {
         break;
     }
     return QStringLiteral("不是普通文件");
+}
+
+bool moveEntryAside(const QString& path, const QString& suffix, QString* aside, QString* error) {
+    for (int k = 1; k < 10000; ++k) {
+        const QString candidate = path + suffix + QString::number(k);
+        const QFileInfo taken(candidate);
+        if (taken.exists() || taken.isSymLink())
+            continue;
+#ifdef Q_OS_UNIX
+        // rename(2) moves the directory entry: a link is moved as a link, never followed.
+        if (::rename(QFile::encodeName(path).constData(), QFile::encodeName(candidate).constData()) != 0) {
+            *error = QString::fromLocal8Bit(std::strerror(errno));
+            return false;
+        }
+#else
+        if (!QDir().rename(path, candidate)) {
+            *error = QStringLiteral("无法改名");
+            return false;
+        }
+#endif
+        *aside = QFileInfo(candidate).fileName();
+        return true;
+    }
+    *error = QStringLiteral("没有空余的名字");
+    return false;
 }
 
 QString plainFileRefusal(const QString& path) {

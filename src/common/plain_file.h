@@ -24,6 +24,11 @@ enum class FileKind {
 // Looks at the path without opening it: what an open could block on or follow is known first.
 FileKind fileKindAt(const QString& path);
 
+// Moves whatever lies at `path` (a directory, a device, a link: the link itself, never what it
+// leads to) to the first free name "path.SUFFIXn" beside it. The new name's file name in `aside`;
+// false with the system's reason in `error` when it could not be moved.
+bool moveEntryAside(const QString& path, const QString& suffix, QString* aside, QString* error);
+
 // Why a file of this kind is refused, in the operator's words ("是一个设备，不是普通文件"); empty
 // for a regular file and for none.
 QString fileKindRefusal(FileKind kind);

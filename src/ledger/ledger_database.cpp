@@ -1,5 +1,6 @@
 #include "ledger/ledger_database.h"
 
+#include "common/plain_file.h"
 #include "ledger/ledger_schema.h"
 
 #include <QAtomicInt>
@@ -29,8 +30,60 @@ QString driverPackage(LedgerLocation::Engine engine) {
                                                     : QStringLiteral("libqt6sql6-psql");
 }
 
+// The driver's own words of the last error, for the operations log (see LedgerDatabase::driverText).
+thread_local QString t_driverText;
+
+// The SQLite result codes the desk meets, in the operator's words; the driver's English is kept
+// for the log. Anything else is told as the driver said it.
+QString sqliteReason(int code) {
+    switch (code & 0xff) {
+    case 1: // SQLITE_ERROR: a table or a column missing or damaged
+        return QStringLiteral("数据库的表不完整或已损坏");
+    case 5: // SQLITE_BUSY
+    case 6: // SQLITE_LOCKED
+        return QStringLiteral("数据库正被另一个程序占用");
+    case 8: // SQLITE_READONLY
+        return QStringLiteral("数据库文件不能写入");
+    case 10: // SQLITE_IOERR
+        return QStringLiteral("读写数据库文件时出错");
+    case 11: // SQLITE_CORRUPT
+    case 26: // SQLITE_NOTADB
+        return QStringLiteral("数据库文件已损坏");
+    case 13: // SQLITE_FULL
+        return QStringLiteral("磁盘已满，数据库写不进去");
+    case 14: // SQLITE_CANTOPEN
+        return QStringLiteral("数据库文件打不开");
+    case 19: // SQLITE_CONSTRAINT
+        return QStringLiteral("数据库拒绝了这条记录");
+    default:
+        return {};
+    }
+}
+
 QString sqlReason(const QSqlError& error) {
     const QString text = error.text().trimmed();
+    t_driverText = text;
+    // SQLite's result codes are small numbers (extended ones below 10000); PostgreSQL's SQLSTATE is
+    // five characters, told as the server words it.
+    const QString native = error.nativeErrorCode();
+    bool numeric = false;
+    const int code = native.toInt(&numeric);
+    if (numeric && native.size() < 5) {
+        if (const QString reason = sqliteReason(code); !reason.isEmpty())
+            return reason;
+    }
+    // Qt's SQLite driver gives a failed commit or transaction no code: SQLite's own fixed words tell.
+    static const struct {
+        const char* words;
+        int code;
+    } kSqliteWords[] = {{"database or disk is full", 13},    {"database disk image is malformed", 11},
+                        {"file is not a database", 26},      {"attempt to write a readonly database", 8},
+                        {"database is locked", 5},           {"disk I/O error", 10},
+                        {"unable to open database file", 14}};
+    for (const auto& known : kSqliteWords) {
+        if (error.databaseText().contains(QLatin1String(known.words)))
+            return sqliteReason(known.code);
+    }
     return text.isEmpty() ? QStringLiteral("未知错误") : text;
 }
 
@@ -41,6 +94,10 @@ LedgerLocation LedgerLocation::sqliteFile(const QString& path) {
     location.engine = Engine::SQLite;
     location.path = path;
     return location;
+}
+
+QString LedgerDatabase::driverText() {
+    return t_driverText;
 }
 
 LedgerDatabase::LedgerDatabase()
@@ -146,6 +203,32 @@ LedgerDatabase::OpenResult LedgerDatabase::open(const LedgerLocation& location, 
     const bool sqlite = location.engine == LedgerLocation::Engine::SQLite;
     const QString shownName = sqlite ? QFileInfo(location.path).fileName() : location.databaseName;
 
+    // SQLite opens and writes its journal, WAL and shared-memory index by name beside the file: one
+    // that is no plain file of this directory (a directory, a link out of it) would have the healthy
+    // database refused and set aside, or written through a link. Each is moved aside first, never
+    // followed, and named; the database itself is opened as it is.
+    QStringList strays;
+    if (sqlite) {
+        for (const QLatin1String suffix : {QLatin1String("-wal"), QLatin1String("-shm"), QLatin1String("-journal")}) {
+            const QString side = location.path + suffix;
+            const QFileInfo info(side);
+            if (!info.isSymLink() && (fileKindAt(side) == FileKind::Missing || fileKindAt(side) == FileKind::Regular))
+                continue;
+            const QString kind = info.isSymLink() ? QStringLiteral("是一个链接") : fileKindRefusal(fileKindAt(side));
+            QString aside;
+            QString why;
+            if (!moveEntryAside(side, QStringLiteral(".不是文件"), &aside, &why)) {
+                m_error = QStringLiteral("“%1”%2，也无法改名（%3）").arg(info.fileName(), kind, why);
+                m_notice =
+                    QStringLiteral("数据库旁边的“%1”%2，也无法改名（%3）。为了不改坏数据库，这次运行不使用数据库："
+                                   "记不下付款方式，也用不了会员卡。请把它移走，然后重新启动程序。")
+                        .arg(info.fileName(), kind, why);
+                return OpenResult::Refused;
+            }
+            strays.append(QStringLiteral("“%1”%2，已改名为“%3”").arg(info.fileName(), kind, aside));
+        }
+    }
+
     if (!connect()) {
         m_notice = QStringLiteral("数据库“%1”无法打开（%2）。这次运行记不下付款方式，也用不了会员卡。")
                        .arg(shownName, m_error);
@@ -219,6 +302,11 @@ LedgerDatabase::OpenResult LedgerDatabase::open(const LedgerLocation& location, 
         }
     }
     m_open = true;
+    if (!strays.isEmpty()) {
+        const QString moved =
+            QStringLiteral("数据库旁边的文件不对：%1。数据库照常打开。").arg(strays.join(QStringLiteral("；")));
+        m_notice = m_notice.isEmpty() ? moved : m_notice + QLatin1Char('\n') + moved;
+    }
     return result;
 }
 

@@ -78,6 +78,9 @@ public:
     // What the operator must be told about the opening (a file set aside, a newer database), or empty.
     const QString& notice() const { return m_notice; }
     const QString& errorString() const { return m_error; }
+    // The database driver's own words (often English) of the last error any database of this
+    // thread met: errorString() tells the operator, this goes to the operations log beside it.
+    static QString driverText();
     // The names of the schema steps the database holds, in the order they were made.
     QStringList appliedSteps();
 
