@@ -185,6 +185,15 @@ const QList<SchemaStep>& ledgerSchema() {
                          " detail TEXT NOT NULL DEFAULT '',"
                          " operator TEXT NOT NULL DEFAULT '')"),
           QStringLiteral("CREATE INDEX desk_events_at ON desk_events (at)")}},
+        // A table's payment is written before its takings row and its register: until both have
+        // landed it is unfinished (0), and a checkout of the same session met again (after a full
+        // disk and a kill) is that payment's, finished without being paid twice. The takings row's
+        // texts are kept so that the row can be written from the payment alone. Rows made before this
+        // step are finished.
+        {QStringLiteral("payments.2"),
+         {QStringLiteral("ALTER TABLE payments ADD COLUMN finished INTEGER NOT NULL DEFAULT 1"),
+          QStringLiteral("ALTER TABLE payments ADD COLUMN takings_detail TEXT NOT NULL DEFAULT ''"),
+          QStringLiteral("ALTER TABLE payments ADD COLUMN takings_charge TEXT NOT NULL DEFAULT ''")}},
     };
     return steps;
 }

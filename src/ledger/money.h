@@ -3,6 +3,8 @@
 #include <QList>
 #include <QString>
 
+#include <optional>
+
 namespace cuemora {
 
 // Money as the database keeps it: whole fen (1 元 = 100 fen) in 64 bits, so that adding payments
@@ -13,6 +15,11 @@ using Fen = qint64;
 // away from zero to the nearest fen ("12.345" gives 1235, "-0.005" gives -1, "abc" gives 0).
 // Amounts beyond ±10^15 yuan are held there: no room takes them, and the fen must stay exact.
 Fen fenFromText(const QString& text);
+
+// The most one sum typed at the desk may be: a payment part, a top-up, a refund, a voucher's face,
+// a shift's float or the cash counted. Beyond it a slip of the finger (a 1e16 top-up) would be kept
+// as money and overflow every total it reaches.
+constexpr Fen kMostTypedFen = 100000 * 100;
 
 // "12.5" for 1250, "12" for 1200, "-0.05" for -5: the amount as the screen writes amounts (no
 // trailing zeros, no thousands separator).

@@ -8,8 +8,11 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
+
+class QSqlQuery;
 
 namespace cuemora {
 
@@ -47,6 +50,12 @@ struct Payment {
     qint64 memberId = 0;    // the member whose card paid a part, or 0
     QString operatorName{}; //
     QList<PaymentPart> parts;
+    // A table's checkout: false from the payment's record until its takings row and the register
+    // have landed (PaymentBook::MarkFinished); the row's "明细表" and "收费" texts as the checkout
+    // writes them, so that what a cut-short checkout left can be finished from the payment.
+    bool finished = true;
+    QString takingsDetail{};
+    QString takingsCharge{};
 };
 
 // The key of table n's session that began at `started`: a table is checked out once a session, so
@@ -57,6 +66,11 @@ QString tableSessionKey(int table, const QDateTime& started);
 // within the same millisecond's text of the run before, and must not meet its key).
 QString saleSessionKey(const QDateTime& paid, const QString& tag);
 
+// The most one stored amount of a payment, a part or a member's ledger row can be, far above any
+// bill: a row beyond it was not written by this program's rules, and is named rather than summed
+// (sums of rows within it cannot overflow).
+constexpr Fen kMostStoredFen = Fen(1000000000) * 100;
+
 // What a day (or a span of days) took, by method.
 struct MethodTotals {
     QList<QPair<PayMethod, Fen>> byMethod; // every method that took something, in payMethods() order
@@ -64,6 +78,10 @@ struct MethodTotals {
     Fen topUps = 0;                        // member top-ups (principal): money received that is no takings
     Fen refunds = 0;                       // principal paid back to members
     int payments = 0;                      // payments recorded
+    // What the totals leave out, in the operator's words, one line each: a row whose amount no
+    // payment can hold (table, time, amount), or the database's refusal to sum. Empty when the
+    // totals are whole.
+    QStringList problems;
     Fen amountOf(PayMethod method) const;
 };
 
@@ -87,13 +105,32 @@ public:
     // debit of the member's balance with its ledger row. A session already recorded is never recorded
     // or debited again.
     Result Record(const Payment& payment);
+    // Why a voucher of the payment cannot be taken: its code was used before in this room (a code is
+    // good once), told with the day and the table of its use; empty when none was.
+    QString voucherRefusal(const Payment& payment);
+    // The same, as a part of the transaction the caller has begun on this database (a checkout on
+    // the room server: the session closed, its takings row and its payment commit together).
+    Result RecordInTransaction(const Payment& payment);
     const QString& refusal() const { return m_refusal; }
+
+    // The checkout of that session has landed whole (its takings row and the register): a later
+    // session of the table that began in the same second is another one. False when the database
+    // did not take it; the start then finds it again (unfinishedTablePayments).
+    bool MarkFinished(const QString& sessionKey);
+    // The payments of tables whose checkout has not been marked finished, oldest first.
+    QList<Payment> unfinishedTablePayments();
 
     std::optional<Payment> find(const QString& sessionKey);
     // The totals of the payments and top-ups of the days from `first` to `last`, both included.
     MethodTotals Totals(const QDate& first, const QDate& last);
 
 private:
+    // The rows of a payment; false with `already` set when the session was recorded before.
+    bool write(const Payment& payment, bool* already);
+    Result outcome(bool done, bool already);
+    QString voucherRefusal(const Payment& payment, qint64 ownId);
+    std::optional<Payment> read(QSqlQuery& q);
+
     LedgerDatabase& m_db;
     MemberBook& m_members;
     QString m_refusal;

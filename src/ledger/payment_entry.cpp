@@ -1,5 +1,6 @@
 #include "ledger/payment_entry.h"
 
+#include "common/amounts.h"
 #include "common/text_rules.h"
 #include "common/typed_text.h"
 
@@ -46,17 +47,39 @@ PaymentPlan planPayment(const PaymentTexts& texts, Fen total) {
                                .arg(payMethodName(box.method), quotedInMessage(text));
             return plan;
         }
+        plan.refusal = amountRefusal(AmountKind::Price, payMethodName(box.method) + QStringLiteral("的金额"), text);
+        if (!plan.refusal.isEmpty())
+            return plan;
         PaymentPart part;
         part.method = box.method;
         part.amount = amount;
         if (box.method == PayMethod::Voucher) {
             part.voucherCode = texts.voucherCode.trimmed();
-            part.voucherFace = texts.voucherFace.trimmed().isEmpty() ? amount : fenFromText(texts.voucherFace);
+            const QString face = texts.voucherFace.trimmed();
+            if (!face.isEmpty()) {
+                plan.refusal = amountRefusal(AmountKind::Price, QStringLiteral("代金券的面值"), face);
+                if (!plan.refusal.isEmpty())
+                    return plan;
+            }
+            part.voucherFace = face.isEmpty() ? amount : fenFromText(face);
         }
         if (box.method == PayMethod::Credit)
             part.signer = texts.signer.trimmed();
         others += amount;
         otherParts.append(part);
+    }
+    // A voucher is worth its face whatever the bill: one worth more than what the other methods left
+    // pays only that, and the rest of its face is not given back (no change, never more recorded as
+    // paid than the bill).
+    for (PaymentPart& part : otherParts) {
+        if (part.method != PayMethod::Voucher || others <= total)
+            continue;
+        const Fen excess = others - total;
+        if (excess >= part.amount)
+            break; // the other methods alone pay more than the bill: refused below
+        part.voucherFace = std::max(part.voucherFace, part.amount);
+        part.amount -= excess;
+        others = total;
     }
     if (others > total) {
         plan.refusal =
@@ -67,6 +90,9 @@ PaymentPlan planPayment(const PaymentTexts& texts, Fen total) {
     const QString tenderedText = texts.cashTendered.trimmed();
     Fen tendered = 0;
     if (!tenderedText.isEmpty()) {
+        plan.refusal = amountRefusal(AmountKind::Price, QStringLiteral("现金收款"), tenderedText);
+        if (!plan.refusal.isEmpty())
+            return plan;
         tendered = fenFromText(tenderedText);
         if (tendered < 0)
             tendered = 0;
@@ -162,6 +188,12 @@ TopUpAmounts readTopUp(const QString& amountText, const QString& bonusText) {
         result.refusal = QStringLiteral("赠送金额“%1”不对，请输入0或大于0的数").arg(quotedInMessage(bonus));
         return result;
     }
+    // The till's bounds: a 1e16 top-up is a slip of the finger, never money taken.
+    result.refusal = amountRefusal(AmountKind::Price, QStringLiteral("充值金额"), amount);
+    if (result.refusal.isEmpty() && !bonus.isEmpty())
+        result.refusal = amountRefusal(AmountKind::Price, QStringLiteral("赠送金额"), bonus);
+    if (!result.refusal.isEmpty())
+        return result;
     result.principal = fenFromText(amount);
     result.bonus = bonus.isEmpty() ? 0 : fenFromText(bonus);
     return result;
@@ -174,6 +206,9 @@ TopUpAmounts readRefund(const QString& amountText) {
         result.refusal = QStringLiteral("退款金额“%1”不对，请输入大于0的数").arg(quotedInMessage(amount));
         return result;
     }
+    result.refusal = amountRefusal(AmountKind::Price, QStringLiteral("退款金额"), amount);
+    if (!result.refusal.isEmpty())
+        return result;
     result.principal = fenFromText(amount);
     return result;
 }

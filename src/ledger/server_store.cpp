@@ -520,7 +520,8 @@ StoreReply ServerStore::SellForCash(const QString& key, const QList<GoodsLine>& 
     });
 }
 
-StoreReply ServerStore::CheckOut(const CheckoutRequest& request) {
+StoreReply ServerStore::CheckOut(const CheckoutRequest& request,
+                                 const std::function<bool(QString* why)>& inTheSameStep) {
     StoreReply reply;
     reply.sessionId = request.sessionId;
     QString refusal;
@@ -586,14 +587,19 @@ StoreReply ServerStore::CheckOut(const CheckoutRequest& request) {
             return Step::Error;
         r.at = close.value(0).toDateTime();
         r.amount = request.paid;
-        return m_db.run(QStringLiteral("INSERT INTO room_takings (room_id, op_key, line, day, kind, table_number,"
-                                       " session_id, item, amount_fen, detail, counter, operator)"
-                                       " VALUES (?, ?, 1, to_char(now(), 'YYYY-MM-DD'), 'table', ?, ?, ?, ?, ?, ?, ?)"),
-                        {m_roomId, checkoutKey(request.key), table, request.sessionId,
-                         QString::number(table) + QStringLiteral("号台收费"), request.paid, request.hours, m_counter,
-                         request.operatorName})
-                   ? Step::Commit
-                   : Step::Error;
+        if (!m_db.run(QStringLiteral("INSERT INTO room_takings (room_id, op_key, line, day, kind, table_number,"
+                                     " session_id, item, amount_fen, detail, counter, operator)"
+                                     " VALUES (?, ?, 1, to_char(now(), 'YYYY-MM-DD'), 'table', ?, ?, ?, ?, ?, ?, ?)"),
+                      {m_roomId, checkoutKey(request.key), table, request.sessionId,
+                       QString::number(table) + QStringLiteral("号台收费"), request.paid, request.hours, m_counter,
+                       request.operatorName}))
+            return Step::Error;
+        if (inTheSameStep) {
+            QString why;
+            if (!inTheSameStep(&why))
+                return why.isEmpty() ? Step::Error : refuse(r, why);
+        }
+        return Step::Commit;
     });
 }
 

@@ -163,7 +163,11 @@ public:
     // Sells goods for cash: one takings row a line, and the goods out of stock.
     StoreReply SellForCash(const QString& key, const QList<GoodsLine>& lines, const QString& operatorName);
     // Checks a session out: its close and its takings row in one transaction.
-    StoreReply CheckOut(const CheckoutRequest& request);
+    // `inTheSameStep`, when given, runs inside the checkout's transaction after the session is
+    // closed and its takings row written (the payment and a member's debit): false refuses the whole
+    // checkout with the reason it sets (nothing of it is kept), so that a checkout is never recorded
+    // on the server without its payment, nor a payment without its checkout.
+    StoreReply CheckOut(const CheckoutRequest& request, const std::function<bool(QString* why)>& inTheSameStep = {});
     // The guests of an open session go to the free table `toTable` (换台): the session, its start and
     // its charges go with them. Refused when the table is in use (the database's one open session per
     // table decides between two counters) or the session is closed; a session already at `toTable`

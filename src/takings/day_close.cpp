@@ -87,7 +87,11 @@ Receipt dayCloseReceipt(const DayClose& close, const QString& roomName, const QD
         for (const auto& [method, amount] : m.byMethod)
             r.field(payMethodName(method) + QStringLiteral("："), fenToText(amount) + yuan);
         if (m.byMethod.isEmpty())
-            r.text(QStringLiteral("没有记录付款方式。"));
+            r.text(m.problems.isEmpty() ? QStringLiteral("没有记录付款方式。")
+                                        : QStringLiteral("付款方式的合计不完整，见下面。"));
+        // What the sums leave out is said where they stand: never a silent "no methods".
+        for (const QString& problem : m.problems)
+            r.text(QStringLiteral("注意：") + problem);
         // The drawer: the cash that paid bills (the change handed back is no part of it).
         r.field(QStringLiteral("钱箱应收现金："), fenToText(m.cashTaken) + yuan, true);
         if (m.topUps != 0 || m.refunds != 0) {
@@ -131,6 +135,8 @@ QString methodTotalsText(const MethodTotals& m) {
     if (m.topUps != 0 || m.refunds != 0)
         text +=
             QStringLiteral("；会员充值（不计收入）%1元，会员退款 %2元").arg(fenToText(m.topUps), fenToText(m.refunds));
+    if (!m.problems.isEmpty())
+        text += QStringLiteral("。注意：") + m.problems.join(QStringLiteral("；"));
     return text;
 }
 
