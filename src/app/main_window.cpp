@@ -156,7 +156,8 @@ MainWindow::MainWindow(Room& room, TrayCheck notificationAreaAvailable, QWidget*
 
 void MainWindow::ShowPendingTakings(int rows) {
     m_ui->pendingTakingsButton->setText(
-        QStringLiteral("有%1笔收入还没有存到磁盘（磁盘满了或收入文件不能写），已暂存；腾出空间后按这里重试").arg(rows));
+        QStringLiteral("有%1笔收入还没有存到磁盘（磁盘满了，或收入文件、数据库不能写），已暂存；腾出空间后按这里重试")
+            .arg(rows));
     m_ui->pendingTakingsButton->setVisible(rows > 0);
 }
 

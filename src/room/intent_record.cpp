@@ -65,6 +65,10 @@ QJsonObject toJson(const IntentOperation& op) {
     // Only a checkout paid through the database has it: every other record stays as it was.
     if (!op.payment.isEmpty())
         o.insert(QStringLiteral("payment"), op.payment);
+    if (!op.serverCheckout.isEmpty())
+        o.insert(QStringLiteral("serverCheckout"), op.serverCheckout);
+    if (!op.paymentLanded)
+        o.insert(QStringLiteral("paymentLanded"), false);
     return o;
 }
 
@@ -84,6 +88,8 @@ bool fromJson(const QJsonObject& o, IntentOperation* op) {
     op->rowsBefore = o.value(QStringLiteral("rowsBefore")).toInt();
     op->takingsLanded = o.value(QStringLiteral("takingsLanded")).toBool(true);
     op->payment = o.value(QStringLiteral("payment")).toObject();
+    op->serverCheckout = o.value(QStringLiteral("serverCheckout")).toObject();
+    op->paymentLanded = o.value(QStringLiteral("paymentLanded")).toBool(true);
     op->rows.clear();
     for (const QJsonValue& value : o.value(QStringLiteral("rows")).toArray()) {
         const QJsonArray row = value.toArray();

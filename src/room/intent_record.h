@@ -51,8 +51,16 @@ struct IntentOperation {
     // before the database has it; empty when the bill was not recorded there. The database keys it
     // by its session, so recording it again at the start never records or debits twice.
     QJsonObject payment;
+    // A checkout on a room server: the request sent to the server (its key, the session, the
+    // amounts), noted before it is sent. At the start the same request sent again tells whether the
+    // server recorded the checkout (then its row is written here once) or not (nothing was begun).
+    QJsonObject serverCheckout;
 
-    bool landed() const { return registerLanded && takingsLanded; }
+    // A cash payment the database refused (it could not be written): the cash was taken and its
+    // row written, and the payment waits here until the database takes it (Room::RetryPendingTakings).
+    bool paymentLanded = true;
+
+    bool landed() const { return registerLanded && takingsLanded && paymentLanded; }
 };
 
 // The intent record: ".cuemora.intent" in the data directory, a file of this program's own (JSON,
@@ -87,6 +95,8 @@ public:
     bool settle(QString* error);
     // True when every operation still unsettled is in the file.
     bool written() const { return !m_dirty; }
+    // The path holds something that is not this program's file: the record is never written.
+    bool refused() const { return m_refused; }
 
 private:
     bool write(QString* error);

@@ -126,9 +126,13 @@ bool OperationsLog::append(const QString& fileName, const QString& line, QString
         return false;
     const qint64 before = file.size();
     const QByteArray bytes = (line + QLatin1Char('\n')).toUtf8();
-    if (file.write(bytes) == bytes.size())
+    const qint64 wrote = file.write(bytes);
+    if (wrote == bytes.size())
         return true;
-    *error = file.errorString();
+    // A short write is no error of the system's: the disk took what it had room for.
+    *error = file.error() == QFileDevice::NoError || wrote >= 0
+                 ? QStringLiteral("磁盘已满（%1个字节只写进了%2个）").arg(bytes.size()).arg(std::max<qint64>(wrote, 0))
+                 : file.errorString();
     // A part of a line, without its line break, would run into the next one.
     if (!file.isSequential())
         file.resize(before);

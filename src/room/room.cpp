@@ -145,6 +145,7 @@ bool Room::open() {
     }
     loadPriceRules();
     finishIntents();
+    finishPaidSessions();
     if (m_server && !ReadServer()) {
         m_log.unrecorded().inform(
             QStringLiteral("从房间服务器读不到台和商品（%1），程序不能启动。").arg(m_server->store().errorString()));
@@ -470,6 +471,10 @@ void Room::saveTables() {
         settleIntents();
         return;
     }
+    // A record that a full disk refused goes first once the disk takes bytes again: a kill between
+    // this save and the takings' would otherwise find a freed table and nothing of its row.
+    if (!m_intents.written())
+        settleIntents();
     // The operator's place in the register (its cursor) is no part of the grid: a save leaves it.
     QString error;
     const bool saved = m_tables.SaveRegister(m_data, &error);
@@ -575,6 +580,7 @@ void Room::tableStarted(const OpenOutcome& outcome) {
     if (!outcome.started)
         return;
     forgetSession(outcome.table); // a table started anew starts without the pauses of before
+    closeEarlierPayments(outcome.table);
     startClock();
     saveTables();
     QStringList details{tableText(outcome.table)};
@@ -609,6 +615,7 @@ ChangeOutcome Room::ChangeTable(TableType type, int from, int to) {
             sessionNotSaved();
         if (m_packageWarned.contains(from))
             m_packageWarned.insert(to, m_packageWarned.take(from));
+        closeEarlierPayments(to);
         saveTables();
         // The session goes on at the new table: its key there is the one its payment will have.
         const QDateTime start = sessionStart(to);
@@ -804,13 +811,24 @@ std::optional<Payment> Room::checkoutPayment(const ConfirmInput& input, const Pa
         *why = refusal;
         return std::nullopt;
     }
+    // Told before the question; the database checks it again as it records the payment.
+    if (const QString refusal = m_payments.voucherRefusal(payment); !refusal.isEmpty()) {
+        *why = refusal;
+        return std::nullopt;
+    }
     return payment;
 }
 
 std::optional<MethodTotals> Room::methodTotals(const QDate& first, const QDate& last) {
     if (!m_ledger.isOpen() || !first.isValid() || !last.isValid())
         return std::nullopt;
-    return m_payments.Totals(first, last);
+    MethodTotals totals = m_payments.Totals(first, last);
+    // Cash payments still waiting for the database are no part of its sums: said, never missed.
+    if (const int waiting = pendingPayments(); waiting > 0)
+        totals.problems.append(
+            QStringLiteral("还有%1笔现金付款暂存，还没有记进数据库，没有算进上面的合计（按主窗口上的“重试”补记）")
+                .arg(waiting));
+    return totals;
 }
 
 std::optional<MethodTotals> Room::methodTotals(const QString& day) {
@@ -839,6 +857,17 @@ CheckoutOutcome Room::ConfirmCheckout(const ConfirmInput& input, const PaymentTe
         return CheckoutOutcome{CheckoutResult::PaymentRefused};
     }
     const qint64 n = truncateToWhole(textToNumber(input.tableNumber));
+    // A session whose payment the database already holds (its checkout cut short by a full disk and
+    // a kill) is finished from that payment: nothing is asked and nothing is taken again.
+    if (m_tables.isTable(n)) {
+        if (const std::optional<Payment> paid = paidSession(static_cast<int>(n))) {
+            m_lastPayment = paid;
+            const QString text = finishPaidSession(*paid);
+            m_messages.inform(
+                QStringLiteral("%1这次开台已经付过款，没有再收款：%2。结账已经补记完成。").arg(tableText(n), text));
+            return CheckoutOutcome{CheckoutResult::Recorded};
+        }
+    }
     // Parts that do not make the bill are told before anything is asked: the window stays open.
     if (PaymentRefused(input, texts)) {
         m_tables.RefreshPictures();
@@ -881,34 +910,49 @@ CheckoutOutcome Room::ConfirmCheckout(const ConfirmInput& input, const PaymentTe
     // is finished at the start: the payment recorded there at most once, the row written once.
     bool goneOnServer = false;
     const auto recordPayment = [&] {
-        // On a room server the server's checkout comes first: of two counters, the one it refuses
-        // records nothing here.
-        if (m_server && !checkedOutOnServer(static_cast<int>(n), recorded, payment, &goneOnServer))
-            return false;
-        if (!payment)
-            return true; // cash alone without the database: as the desk always worked
-        // The table is in use with this session, so a payment already under its key is another
-        // session's: two sessions of one table that began in the same second (guests moved onto a
-        // table whose last guests began in that second; the register keeps no finer start). This
-        // one gets a key of its own, so that it is recorded rather than taken for a retry.
-        const QString plainKey = payment->sessionKey;
-        for (int other = 2; m_payments.find(payment->sessionKey); ++other)
-            payment->sessionKey = QStringLiteral("%1#%2").arg(plainKey).arg(other);
-        checkout.payment = paymentToJson(*payment);
+        if (payment) {
+            // The table is in use with this session, so a payment already under its key is another
+            // session's: two sessions of one table that began in the same second (guests moved onto a
+            // table whose last guests began in that second; the register keeps no finer start). This
+            // one gets a key of its own, so that it is recorded rather than taken for a retry.
+            // (A payment under the key whose checkout never finished is this session's: paidSession()
+            // found none above, so every one met here is finished.)
+            const QString plainKey = payment->sessionKey;
+            for (int other = 2; m_payments.find(payment->sessionKey); ++other)
+                payment->sessionKey = QStringLiteral("%1#%2").arg(plainKey).arg(other);
+            // Unfinished until its takings row and the register have landed (see MarkFinished below);
+            // on a room server the checkout and its payment are one transaction of the server's.
+            payment->finished = m_server != nullptr;
+            payment->takingsDetail = recorded.hours;
+            payment->takingsCharge = recorded.total;
+            checkout.payment = paymentToJson(*payment);
+        }
         checkout.day = TakingsBook::fileNameFor(dayText(m_clock.now().date()));
         checkout.rowsBefore = -1; // not yet given to the day file
         checkout.rows = {checkoutTakingsRow(recorded)};
         checkout.takingsLanded = false;
         checkout.registerLanded = checkout.table == 0;
+        // On a room server the server's checkout comes first, with the payment in its transaction: of
+        // two counters, the one it refuses records nothing here.
+        if (m_server)
+            return checkedOutOnServer(static_cast<int>(n), recorded, payment, &goneOnServer, checkout);
+        if (!payment)
+            return true; // cash alone without the database: as the desk always worked
         beginIntent(checkout);
         if (m_payments.Record(*payment) != PaymentBook::Result::Refused)
             return true;
-        // Cash taken without its record in the database still has its takings row; any other
-        // method must not be taken unrecorded.
+        // Cash is taken all the same, as the desk always took it: its takings row is written, and its
+        // payment waits in the intent record (the pending bar counts it) until the database takes it.
+        // Any other method must not be taken unrecorded.
         if (texts.cashOnly()) {
-            m_log.record(QStringLiteral("付款记录"), {QStringLiteral("没有存进数据库：") + m_payments.refusal()});
-            checkout.payment = {};
-            payment.reset();
+            if (PaymentBook::partsRefusal(*payment).isEmpty()) {
+                keepPaymentPending(checkout, m_payments.refusal());
+            } else {
+                // Parts the database will never take: the row alone keeps the cash, as ever.
+                m_log.record(QStringLiteral("付款记录"), {QStringLiteral("没有存进数据库：") + m_payments.refusal()});
+                checkout.payment = {};
+                payment.reset();
+            }
             return true;
         }
         dropIntent(checkout.key);
@@ -923,7 +967,7 @@ CheckoutOutcome Room::ConfirmCheckout(const ConfirmInput& input, const PaymentTe
             checkout.rows = rows;
             checkout.takingsLanded = false;
             checkout.registerLanded = checkout.table == 0;
-            beginIntent(checkout);
+            return beginIntent(checkout);
         },
         recordPayment);
     m_tables.RefreshPictures();
@@ -933,6 +977,8 @@ CheckoutOutcome Room::ConfirmCheckout(const ConfirmInput& input, const PaymentTe
         return outcome;
     forgetSession(n);
     saveTables();
+    if (payment && !payment->finished)
+        markFinishedIfLanded(payment->sessionKey);
     // The bill as the window showed it, whether or not its takings row reached the file: when it
     // did not, the row is pending and the operator was told, and this line keeps it too.
     m_log.record(QStringLiteral("结账"),
@@ -954,6 +1000,165 @@ CheckoutOutcome Room::ConfirmCheckout(const ConfirmInput& input, const PaymentTe
     }
     settleIntents();
     return outcome;
+}
+
+QList<Payment> Room::paymentsOfThisStart(int n) {
+    QList<Payment> found;
+    if (m_server || !m_ledger.isOpen() || !m_tables.isTable(n))
+        return found;
+    const QDateTime start = sessionStart(n);
+    if (!start.isValid())
+        return found;
+    const QString plainKey = tableSessionKey(n, start);
+    QString key = plainKey;
+    for (int other = 2;; ++other) {
+        std::optional<Payment> paid = m_payments.find(key);
+        if (!paid)
+            return found;
+        found.append(*paid);
+        key = QStringLiteral("%1#%2").arg(plainKey).arg(other);
+    }
+}
+
+std::optional<Payment> Room::paidSession(int n) {
+    if (!m_tables.isTable(n) || !m_tables.isInUse(n))
+        return std::nullopt;
+    // A finished payment was an earlier session's, an unfinished one is this session's.
+    for (const Payment& paid : paymentsOfThisStart(n)) {
+        if (!paid.finished)
+            return paid;
+    }
+    return std::nullopt;
+}
+
+void Room::closeEarlierPayments(int n) {
+    // A table free on this desk was checked out whole: a payment of a session that began in the same
+    // second as the one starting now is that checkout's, whatever its row's fate on the disk.
+    for (const Payment& paid : paymentsOfThisStart(n)) {
+        if (!paid.finished)
+            m_payments.MarkFinished(paid.sessionKey);
+    }
+}
+
+void Room::markFinishedIfLanded(const QString& sessionKey) {
+    // Landed: the register saved and no takings row waiting for the disk. Otherwise the payment stays
+    // unfinished, and the next start looks for what its checkout left.
+    if (m_saveFailing || m_tablesKeptAside || m_resetPending || m_takings.pendingRowCount() > 0)
+        return;
+    m_payments.MarkFinished(sessionKey);
+}
+
+namespace {
+
+// "会员卡 30元、微信 10.07元"
+QString paymentPartsText(const Payment& payment) {
+    QStringList parts;
+    for (const PaymentPart& part : payment.parts)
+        parts.append(payMethodName(part.method) + QLatin1Char(' ') + fenToText(part.amount) + QStringLiteral("元"));
+    return parts.join(QStringLiteral("、"));
+}
+
+// The takings row of a table's checkout as its payment keeps it.
+TakingsRow paidRow(const Payment& paid) {
+    return {QString::number(paid.tableNumber) + QStringLiteral("号台收费"), paid.takingsDetail,
+            paid.takingsCharge.isEmpty() ? fenToText(paid.total) : paid.takingsCharge};
+}
+
+bool sameRow(const TakingsRow& a, const TakingsRow& b) {
+    return a.name == b.name && a.detail == b.detail && a.charge == b.charge;
+}
+
+// True when the day file holds a row of these texts.
+bool dayFileHolds(const DataDirectory& data, const QString& day, const TakingsRow& row) {
+    GridStore grid;
+    const QString path = data.filePath(day);
+    if (fileKindAt(path) != FileKind::Regular || !loadGridFile(grid, path))
+        return false;
+    for (int r = 1; r < grid.rowCount(); ++r) {
+        if (sameRow({grid.cellText(r, 0), grid.cellText(r, 1), grid.cellText(r, 2)}, row))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+QString Room::finishPaidSession(const Payment& paid) {
+    const int n = paid.tableNumber;
+    const TakingsRow row = paidRow(paid);
+    // Its row is not in the day file: a row reaches its file only after its intent record (see
+    // TakingsBook::BeforeSave), and a checkout whose intent was on the disk was finished by it, its
+    // table freed, before this is asked. (Rows of equal texts are no sign: two one-second sessions of
+    // one table bill the same.)
+    IntentOperation checkout;
+    checkout.kind = IntentOperation::Kind::Checkout;
+    checkout.table = n;
+    checkout.start = m_tables.grid().cellText(n, RegisterColumn::Start);
+    checkout.key = QStringLiteral("结账|%1|%2").arg(QString::number(n), checkout.start);
+    checkout.registerLanded = false;
+    m_takings.AddTakingsRows({row}, m_messages, [&](const QString& day, int rowsBefore, const QList<TakingsRow>& rows) {
+        checkout.day = day;
+        checkout.rowsBefore = rowsBefore;
+        checkout.rows = rows;
+        checkout.takingsLanded = false;
+        return beginIntent(checkout);
+    });
+    FreeTable(m_tables, n);
+    forgetSession(n);
+    saveTables();
+    markFinishedIfLanded(paid.sessionKey);
+    const QString text = QStringLiteral("共付%1元（%2），付款时间%3")
+                             .arg(fenToText(paid.total), paymentPartsText(paid),
+                                  paid.paidAt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+    m_log.record(QStringLiteral("结账"), {tableText(n), QStringLiteral("已付款的结账补记，没有再收款"), text});
+    m_tables.RefreshPictures();
+    settleIntents();
+    return text;
+}
+
+void Room::finishPaidSessions() {
+    if (m_server || !m_ledger.isOpen())
+        return;
+    QStringList finished;
+    QStringList missing;
+    const auto pendingHolds = [&](const TakingsRow& row) {
+        for (const TakingsBook::PendingDay& day : m_takings.pending()) {
+            for (const TakingsRow& kept : day.rows) {
+                if (sameRow(kept, row))
+                    return true;
+            }
+        }
+        return false;
+    };
+    for (const Payment& paid : m_payments.unfinishedTablePayments()) {
+        const int n = paid.tableNumber;
+        const bool stillInUse = m_tables.isTable(n) && m_tables.isInUse(n) && sessionStart(n) == paid.startedAt;
+        if (!stillInUse) {
+            // Its table was freed: the checkout reached the register, and its row was written or
+            // decided by the intent record just now. A row missing all the same (a pending row lost
+            // with the program) is named for the operator to check, never written on a guess.
+            m_payments.MarkFinished(paid.sessionKey);
+            const TakingsRow row = paidRow(paid);
+            const QString paidDay = TakingsBook::fileNameFor(dayText(paid.paidAt.date()));
+            if (!m_checkoutsFinishedAtStart.contains(paid.sessionKey.section(u'#', 0, 0)) &&
+                !dayFileHolds(m_data, paidDay, row) && !pendingHolds(row))
+                missing.append(tableText(n) +
+                               QStringLiteral("：已经付款（%1，共付%2元），但收入文件“%3”里没有它的一行，请核对")
+                                   .arg(paymentPartsText(paid), fenToText(paid.total), paidDay));
+            continue;
+        }
+        finished.append(tableText(n) + QStringLiteral("：") + finishPaidSession(paid));
+    }
+    if (!missing.isEmpty())
+        m_messages.show(Message{missing.join(QStringLiteral("\n")), MessageButtons::Ok, MessageIcon::Warning});
+    if (finished.isEmpty())
+        return;
+    for (const QString& line : finished)
+        m_log.record(QStringLiteral("自动补完"), {line});
+    m_messages.show(Message{QStringLiteral("上次程序在操作中途停止了（停电或出错），启动时已经处理：\n"
+                                           "这些结账已经付过款，没有再收款，只把结账记完：\n") +
+                                finished.join(QStringLiteral("\n")),
+                            MessageButtons::Ok, MessageIcon::Information});
 }
 
 void Room::dropIntent(const QString& key) {
@@ -1053,6 +1258,10 @@ std::optional<Payment> Room::salePayment(const PaymentTexts& texts, QList<Taking
         *why = refusal;
         return std::nullopt;
     }
+    if (const QString refusal = m_payments.voucherRefusal(payment); !refusal.isEmpty()) {
+        *why = refusal;
+        return std::nullopt;
+    }
     return payment;
 }
 
@@ -1111,9 +1320,13 @@ bool Room::CashCheckout(const CashPayment& cash, const PaymentTexts& given) {
                 m_messages.inform(m_payments.refusal());
                 return false;
             }
-            m_log.record(QStringLiteral("付款记录"), {QStringLiteral("没有存进数据库：") + m_payments.refusal()});
-            sale.payment = {};
-            payment.reset();
+            if (PaymentBook::partsRefusal(*payment).isEmpty()) {
+                keepPaymentPending(sale, m_payments.refusal());
+            } else {
+                m_log.record(QStringLiteral("付款记录"), {QStringLiteral("没有存进数据库：") + m_payments.refusal()});
+                sale.payment = {};
+                payment.reset();
+            }
         }
     }
     const bool recorded = recordCashSale(rows, m_takings, m_messages,
@@ -1122,7 +1335,7 @@ bool Room::CashCheckout(const CashPayment& cash, const PaymentTexts& given) {
                                              sale.rowsBefore = rowsBefore;
                                              sale.rows = written;
                                              sale.takingsLanded = false;
-                                             beginIntent(sale);
+                                             return beginIntent(sale);
                                          });
     // The cash is taken either way (see ConfirmCheckout).
     const QString total = payment ? fenToText(payment->total) : m_sale.UpdateSaleTotal();
@@ -1231,26 +1444,69 @@ AccountChange Room::ChangeAccount(const QString& name, const QString& password, 
     return change;
 }
 
-void Room::beginIntent(const IntentOperation& operation) {
+QString Room::beginIntent(const IntentOperation& operation) {
     QString error;
     if (m_intents.add(operation, &error)) {
         m_intentFailing = false;
-        return;
+        return {};
     }
+    // A record that is no file of ours (told at the start) keeps nothing from landing, and never
+    // will: the operation goes on without it. A disk that refuses it keeps the day file's rows
+    // pending with it (TakingsBook::BeforeSave), told with the disk's reason.
+    const QString reason = m_intents.refused() ? QString() : error;
     // A disk that refuses these few bytes refuses the operation's files too, and each of those is
     // told; a record that is no file of ours was told at the start. The log keeps it once.
     if (m_intentFailing)
-        return;
+        return reason;
     m_intentFailing = true;
     m_log.record(QStringLiteral("警告"),
                  {QStringLiteral("操作的中间记录没有写进文件“%1”：%2").arg(IntentRecord::fileName(), error)});
+    return reason;
+}
+
+void Room::keepPaymentPending(IntentOperation& op, const QString& reason) {
+    op.paymentLanded = false;
+    beginIntent(op);
+    QString driver = LedgerDatabase::driverText();
+    m_log.record(QStringLiteral("付款记录"),
+                 {QStringLiteral("没有存进数据库，已暂存，数据库恢复后补记：") + reason +
+                  (driver.isEmpty() || reason.contains(driver) ? QString() : QStringLiteral("（%1）").arg(driver))});
+}
+
+int Room::pendingPayments(bool rowsLanded) const {
+    int count = 0;
+    for (const IntentOperation& op : m_intents.operations())
+        count += !op.paymentLanded && (op.takingsLanded || !rowsLanded) ? 1 : 0;
+    return count;
+}
+
+bool Room::retryPendingPayments() {
+    bool left = false;
+    for (IntentOperation* op : m_intents.unsettled()) {
+        if (op->paymentLanded)
+            continue;
+        const std::optional<Payment> paid = paymentFromJson(op->payment);
+        if (!paid) {
+            // Unreadable: nothing can be offered; the log keeps what the record held.
+            m_log.record(QStringLiteral("付款记录"), {intentText(*op), QStringLiteral("暂存的付款读不出来，没有补记")});
+            op->paymentLanded = true;
+            continue;
+        }
+        if (m_ledger.isOpen() && m_payments.Record(*paid) != PaymentBook::Result::Refused) {
+            op->paymentLanded = true;
+            m_log.record(QStringLiteral("付款记录"), {intentText(*op), QStringLiteral("暂存的付款已经补记进数据库")});
+        } else {
+            left = true;
+        }
+    }
+    return !left;
 }
 
 void Room::settleIntents() {
     QString error;
     if (m_intents.settle(&error))
         m_intentFailing = false;
-    const int pending = m_takings.pendingRowCount();
+    const int pending = pendingTakingsRows();
     if (pending != m_pendingShown) {
         m_pendingShown = pending;
         Q_EMIT pendingTakingsChanged(pending);
@@ -1304,10 +1560,16 @@ void Room::finishIntents() {
     };
     for (IntentOperation* op : m_intents.unsettled()) {
         const QString what = intentText(*op);
+        // A checkout on the room server: the server says whether it was made (with its payment, in
+        // one transaction); only then is its row written here, once.
+        if (op->kind == IntentOperation::Kind::Checkout && op->table > 0)
+            m_checkoutsFinishedAtStart.insert(tableSessionKey(op->table, dateTimeFromText(op->start)));
+        if (!op->serverCheckout.isEmpty() && !finishServerIntent(op, &finished, &unsure))
+            continue;
         // A checkout paid through the database notes its payment here before the database has it,
         // and the database before the takings row: whatever moment the kill fell on, the payment is
         // recorded now, once (a session recorded before is left as it is).
-        if (!op->payment.isEmpty() && !op->takingsLanded) {
+        if (!op->payment.isEmpty() && (!op->takingsLanded || !op->paymentLanded) && op->serverCheckout.isEmpty()) {
             const std::optional<Payment> paid = paymentFromJson(op->payment);
             const bool recorded = paid && m_ledger.isOpen() && m_payments.Record(*paid) != PaymentBook::Result::Refused;
             const QString why = !paid                ? QStringLiteral("付款记录读不出来")
@@ -1317,7 +1579,14 @@ void Room::finishIntents() {
             const bool cashAlone = paid && paid->memberId == 0 &&
                                    std::all_of(paid->parts.cbegin(), paid->parts.cend(),
                                                [](const PaymentPart& part) { return part.method == PayMethod::Cash; });
-            if (!recorded && cashAlone) {
+            // The cash was taken: a payment the database could not write keeps waiting for it, counted
+            // as pending; one whose parts it will never take is left to the row, as ever.
+            const bool waits =
+                !recorded && cashAlone && m_ledger.isOpen() && PaymentBook::partsRefusal(*paid).isEmpty();
+            op->paymentLanded = !waits;
+            if (waits) {
+                m_log.record(QStringLiteral("付款记录"), {what, QStringLiteral("没有存进数据库，已暂存：") + why});
+            } else if (!recorded && cashAlone) {
                 m_log.record(QStringLiteral("付款记录"), {what, QStringLiteral("没有存进数据库：") + why});
             } else if (!recorded && op->rowsBefore < 0) {
                 // Its row was never written and its payment cannot be recorded: the checkout is not
@@ -1427,24 +1696,50 @@ void Room::finishIntents() {
 }
 
 bool Room::RetryPendingTakings() {
+    // The payments that waited for the database first: each is keyed by its session, so one that
+    // reached it after all is not recorded twice. What is still refused is told with the rows.
+    const int payments = pendingPayments();
+    QString paymentsLeft;
+    if (payments > 0) {
+        const bool allIn = retryPendingPayments();
+        settleIntents();
+        if (allIn)
+            m_log.unrecorded().inform(QStringLiteral("暂存的%1笔现金付款已经记进数据库。").arg(payments));
+        else
+            paymentsLeft =
+                QStringLiteral("暂存的%1笔现金付款还是没能记进数据库：%2\n请检查数据库（或腾出磁盘空间）后再按“重试”。")
+                    .arg(QString::number(pendingPayments()), m_payments.refusal());
+    }
     // The register that a full disk kept from its file goes with them: the checkouts that freed
     // their tables are then whole on disk.
     const int before = m_takings.pendingRowCount();
     if (m_saveFailing)
         saveTables();
-    if (before == 0)
-        return true;
-    QString error;
-    const bool written = m_takings.pendingRowCount() == 0 || m_takings.writePending(m_messages, &error);
-    settleIntents();
-    if (written) {
-        m_log.record(QStringLiteral("补写收入"), {QStringLiteral("%1笔").arg(before)});
-        m_log.unrecorded().inform(QStringLiteral("暂存的%1笔收入已经写进收入文件。").arg(before));
-        return true;
+    QString rowsLeft;
+    if (before > 0) {
+        QString error;
+        if (!m_intents.written())
+            settleIntents();
+        // Rows of a checkout whose table the register still holds in use go to their file only once
+        // the intent record that names them is on the disk (see finishPaidSession).
+        const bool noted = m_intents.written() || m_intents.refused();
+        if (!noted)
+            error = QStringLiteral("操作的中间记录“%1”写不进磁盘").arg(IntentRecord::fileName());
+        const bool written = m_takings.pendingRowCount() == 0 || (noted && m_takings.writePending(m_messages, &error));
+        settleIntents();
+        if (written) {
+            m_log.record(QStringLiteral("补写收入"), {QStringLiteral("%1笔").arg(before)});
+            m_log.unrecorded().inform(QStringLiteral("暂存的%1笔收入已经写进收入文件。").arg(before));
+        } else {
+            rowsLeft = QStringLiteral("暂存的%1笔收入还是没能写进收入文件：%2\n请腾出磁盘空间后再按“重试”。")
+                           .arg(QString::number(m_takings.pendingRowCount()), error);
+        }
     }
-    m_messages.show(Message{QStringLiteral("暂存的%1笔收入还是没能写进收入文件：%2\n请腾出磁盘空间后再按“重试”。")
-                                .arg(QString::number(m_takings.pendingRowCount()), error),
-                            MessageButtons::Ok, MessageIcon::Warning});
+    if (paymentsLeft.isEmpty() && rowsLeft.isEmpty())
+        return true;
+    QStringList left{paymentsLeft, rowsLeft};
+    left.removeAll(QString());
+    m_messages.show(Message{left.join(QStringLiteral("\n")), MessageButtons::Ok, MessageIcon::Warning});
     return false;
 }
 
@@ -1471,7 +1766,8 @@ void Room::openLedger() {
     }
     const LedgerDatabase::OpenResult result =
         m_ledger.open(LedgerLocation::sqliteFile(m_data.filePath(LedgerDatabase::fileName())));
-    if (result != LedgerDatabase::OpenResult::Opened)
+    // Opened, it may still have something to say (a stray file beside it moved aside).
+    if (result != LedgerDatabase::OpenResult::Opened || !m_ledger.notice().isEmpty())
         m_ledgerNotice = m_ledger.notice();
 }
 
@@ -1633,8 +1929,9 @@ bool Room::OpenShift(const QString& floatText) {
         return false;
     }
     const std::optional<qint64> amount = typedCash(floatText);
-    if (!amount) {
-        m_messages.inform(QStringLiteral("备用金请填金额，例如 500 或 200.5"));
+    if (!amount || *amount > kMostTypedFen) {
+        m_messages.inform(amount ? amountRefusal(AmountKind::Price, QStringLiteral("备用金"), floatText.trimmed())
+                                 : QStringLiteral("备用金请填金额，例如 500 或 200.5"));
         return false;
     }
     const QString name = onDuty().isEmpty() ? ownerOperatorName() : onDuty();
@@ -1662,8 +1959,10 @@ std::optional<Shift> Room::CloseShift(const QString& countedText) {
         return std::nullopt;
     }
     const std::optional<qint64> counted = typedCash(countedText);
-    if (!counted) {
-        m_messages.inform(QStringLiteral("请填点出的现金金额，例如 586.5"));
+    if (!counted || *counted > kMostTypedFen) {
+        m_messages.inform(counted
+                              ? amountRefusal(AmountKind::Price, QStringLiteral("点出的现金"), countedText.trimmed())
+                              : QStringLiteral("请填点出的现金金额，例如 586.5"));
         return std::nullopt;
     }
     const QString closedBy = onDuty().isEmpty() ? ownerOperatorName() : onDuty();

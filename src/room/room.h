@@ -33,6 +33,7 @@
 
 #include <QHash>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -262,7 +263,12 @@ public:
 
     // The rows of checkouts and sales that met a full disk (or a day file that cannot be written),
     // kept until their day file takes them; the main window shows them as pending.
-    int pendingTakingsRows() const { return m_takings.pendingRowCount(); }
+    // Cash payments the database could not take count too (they wait in the intent record): a
+    // checkout whose row and payment both wait counts once.
+    int pendingTakingsRows() const { return m_takings.pendingRowCount() + pendingPayments(true); }
+    // The cash payments waiting for the database; with `rowsLanded`, only those whose takings rows
+    // are in their day file.
+    int pendingPayments(bool rowsLanded = false) const;
     // The operator's "重试": writes the pending rows and says how it went. True when none is left.
     bool RetryPendingTakings();
 
@@ -388,7 +394,15 @@ private:
     // `gone` is set when the session is no longer open on the server (another counter's checkout).
     // `payment` is how the bill is paid (kept with a checkout whose fate is not known, to be
     // recorded with it once the server says it was).
-    bool checkedOutOnServer(int n, const ConfirmInput& recorded, const std::optional<Payment>& payment, bool* gone);
+    // `intent` is the checkout as the intent record notes it before the request is sent; the
+    // request goes into it, so that a start after a kill can ask the server what became of it.
+    bool checkedOutOnServer(int n, const ConfirmInput& recorded, const std::optional<Payment>& payment, bool* gone,
+                            IntentOperation intent);
+    // The server's checkout of `request`, with `payment` recorded in its transaction.
+    StoreReply checkOutOnServer(const CheckoutRequest& request, const std::optional<Payment>& payment);
+    // At start: a checkout on the server that the last run noted and never heard of, sent again;
+    // false when the server could not say, and the checkout waits for its return.
+    bool finishServerIntent(IntentOperation* op, QStringList* finished, QStringList* unsure);
     // What became of checkouts whose reply the server never gave, told once the server is back.
     void settleUncertainCheckouts();
     // Puts tables first to last of the register on the server (after "添加" or an edit in place);
@@ -403,9 +417,16 @@ private:
     void finishIntents();
     // Notes an operation in the intent record before its files change; a record that cannot be
     // written is told once, and the operation goes on.
-    void beginIntent(const IntentOperation& operation);
+    // Empty when the record holds it (or is no file of ours, told at the start, and never will);
+    // otherwise why the disk refused it.
+    QString beginIntent(const IntentOperation& operation);
     // Takes what has landed out of the intent record, and tells the windows of pending takings.
     void settleIntents();
+    // The database refused the payment of a cash checkout or sale: the cash is taken, and the payment
+    // waits in the intent record (`op`, noted again) until the database takes it; the log says why.
+    void keepPaymentPending(IntentOperation& op, const QString& reason);
+    // Offers every waiting payment to the database again; true when none is left waiting.
+    bool retryPendingPayments();
     // Takes the operation of that key out of the intent record: it was begun and then refused
     // before any of its files changed.
     void dropIntent(const QString& key);
@@ -451,6 +472,23 @@ private:
     void migrateLedger();
     // The payment of table n's checkout as the database keeps it, or a refusal in `why`.
     std::optional<Payment> checkoutPayment(const ConfirmInput& input, const PaymentTexts& texts, QString* why);
+    // The payment the database holds of the session table n is in use with, whose checkout never
+    // finished (a full disk, then a kill): that session is paid. Nothing in server mode, where the
+    // checkout and its payment are one transaction of the server's.
+    std::optional<Payment> paidSession(int n);
+    // The payments of the sessions of table n that began in the second its register start names, in
+    // the order they were paid (the key, then "#2", "#3"...).
+    QList<Payment> paymentsOfThisStart(int n);
+    // Finishes the checkout of a session paid already: its takings row (unless its day file holds
+    // it), the table freed and saved, the payment marked finished. The payment as the operator is
+    // told it ("共付40.07元（会员卡 40.07元），付款时间...").
+    QString finishPaidSession(const Payment& paid);
+    // At start, after the intents: every payment whose checkout did not finish is finished, and named.
+    void finishPaidSessions();
+    // A session starts on table n: payments of earlier sessions that began in the same second are
+    // finished ones.
+    void closeEarlierPayments(int n);
+    void markFinishedIfLanded(const QString& sessionKey);
     // False, and the operator told, when the database is not open.
     bool membersAvailable();
     // The member the payment names, checked for what the card pays: nothing in `why` when no card
@@ -512,6 +550,10 @@ private:
     const DeskRoster* m_roster = &m_desk;
     std::optional<Payment> m_lastPayment;
 
+    // The sessions whose checkout the intent record decided at this start (finished, or told as
+    // unsure): their payments are not looked at again.
+    QSet<QString> m_checkoutsFinishedAtStart;
+
     std::unique_ptr<RoomServer> m_server;
     // The open session of each table in use, as the last read of the server found them.
     QHash<int, qint64> m_serverSessions;
@@ -521,6 +563,7 @@ private:
         ConfirmInput recorded;
         CheckoutRequest request;
         std::optional<Payment> payment;
+        IntentOperation intent;
     };
     QHash<qint64, UncertainCheckout> m_uncertain;
     bool m_serverReadFailing = false;

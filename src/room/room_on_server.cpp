@@ -4,6 +4,7 @@
 #include "common/text_rules.h"
 #include "common/typed_text.h"
 
+#include <QJsonObject>
 #include <QUuid>
 
 #include <cmath>
@@ -146,7 +147,48 @@ bool Room::soldOnServer(const QList<TakingsRow>& rows) {
     return false;
 }
 
-bool Room::checkedOutOnServer(int n, const ConfirmInput& recorded, const std::optional<Payment>& payment, bool* gone) {
+namespace {
+
+QJsonObject requestToJson(const CheckoutRequest& request) {
+    return QJsonObject{{QStringLiteral("key"), request.key},
+                       {QStringLiteral("session"), QString::number(request.sessionId)},
+                       {QStringLiteral("time"), QString::number(request.time)},
+                       {QStringLiteral("goods"), QString::number(request.goods)},
+                       {QStringLiteral("paid"), QString::number(request.paid)},
+                       {QStringLiteral("hours"), request.hours},
+                       {QStringLiteral("operator"), request.operatorName}};
+}
+
+std::optional<CheckoutRequest> requestFromJson(const QJsonObject& o) {
+    CheckoutRequest request;
+    bool ok[4] = {};
+    request.key = o.value(QStringLiteral("key")).toString();
+    request.sessionId = o.value(QStringLiteral("session")).toString().toLongLong(&ok[0]);
+    request.time = o.value(QStringLiteral("time")).toString().toLongLong(&ok[1]);
+    request.goods = o.value(QStringLiteral("goods")).toString().toLongLong(&ok[2]);
+    request.paid = o.value(QStringLiteral("paid")).toString().toLongLong(&ok[3]);
+    request.hours = o.value(QStringLiteral("hours")).toString();
+    request.operatorName = o.value(QStringLiteral("operator")).toString();
+    if (request.key.isEmpty() || !(ok[0] && ok[1] && ok[2] && ok[3]))
+        return std::nullopt;
+    return request;
+}
+
+} // namespace
+
+StoreReply Room::checkOutOnServer(const CheckoutRequest& request, const std::optional<Payment>& payment) {
+    if (!payment)
+        return m_server->store().CheckOut(request);
+    return m_server->store().CheckOut(request, [&](QString* why) {
+        if (m_payments.RecordInTransaction(*payment) != PaymentBook::Result::Refused)
+            return true;
+        *why = m_payments.refusal();
+        return false;
+    });
+}
+
+bool Room::checkedOutOnServer(int n, const ConfirmInput& recorded, const std::optional<Payment>& payment, bool* gone,
+                              IntentOperation intent) {
     const qint64 session = m_serverSessions.value(n);
     if (session == 0) {
         ReadServer();
@@ -165,13 +207,18 @@ bool Room::checkedOutOnServer(int n, const ConfirmInput& recorded, const std::op
     request.paid = fenFromText(recorded.total);
     request.hours = recorded.hours;
     request.operatorName = onDuty();
-    const StoreReply reply = m_server->store().CheckOut(request);
+    // Noted before it is sent: a kill from here on leaves the start to ask the server.
+    intent.serverCheckout = requestToJson(request);
+    beginIntent(intent);
+    const StoreReply reply = checkOutOnServer(request, payment);
     if (reply.recorded()) {
         m_uncertain.remove(session);
         return true;
     }
     if (reply.outcome == StoreOutcome::Unknown)
-        m_uncertain.insert(session, {n, recorded, request, payment});
+        m_uncertain.insert(session, {n, recorded, request, payment, intent});
+    else
+        dropIntent(intent.key);
     if (reply.outcome == StoreOutcome::Refused) {
         ReadServer();
         *gone = m_serverSessions.value(n) != session;
@@ -187,30 +234,74 @@ void Room::settleUncertainCheckouts() {
     for (auto it = uncertain.cbegin(); it != uncertain.cend(); ++it) {
         const UncertainCheckout& checkout = it.value();
         // The same key again settles it: recorded once whatever happened before the loss.
-        const StoreReply reply = m_server->store().CheckOut(checkout.request);
+        const StoreReply reply = checkOutOnServer(checkout.request, checkout.payment);
         if (reply.outcome == StoreOutcome::NotRecorded || reply.outcome == StoreOutcome::Unknown) {
             m_uncertain.insert(it.key(), checkout); // still not known: asked again at the next return
             continue;
         }
         if (!reply.recorded()) {
+            dropIntent(checkout.intent.key);
             m_messages.inform(QStringLiteral("服务器恢复了。%1断线时的结账没有记下：%2")
                                   .arg(tableText(checkout.table), reply.message));
             continue;
         }
-        // Recorded on the server: the payment goes into the room's database under its session's key
-        // (recorded there once, whatever happened), and this counter's takings file gets its row, as
-        // for any checkout.
-        QString paymentNote;
-        if (checkout.payment && m_payments.Record(*checkout.payment) == PaymentBook::Result::Refused)
-            paymentNote = QStringLiteral("\n付款方式没有记下（%1），请在会员页核对。").arg(m_payments.refusal());
-        m_takings.AddTakingsRows({checkoutTakingsRow(checkout.recorded)}, m_messages, {});
+        // Recorded on the server with its payment, in one transaction: this counter's takings file
+        // gets its row, as for any checkout, noted in the intent record until it lands.
+        m_takings.AddTakingsRows({checkoutTakingsRow(checkout.recorded)}, m_messages,
+                                 [&](const QString& day, int rowsBefore, const QList<TakingsRow>& rows) {
+                                     IntentOperation op = checkout.intent;
+                                     op.day = day;
+                                     op.rowsBefore = rowsBefore;
+                                     op.rows = rows;
+                                     op.takingsLanded = false;
+                                     op.registerLanded = true;
+                                     return beginIntent(op);
+                                 });
+        settleIntents();
         m_log.record(QStringLiteral("结账"),
                      {tableText(checkout.table), QStringLiteral("断线时的结账，服务器恢复后记下"),
                       QStringLiteral("共付 ") + checkout.recorded.total});
         m_messages.inform(QStringLiteral("服务器恢复了。%1断线时的结账已经记下（只记了一次），共付%2元。")
-                              .arg(tableText(checkout.table), checkout.recorded.total) +
-                          paymentNote);
+                              .arg(tableText(checkout.table), checkout.recorded.total));
     }
+}
+
+bool Room::finishServerIntent(IntentOperation* op, QStringList* finished, QStringList* unsure) {
+    const QString what = QStringLiteral("第%1台的结账").arg(op->table);
+    const std::optional<CheckoutRequest> request = requestFromJson(op->serverCheckout);
+    if (!m_server || !request) {
+        // Not this run's server, or a note that cannot be read: nothing can be asked, nothing is
+        // written here; the operator checks the table on the server.
+        op->registerLanded = true;
+        op->takingsLanded = true;
+        unsure->append(what + (m_server
+                                   ? QStringLiteral("：记录读不出来，请在房间服务器上核对这张台")
+                                   : QStringLiteral("：是在房间服务器上做的，这次没有连服务器，请连上服务器后核对")));
+        return true;
+    }
+    const std::optional<Payment> payment =
+        op->payment.isEmpty() ? std::optional<Payment>() : paymentFromJson(op->payment);
+    const StoreReply reply = checkOutOnServer(*request, payment);
+    op->registerLanded = true; // the register is the server's
+    if (reply.recorded())
+        return true; // its row follows, written here once
+    if (reply.outcome == StoreOutcome::Refused) {
+        op->takingsLanded = true;
+        unsure->append(what +
+                       QStringLiteral("没有做成（%1），没有收款记录，这张台按服务器上的状态显示").arg(reply.message));
+        return false;
+    }
+    // The server cannot say now: asked again when it answers.
+    ConfirmInput recorded;
+    if (!op->rows.isEmpty()) {
+        recorded.tableNumber = QString::number(op->table);
+        recorded.hours = op->rows.first().detail;
+        recorded.total = op->rows.first().charge;
+    }
+    // The note stays in the record as it is, so that a kill before then asks again at the next start.
+    m_uncertain.insert(request->sessionId, {op->table, recorded, *request, payment, *op});
+    finished->append(what + QStringLiteral("：服务器现在不能确认，恢复以后会再确认，只记一次"));
+    return false;
 }
 
 bool Room::putOnServer(int first, int last) {

@@ -138,8 +138,17 @@ bool TakingsBook::writeDay(const QString& fileName, const QList<TakingsRow>& row
     const bool canWrite = day != GridFileLoad::Unreadable && day != GridFileLoad::NotAFile;
     if (day == GridFileLoad::Missing || day == GridFileLoad::SetAside)
         startEmptyDay();
+    QString unnoted;
     if (beforeSave && !rows.isEmpty())
-        beforeSave(fileName, (canWrite ? m_grid.rowCount() - 1 : 0) + pendingBefore, rows);
+        unnoted = beforeSave(fileName, (canWrite ? m_grid.rowCount() - 1 : 0) + pendingBefore, rows);
+    if (canWrite && !unnoted.isEmpty()) {
+        // A row written without its note would, after a kill, be found beside a table still in use
+        // and be taken for one that never landed.
+        if (error)
+            *error = unnoted;
+        keepPending(fileName, rows);
+        return false;
+    }
     if (canWrite) {
         for (const TakingsRow& row : all) {
             m_grid.insertRow(QString(), 1);

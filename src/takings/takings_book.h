@@ -47,7 +47,10 @@ public:
     // Called with the day file's name, the data rows it holds before the new rows (rows still
     // pending for that day counted as landed) and the rows about to be added, once the file has
     // been read and before it is written: where the room notes what it is about to do.
-    using BeforeSave = std::function<void(const QString& day, int rowsBefore, const QList<TakingsRow>& rows)>;
+    // Returns why what must be on disk before the day file changes (the intent record) is not, in
+    // the operator's words; then the rows are kept pending instead of being written, as for a day
+    // file the disk refused, and that reason is told. Empty: noted, the day file is written.
+    using BeforeSave = std::function<QString(const QString& day, int rowsBefore, const QList<TakingsRow>& rows)>;
 
     // Adds the rows to today's file, each directly under the header, so the last one given ends on
     // top. A file of today that cannot be read is never written over: it is put aside under a new
