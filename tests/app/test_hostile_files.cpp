@@ -319,6 +319,11 @@ private Q_SLOTS:
         mark->click();
         QVERIFY2(shell.messages.lastText().contains(QStringLiteral("还是没能写进")),
                  qPrintable(shell.messages.lastText()));
+        // The database on the same full disk keeps the cash payment waiting too, told in the
+        // program's Chinese, never in the driver's English.
+        QVERIFY2(shell.messages.lastText().contains(QStringLiteral("磁盘已满，数据库写不进去")) &&
+                     !shell.messages.lastText().contains(QStringLiteral("database")),
+                 qPrintable(shell.messages.lastText()));
         QVERIFY(mark->isVisible());
         // Room again: the retry writes the row on top of the day, and the mark goes.
         QVERIFY(QFile::remove(disk.filePath(QStringLiteral("filler"))));

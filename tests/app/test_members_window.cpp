@@ -211,6 +211,19 @@ private Q_SLOTS:
         QTest::newRow("offer against the bonus box")
             << QStringLiteral("充1000送200") << QStringLiteral("300") << qint64(0) << qint64(0)
             << QStringLiteral("充值“充1000送200”和赠送金额“300”不一致");
+        // The till's bounds: never money, whatever the rule of text to number would make of it.
+        QTest::newRow("an exponent") << QStringLiteral("1e16") << QString() << qint64(0) << qint64(0)
+                                     << QStringLiteral("充值金额“1e16”不对：请填0到100000之间的数，最多两位小数");
+        QTest::newRow("beyond the bound")
+            << QStringLiteral("99999999999") << QString() << qint64(0) << qint64(0)
+            << QStringLiteral("充值金额“99999999999”不对：请填0到100000之间的数，最多两位小数");
+        QTest::newRow("three decimals") << QStringLiteral("10.005") << QString() << qint64(0) << qint64(0)
+                                        << QStringLiteral("充值金额“10.005”不对：请填0到100000之间的数，最多两位小数");
+        QTest::newRow("the offer beyond the bound")
+            << QStringLiteral("充100000送200000.5") << QString() << qint64(0) << qint64(0)
+            << QStringLiteral("赠送金额“200000.5”不对：请填0到100000之间的数，最多两位小数");
+        QTest::newRow("the most") << QStringLiteral("100000") << QString() << qint64(10000000) << qint64(0)
+                                  << QString();
     }
 
     void topUp() {
@@ -269,6 +282,9 @@ private Q_SLOTS:
             << QStringLiteral("最多只能退本金 1000.00 元（赠送的 200.00 元不退）");
         QTest::newRow("not a number") << QStringLiteral("x") << QList<MessageButton>{} << qint64(100000)
                                       << qint64(20000) << QStringLiteral("退款金额“x”不对，请输入大于0的数");
+        QTest::newRow("an exponent") << QStringLiteral("1e2") << QList<MessageButton>{} << qint64(100000)
+                                     << qint64(20000)
+                                     << QStringLiteral("退款金额“1e2”不对：请填0到100000之间的数，最多两位小数");
     }
 
     void refund() {

@@ -12,8 +12,11 @@
 #include "support/ledger_engine.h"
 #include "support/manual_clock.h"
 #include "support/scripted_messages.h"
+#include "takings/day_close.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QRandomGenerator>
@@ -367,6 +370,99 @@ private Q_SLOTS:
         QCOMPARE(payments.Totals(kNoon.date().addDays(1), kNoon.date().addDays(1)).payments, 0);
     }
 
+    // A voucher's code is good once in the room: a second payment with it is refused, named with the
+    // day and the table of its first use; the first payment sent again is no second use.
+    void takesAVoucherOnce() {
+        auto db = openDatabase();
+        MemberBook members(*db);
+        PaymentBook payments(*db, members);
+        PaymentPart voucher = part(PayMethod::Voucher, 4000);
+        voucher.voucherCode = QStringLiteral("V-9");
+        voucher.voucherFace = 50000;
+        const Payment first = tablePayment(3, 4000, {voucher});
+        QCOMPARE(payments.Record(first), PaymentBook::Result::Recorded);
+        voucher.amount = 2000;
+        voucher.voucherCode = QStringLiteral(" V-9 ");
+        const Payment again = tablePayment(4, 2000, {voucher});
+        const QString refusal = QStringLiteral("代金券“V-9”已经在2013年5月20日 12:00（第3台）用过，一张券只能用一次");
+        QCOMPARE(payments.voucherRefusal(again), refusal);
+        QCOMPARE(payments.Record(again), PaymentBook::Result::Refused);
+        QCOMPARE(payments.refusal(), refusal);
+        QCOMPARE(payments.Record(first), PaymentBook::Result::AlreadyRecorded);
+        QCOMPARE(count(*db, QStringLiteral("payments")), 1);
+    }
+
+    // Amounts no payment can hold, written into the database by something else, are named (table,
+    // time, amount) and left out of the sums; the day's other methods are summed as ever, and the
+    // close says what it misses instead of "no methods".
+    void namesAmountsOutOfBounds() {
+        auto db = openDatabase();
+        MemberBook members(*db);
+        PaymentBook payments(*db, members);
+        QCOMPARE(payments.Record(tablePayment(1, 9998, {part(PayMethod::Cash, 9998)})), PaymentBook::Result::Recorded);
+        QCOMPARE(payments.Record(tablePayment(2, 5200, {part(PayMethod::WeChat, 5200)})),
+                 PaymentBook::Result::Recorded);
+        QCOMPARE(payments.Record(tablePayment(5, 100, {part(PayMethod::Cash, 100)})), PaymentBook::Result::Recorded);
+        QCOMPARE(payments.Record(tablePayment(6, 100, {part(PayMethod::Cash, 100)})), PaymentBook::Result::Recorded);
+        // Two rows whose sum no 64-bit integer holds.
+        QVERIFY(db->run(
+            QStringLiteral("UPDATE payment_parts SET amount_fen = 9000000000000000000 WHERE amount_fen = 100")));
+        const MethodTotals totals = payments.Totals(kNoon.date(), kNoon.date());
+        QCOMPARE(totals.cashTaken, 9998);
+        QCOMPARE(totals.amountOf(PayMethod::WeChat), 5200);
+        QCOMPARE(totals.problems.size(), 2);
+        QVERIFY2(totals.problems[0].contains(QStringLiteral("第5台")) &&
+                     totals.problems[0].contains(QStringLiteral("现金")) &&
+                     totals.problems[0].contains(QStringLiteral("90000000000000000")),
+                 qPrintable(totals.problems.join(u'\n')));
+        const QString text = methodTotalsText(totals);
+        QVERIFY2(text.contains(QStringLiteral("现金 99.98元")) && text.contains(QStringLiteral("注意")),
+                 qPrintable(text));
+    }
+
+    // A journal, WAL or shared-memory file beside the database that is no plain file of the
+    // directory (a directory, a link out of it) is moved aside, never followed, and named; the
+    // healthy database opens as it is, with its rows.
+    void movesStrayFilesBesideTheDatabaseAside_data() {
+        QTest::addColumn<QString>("suffix");
+        QTest::addColumn<bool>("link");
+        QTest::newRow("a WAL that is a directory") << QStringLiteral("-wal") << false;
+        QTest::newRow("a WAL that links out") << QStringLiteral("-wal") << true;
+        QTest::newRow("a journal that is a directory") << QStringLiteral("-journal") << false;
+        QTest::newRow("a shared-memory file that links out") << QStringLiteral("-shm") << true;
+    }
+
+    void movesStrayFilesBesideTheDatabaseAside() {
+        QFETCH(QString, suffix);
+        QFETCH(bool, link);
+        if (m_engine.postgres())
+            QSKIP("a server's files are the server's");
+        {
+            auto db = openDatabase();
+            MemberBook members(*db);
+            QVERIFY(members.AddMember({QStringLiteral("A001"), QStringLiteral("张三"), {}, 0, {}}, kNoon));
+        }
+        QTemporaryDir elsewhere;
+        const QString outside = elsewhere.filePath(QStringLiteral("outside"));
+        {
+            QFile file(outside);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("not the room's");
+        }
+        const QString stray = location().path + suffix;
+        QVERIFY(link ? QFile::link(outside, stray) : QDir().mkdir(stray));
+        LedgerDatabase db;
+        QCOMPARE(db.open(location()), LedgerDatabase::OpenResult::Opened);
+        QVERIFY2(db.notice().contains(QFileInfo(stray).fileName() + QStringLiteral(".不是文件1")),
+                 qPrintable(db.notice()));
+        QVERIFY(db.migrate());
+        QCOMPARE(count(db, QStringLiteral("members")), 1);
+        QCOMPARE(fileBytes(outside), QByteArray("not the room's"));
+        const QFileInfo aside(stray + QStringLiteral(".不是文件1"));
+        QVERIFY(link ? aside.isSymLink() : aside.isDir());
+        QVERIFY(!QFileInfo(stray).isSymLink());
+    }
+
     void refusesPartsThatDoNotMakeTheBill_data() {
         QTest::addColumn<Payment>("payment");
         QTest::addColumn<QString>("refusal");
@@ -658,9 +754,38 @@ private Q_SLOTS:
         t.wechat = QStringLiteral("40");
         t.alipay = QStringLiteral("40");
         QTest::newRow("more than the bill") << t << QStringLiteral("其他方式付了 80.00 元，比应收的 72.50 元还多");
+        // The till's rule on every box that takes money: plain notation, at most two decimals, at most
+        // 100000 (a half fen typed is refused rather than rounded).
         t = {};
         t.wechat = QStringLiteral("0.005");
-        QTest::newRow("half a fen") << t << QStringLiteral("cash=7249/0/0 wechat=1/0/0");
+        QTest::newRow("half a fen") << t
+                                    << QStringLiteral("微信的金额“0.005”不对：请填0到100000之间的数，最多两位小数");
+        t.wechat = QStringLiteral("1e16");
+        QTest::newRow("exponent") << t << QStringLiteral("微信的金额“1e16”不对：请填0到100000之间的数，最多两位小数");
+        t.wechat = QStringLiteral("100000.01");
+        QTest::newRow("beyond the bound")
+            << t << QStringLiteral("微信的金额“100000.01”不对：请填0到100000之间的数，最多两位小数");
+        t = {};
+        t.cashTendered = QStringLiteral("99999999999");
+        QTest::newRow("cash beyond the bound")
+            << t << QStringLiteral("现金收款“99999999999”不对：请填0到100000之间的数，最多两位小数");
+        t = {};
+        t.voucher = QStringLiteral("30");
+        t.voucherCode = QStringLiteral("V");
+        t.voucherFace = QStringLiteral("1e308");
+        QTest::newRow("voucher face beyond the bound")
+            << t << QStringLiteral("代金券的面值“1e308”不对：请填0到100000之间的数，最多两位小数");
+        // A voucher worth more than what is left pays only that; the rest of its face is not given back.
+        t = {};
+        t.voucher = QStringLiteral("500");
+        t.voucherCode = QStringLiteral("V");
+        QTest::newRow("voucher worth more than the bill") << t << QStringLiteral("voucher=7250/0/0 V/50000");
+        t.bankCard = QStringLiteral("42.5");
+        QTest::newRow("voucher worth more than the card left")
+            << t << QStringLiteral("bankcard=4250/0/0 voucher=3000/0/0 V/50000");
+        t.bankCard = QStringLiteral("80");
+        QTest::newRow("the card alone more than the bill")
+            << t << QStringLiteral("其他方式付了 580.00 元，比应收的 72.50 元还多");
     }
 
     void plansAPaymentFromTheBoxes() {

@@ -236,6 +236,156 @@ private Q_SLOTS:
         QCOMPARE(dayRows(room.data).size(), 2);
     }
 
+    // A member's checkout on a full disk: the database takes its payment and the member's debit,
+    // no file takes anything (no intent, no row, no register), then a kill. The next start finishes
+    // the session from its payment (the row once, the table free) and names it; the member is
+    // debited once, and a second start finds nothing left to do.
+    void paidOnceAfterFullDiskAndKill_data() {
+        QTest::addColumn<QString>("wechat");
+        QTest::addColumn<qint64>("byCard");
+        QTest::newRow("member card alone") << QString() << qint64(1000);
+        QTest::newRow("card and WeChat") << u"4"_qs << qint64(600);
+    }
+
+    void paidOnceAfterFullDiskAndKill() {
+        QFETCH(QString, wechat);
+        QFETCH(qint64, byCard);
+        Desk room;
+        writeRegister(room.data, 3, {2});
+        QVERIFY(room->open());
+        const std::optional<qint64> id =
+            room->members().AddMember({u"A001"_qs, u"张三"_qs, {}, 0, {}}, room.clock.now());
+        QVERIFY(id);
+        QVERIFY(room->members().TopUp(*id, 10000, 0, room.clock.now(), {}));
+        room.writer.failAfter(0);
+        PaymentTexts paid;
+        paid.card = u"A001"_qs;
+        paid.memberCard = fenToText(byCard);
+        paid.wechat = wechat;
+        room.messages.setNextAnswers({MessageButton::Yes});
+        QVERIFY(room->ConfirmCheckout({u"2"_qs, u"0.5"_qs, u"10"_qs, u"10"_qs, u"0"_qs}, paid));
+        QVERIFY(dayRows(room.data).isEmpty());
+        QVERIFY(inUseOnDisk(room.data, 2));
+        QVERIFY(!room.fileExists(IntentRecord::fileName()));
+        room.writer.failAfter(-1);
+        room.kill();
+
+        const QString session = tableSessionKey(2, QDateTime(QDate(2013, 5, 20), QTime(14, 30, 5)));
+        for (int start = 0; start < 2; ++start) {
+            Restart restart(room.data, room.clock);
+            Room& r = *restart.room;
+            QCOMPARE(dayRows(room.data), QStringList{u"2号台收费|0.5|10"_qs});
+            QVERIFY(!r.tables().isInUse(2));
+            QVERIFY(!inUseOnDisk(room.data, 2));
+            const QDate today = room.clock.now().date();
+            QCOMPARE(r.payments().Totals(today, today).payments, 1);
+            QCOMPARE(r.payments().Totals(today, today).amountOf(PayMethod::MemberCard), byCard);
+            QCOMPARE(r.members().member(*id)->balance(), 10000 - byCard);
+            QCOMPARE(r.members().Statement(*id).size(), 2); // the top-up and one spend
+            QVERIFY(r.payments().find(session)->finished);
+            const QString told = restart.messages.shownTexts().join(u'\n');
+            if (start == 0)
+                QVERIFY2(told.contains(u"第2台"_qs) && told.contains(u"没有再收款"_qs) &&
+                             told.contains(u"会员卡 "_qs + fenToText(byCard) + u"元"_qs),
+                         qPrintable(told));
+            else
+                QVERIFY2(restart.messages.shown().isEmpty(), qPrintable(told));
+            // The table opens and is paid afresh: another session, another payment.
+            if (start == 1) {
+                QVERIFY(r.OpenTableByNumber(u"2"_qs).started);
+                restart.messages.setNextAnswers({MessageButton::Yes});
+                QVERIFY(r.ConfirmCheckout({u"2"_qs, u"0"_qs, u"0"_qs}));
+                QCOMPARE(r.payments().Totals(today, today).payments, 2);
+                QCOMPARE(r.members().member(*id)->balance(), 10000 - byCard);
+            }
+        }
+    }
+
+    // The checkout of a session whose payment the database already holds, unfinished (the start
+    // could not finish it): nothing is asked or taken, the operator is told what was paid, the row
+    // and the freeing are done once. The next session that began in the same second pays afresh.
+    void checkoutOfAPaidSessionTakesNothing() {
+        Desk room;
+        writeRegister(room.data, 3, {2});
+        QVERIFY(room->open());
+        const QDateTime started(QDate(2013, 5, 20), QTime(14, 30, 5));
+        Payment payment;
+        payment.kind = u"table"_qs;
+        payment.tableNumber = 2;
+        payment.startedAt = started;
+        payment.sessionKey = tableSessionKey(2, started);
+        payment.paidAt = room.clock.now();
+        payment.total = 1000;
+        PaymentPart cash;
+        cash.amount = 1000;
+        payment.parts = {cash};
+        payment.finished = false;
+        payment.takingsDetail = u"0.5"_qs;
+        payment.takingsCharge = u"10"_qs;
+        QCOMPARE(room->payments().Record(payment), PaymentBook::Result::Recorded);
+        room.messages.clear();
+        QCOMPARE(room->ConfirmCheckout({u"2"_qs, u"0.75"_qs, u"15"_qs}).result, CheckoutResult::Recorded);
+        QCOMPARE(room.messages.shown().size(), 1); // no question: told what was paid
+        QVERIFY2(room.messages.lastText().contains(u"已经付过款"_qs) &&
+                     room.messages.lastText().contains(u"现金 10元"_qs),
+                 qPrintable(room.messages.lastText()));
+        QCOMPARE(dayRows(room.data), QStringList{u"2号台收费|0.5|10"_qs});
+        QVERIFY(!inUseOnDisk(room.data, 2));
+        QVERIFY(room->payments().find(payment.sessionKey)->finished);
+        const QDate today = room.clock.now().date();
+        QCOMPARE(room->payments().Totals(today, today).payments, 1);
+
+        QVERIFY(room->OpenTableByNumber(u"2"_qs).started); // the same second: the clock stands still
+        room.messages.setNextAnswers({MessageButton::Yes});
+        QVERIFY(room->ConfirmCheckout({u"2"_qs, u"0"_qs, u"0"_qs}));
+        QCOMPARE(room->lastPayment()->sessionKey, payment.sessionKey + u"#2"_qs);
+        QCOMPARE(room->payments().Totals(today, today).payments, 2);
+    }
+
+    // Cash taken while the database cannot write payments (its table damaged): the row is written,
+    // the payment waits in the intent record and counts as pending, and it reaches the database at
+    // the operator's retry or at the next start, once. A card is refused meanwhile, with the reason.
+    void cashWaitsForTheDatabase_data() {
+        QTest::addColumn<bool>("byRetry");
+        QTest::newRow("the operator's retry") << true;
+        QTest::newRow("the next start") << false;
+    }
+
+    void cashWaitsForTheDatabase() {
+        QFETCH(bool, byRetry);
+        Desk room;
+        writeRegister(room.data, 3, {1, 2});
+        QVERIFY(room->open());
+        QVERIFY(room->ledger().run(u"ALTER TABLE payment_parts RENAME TO payment_parts_away"_qs));
+        PaymentTexts wechat;
+        wechat.wechat = u"10"_qs;
+        room.messages.setNextAnswers({MessageButton::Yes});
+        QVERIFY(!room->ConfirmCheckout({u"1"_qs, u"0.5"_qs, u"10"_qs, u"10"_qs, u"0"_qs}, wechat));
+        QVERIFY(room->tables().isInUse(1));
+        QVERIFY(!room.messages.lastText().contains(u"no such table"_qs));
+        room.messages.setNextAnswers({MessageButton::Yes});
+        QVERIFY(room->ConfirmCheckout({u"2"_qs, u"0.5"_qs, u"10"_qs}));
+        QCOMPARE(dayRows(room.data), QStringList{u"2号台收费|0.5|10"_qs});
+        QCOMPARE(room->pendingTakingsRows(), 1);
+        QVERIFY(room.fileExists(IntentRecord::fileName()));
+        QVERIFY(room->ledger().run(u"ALTER TABLE payment_parts_away RENAME TO payment_parts"_qs));
+        const QString session = tableSessionKey(2, QDateTime(QDate(2013, 5, 20), QTime(14, 30, 5)));
+        const QDate today = room.clock.now().date();
+        if (byRetry) {
+            QVERIFY(room->RetryPendingTakings());
+            QCOMPARE(room->pendingTakingsRows(), 0);
+            QVERIFY(room->payments().find(session));
+        } else {
+            room.kill();
+            Restart restart(room.data, room.clock);
+            QVERIFY(restart.room->payments().find(session));
+            QCOMPARE(restart.room->payments().Totals(today, today).payments, 1);
+            QCOMPARE(restart.room->pendingTakingsRows(), 0);
+        }
+        QCOMPARE(dayRows(room.data), QStringList{u"2号台收费|0.5|10"_qs});
+        QVERIFY(!room.fileExists(IntentRecord::fileName()));
+    }
+
     // The same for a cash sale paid by a member's card and WeChat: one payment under its sale key,
     // one takings row, the balance debited once, whichever side of the database the kill fell on.
     void memberSaleCutShort_data() {

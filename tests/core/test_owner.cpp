@@ -382,6 +382,20 @@ private Q_SLOTS:
         }
     }
 
+    // The float and the cash counted follow the till's rule too: beyond 100000 is refused, named.
+    void shiftAmountsAreBounded() {
+        TestRoom room;
+        room.messages.clear();
+        QVERIFY(!room->OpenShift(u"150000"_qs));
+        QCOMPARE(room.messages.lastText(), u"备用金“150000”不对：请填0到100000之间的数，最多两位小数"_qs);
+        QVERIFY(!room->currentShift());
+        QVERIFY(room->OpenShift(u"100000"_qs));
+        QVERIFY(!room->CloseShift(u"100000.01"_qs));
+        QCOMPARE(room.messages.lastText(), u"点出的现金“100000.01”不对：请填0到100000之间的数，最多两位小数"_qs);
+        QVERIFY(room->currentShift());
+        QVERIFY(room->CloseShift(u"100000"_qs));
+    }
+
     // A shift without operator accounts is the owner's: 开班 with 500, a checkout of 20 paid with
     // 30 (5 given back from the drawer), 交班 with the drawer 5 short.
     void shiftFromOpenToHandover() {

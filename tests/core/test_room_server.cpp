@@ -1,15 +1,19 @@
 // Two counters of one room on the room's server: each a whole Room with its own data directory,
 // connection and link, as two programs at a front desk and a bar counter.
 #include "common/text_rules.h"
+#include "ledger/payment_entry.h"
 #include "ledger/server_schema.h"
 #include "ledger/server_store.h"
+#include "room/intent_record.h"
 #include "room/room.h"
 #include "store/grid_file_io.h"
 #include "support/failing_writer.h"
 #include "support/postgres_server.h"
 #include "support/scripted_messages.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QJsonObject>
 #include <QLoggingCategory>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -54,6 +58,13 @@ struct Counter {
         : clock(shiftMs) {
         if (!server)
             return;
+        ServerAddress address;
+        address.location = server->location();
+        room.useServer(address, name);
+    }
+    // The same counter started again on `dir`'s data directory, as after a kill.
+    Counter(const PostgresServer* server, const QString& name, const QString& directory)
+        : data(directory, writer) {
         ServerAddress address;
         address.location = server->location();
         room.useServer(address, name);
@@ -403,6 +414,132 @@ private Q_SLOTS:
         QCOMPARE(count(u"SELECT COUNT(*) FROM room_takings WHERE kind = 'table'"_qs), rounds);
         QCOMPARE(count(u"SELECT COALESCE(SUM(delta), 0) FROM stock_movements"_qs), 0);
         QCOMPARE(takingsRows.load(), rounds);
+    }
+
+    // The checkout, its payment and the takings row are one transaction of the server's: a payment
+    // the server does not take (here a rule of the technician's refuses every payment) leaves the
+    // session open, no takings row and no payment there, and no row in the counter's day file.
+    void paymentInTheSameStep() {
+        std::unique_ptr<Counter> a, b;
+        twoCounters(&a, &b);
+        QVERIFY(a->room.OpenTableByNumber(u"2"_qs).started);
+        QVERIFY(m_db->run(u"CREATE FUNCTION refuse_payment() RETURNS trigger LANGUAGE plpgsql AS"
+                          " $$ BEGIN RAISE EXCEPTION 'payments refused'; END $$"_qs));
+        QVERIFY(m_db->run(u"CREATE TRIGGER refuse_payment BEFORE INSERT ON payments"
+                          " FOR EACH ROW EXECUTE FUNCTION refuse_payment()"_qs));
+        PaymentTexts wechat;
+        wechat.wechat = u"20"_qs;
+        a->messages.setNextAnswers({MessageButton::Yes});
+        QCOMPARE(a->room.ConfirmCheckout(a->bill(2), wechat).result, CheckoutResult::PaymentRefused);
+        QVERIFY(a->inUse(2));
+        QCOMPARE(count(u"SELECT COUNT(*) FROM room_sessions WHERE closed_at IS NULL AND table_number = 2"_qs), 1);
+        QCOMPARE(count(u"SELECT COUNT(*) FROM room_takings"_qs), 0);
+        QCOMPARE(count(u"SELECT COUNT(*) FROM payments"_qs), 0);
+        QVERIFY(!QFile::exists(a->data.filePath(TakingsBook::fileNameFor(dayText(QDate::currentDate())))));
+        QVERIFY(!QFile::exists(a->data.filePath(IntentRecord::fileName())));
+        // Once the server takes payments again, the same checkout goes through once.
+        QVERIFY(m_db->run(u"DROP TRIGGER refuse_payment ON payments"_qs));
+        a->messages.setNextAnswers({MessageButton::Yes});
+        QCOMPARE(a->room.ConfirmCheckout(a->bill(2), wechat).result, CheckoutResult::Recorded);
+        QCOMPARE(count(u"SELECT COUNT(*) FROM room_takings"_qs), 1);
+        QCOMPARE(count(u"SELECT COUNT(*) FROM payments"_qs), 1);
+        QCOMPARE(count(u"SELECT COUNT(*) FROM payment_parts WHERE method = 'wechat' AND amount_fen = 2000"_qs), 1);
+        QVERIFY(m_db->run(u"DROP FUNCTION refuse_payment()"_qs));
+    }
+
+    // A counter killed after the server committed its checkout (its own day file had not taken the
+    // row yet), and a counter killed after noting the checkout but before sending it: the next start
+    // asks the server with the same key, and each checkout is whole once (the server's session
+    // closed, its takings row and its payment, one row in the counter's day file), and said so; a
+    // checkout that another counter made meanwhile is not begun, and said so.
+    void killedCounterFindsItsCheckoutWholeOnce_data() {
+        QTest::addColumn<QString>("when");
+        QTest::newRow("after the server's commit") << u"committed"_qs;
+        QTest::newRow("before it was sent") << u"noted"_qs;
+        QTest::newRow("before it was sent, checked out by the other") << u"other"_qs;
+    }
+
+    void killedCounterFindsItsCheckoutWholeOnce() {
+        QFETCH(QString, when);
+        std::unique_ptr<Counter> a, b;
+        twoCounters(&a, &b);
+        QVERIFY(a->room.OpenTableByNumber(u"2"_qs).started);
+        QVERIFY(QTest::qWaitFor([&] { return b->inUse(2); }, 1000));
+        const QString dayFile = TakingsBook::fileNameFor(dayText(a->room.clock().now().date()));
+        PaymentTexts wechat;
+        wechat.wechat = u"20"_qs;
+        if (when == u"committed"_qs) {
+            a->writer.failOnly({dayFile});
+            a->writer.failAfter(0);
+            a->messages.setNextAnswers({MessageButton::Yes});
+            QCOMPARE(a->room.ConfirmCheckout(a->bill(2), wechat).result, CheckoutResult::Recorded);
+            QCOMPARE(a->room.pendingTakingsRows(), 1);
+        } else {
+            // What the intent record holds when the kill fell between the note and the request.
+            IntentOperation checkout;
+            checkout.kind = IntentOperation::Kind::Checkout;
+            checkout.table = 2;
+            checkout.start = a->cell(2, RegisterColumn::Start);
+            checkout.key = u"结账|2|"_qs + checkout.start;
+            checkout.day = dayFile;
+            checkout.rowsBefore = -1;
+            checkout.rows = {{u"2号台收费"_qs, u"1"_qs, u"20"_qs}};
+            checkout.takingsLanded = false;
+            checkout.registerLanded = false;
+            const qint64 session =
+                count(u"SELECT id FROM room_sessions WHERE closed_at IS NULL AND table_number = 2"_qs);
+            Payment payment;
+            payment.kind = u"table"_qs;
+            payment.tableNumber = 2;
+            payment.startedAt = dateTimeFromText(checkout.start);
+            payment.sessionKey = tableSessionKey(2, payment.startedAt);
+            payment.paidAt = a->room.clock().now();
+            payment.total = 2000;
+            PaymentPart part;
+            part.method = PayMethod::WeChat;
+            part.amount = 2000;
+            payment.parts = {part};
+            checkout.payment = paymentToJson(payment);
+            checkout.serverCheckout = QJsonObject{{u"key"_qs, u"前台|结账|"_qs + QString::number(session)},
+                                                  {u"session"_qs, QString::number(session)},
+                                                  {u"time"_qs, u"2000"_qs},
+                                                  {u"goods"_qs, u"0"_qs},
+                                                  {u"paid"_qs, u"2000"_qs},
+                                                  {u"hours"_qs, u"1"_qs},
+                                                  {u"operator"_qs, QString()}};
+            IntentRecord record(a->data);
+            QString error;
+            QVERIFY2(record.add(checkout, &error), qPrintable(error));
+            if (when == u"other"_qs) {
+                b->messages.setNextAnswers({MessageButton::Yes});
+                QCOMPARE(b->room.ConfirmCheckout(b->bill(2)).result, CheckoutResult::Recorded);
+            }
+        }
+        const QString directory = a->dir.path();
+        a->dir.setAutoRemove(false);
+        a.reset(); // the kill: nothing more of it runs
+        Counter again(&m_server, u"前台"_qs, directory);
+        QVERIFY2(again.room.open(), qPrintable(again.messages.shownTexts().join(u'\n')));
+        const QString told = again.messages.shownTexts().join(u'\n');
+        QVERIFY(!QFile::exists(again.data.filePath(IntentRecord::fileName())));
+        if (when == u"other"_qs) {
+            QVERIFY2(told.contains(u"没有做成"_qs), qPrintable(told));
+            QVERIFY(!QFile::exists(again.data.filePath(dayFile)));
+            // The other counter's checkout alone, paid in cash there.
+            QCOMPARE(count(u"SELECT COUNT(*) FROM payments"_qs), 1);
+            QCOMPARE(count(u"SELECT COUNT(*) FROM payment_parts WHERE method = 'wechat'"_qs), 0);
+            QCOMPARE(count(u"SELECT COUNT(*) FROM room_takings"_qs), 1);
+        } else {
+            QVERIFY2(told.contains(u"已经记账，已自动结束"_qs), qPrintable(told));
+            GridStore grid;
+            QVERIFY(loadGridFile(grid, again.data.filePath(dayFile)));
+            QCOMPARE(grid.rowCount(), 2); // the header and one row
+            QCOMPARE(count(u"SELECT COUNT(*) FROM payments"_qs), 1);
+            QCOMPARE(count(u"SELECT COUNT(*) FROM room_takings"_qs), 1);
+            QCOMPARE(count(u"SELECT COUNT(*) FROM room_sessions WHERE closed_counter = '前台'"_qs), 1);
+            QVERIFY(!again.inUse(2));
+        }
+        QDir(directory).removeRecursively();
     }
 
     // Without a server nothing of it runs: the files as ever.

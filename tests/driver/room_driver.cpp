@@ -33,6 +33,7 @@
 #include "room/intent_record.h"
 #include "room/room.h"
 #include "room/stray_saves.h"
+#include "support/failing_writer.h"
 #include "support/scripted_messages.h"
 
 #include <QCoreApplication>
@@ -46,10 +47,12 @@
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSet>
+#include <QThread>
 #include <QTimer>
 
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 using namespace cuemora;
 namespace col = RegisterColumn;
@@ -221,12 +224,12 @@ State stateOf(const Room& room, const State& model) {
 }
 
 // Whatever else the room says is a fault: a damaged file met, a save that failed.
-void requireOnlyQuestions(const ScriptedMessages& messages, bool recoveryAllowed) {
+void requireOnlyQuestions(const ScriptedMessages& messages, bool recoveryAllowed, bool diskWasFull = false) {
     for (const Message& message : messages.shown()) {
         const bool recovery = message.text.startsWith(QStringLiteral("上次程序没有正常结束")) ||
                               (message.text.startsWith(QStringLiteral("上次程序在操作中途停止")) &&
                                message.icon == MessageIcon::Information);
-        if (message.buttons != MessageButtons::YesNo && !(recovery && recoveryAllowed))
+        if (message.buttons != MessageButtons::YesNo && !(recovery && recoveryAllowed) && !diskWasFull)
             fail(QStringLiteral("the room said: ") + message.text);
     }
 }
@@ -250,7 +253,9 @@ struct Driver {
         : dir(std::move(directory)) {}
 
     QString dir;
-    DataDirectory data{dir};
+    // A checkout now and then meets a full disk: no file takes a byte, the database does.
+    FailingWriter writer;
+    DataDirectory data{dir, writer};
     ScriptedMessages messages;
     HeldClock clock;
     Room room{data, clock, messages};
@@ -373,6 +378,7 @@ int check(const QString& dir) {
 struct Runner : Driver {
     QRandomGenerator random;
     State model;
+    bool diskWasFull = false; // the operation under way met a full disk
 
     Runner(const QString& directory, quint32 seed)
         : Driver(directory)
@@ -496,10 +502,21 @@ struct Runner : Driver {
             after.paid.append(paidRow(texts.tableNumber + QStringLiteral("号台收费"), texts.hours, charge));
             after.paid.sort();
             after.op = QStringLiteral("a checkout");
+            // One checkout in four meets a full disk: its payment reaches the database alone, and a
+            // kill in the moment before the disk has room again leaves the start to finish it from the
+            // payment, never to take it twice.
+            diskWasFull = random.bounded(4) == 0;
             operation = [this, texts, paid] {
                 messages.setNextAnswers({MessageButton::Yes}); // the operator confirms the question
+                if (diskWasFull)
+                    writer.failAfter(0);
                 room.ConfirmCheckout({texts.tableNumber, texts.hours, texts.total, texts.afterDiscount, texts.goods},
                                      paid);
+                if (diskWasFull) {
+                    QThread::msleep(20);
+                    writer.failAfter(-1);
+                    room.RetryPendingTakings();
+                }
             };
         } else {
             // A cash sale of one or two goods, each a quantity of its own, so that every sale's rows
@@ -528,7 +545,7 @@ struct Runner : Driver {
         }
         writeState(next(), after);
         operation();
-        requireOnlyQuestions(messages, false);
+        requireOnlyQuestions(messages, false, std::exchange(diskWasFull, false));
         messages.clear();
         State shown = stateOf(room, after);
         // The payments are counted here, cheaply; the member's whole ledger at each check.
