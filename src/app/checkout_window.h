@@ -4,6 +4,8 @@
 
 #include <QWidget>
 
+class QLabel;
+
 #include <memory>
 
 namespace Ui {
@@ -65,7 +67,15 @@ private:
     // leaves after the cash part.
     void PaymentChanged();
 
+    // The column beside the charge: the pieces of a charge and the other methods of payment.
+    void placeSideColumn();
+    // Shows the column while it holds anything, the window widened to hold it; hides it again.
+    void showSideColumn();
+
     std::unique_ptr<Ui::CheckoutWindow> m_ui;
+    QWidget* m_side = nullptr;
+    QLabel* m_hoursClock = nullptr; // beside "时长：", the same time as a clock reads it
+    int m_narrowWidth = 0;          // the width before the column widened the window
     CheckoutSession m_session;
     Room& m_room;
     Printing& m_printing;
