@@ -10,13 +10,42 @@
 
 #include <QBoxLayout>
 #include <QCloseEvent>
+#include <QGridLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QScrollBar>
 
 #include <algorithm>
+#include <functional>
 
 namespace cuemora {
+
+namespace {
+
+// F9 in a box of a method of payment: the key reaches the box itself, whatever the window's state.
+class RestKey : public QObject {
+public:
+    RestKey(QObject* box, std::function<void()> put)
+        : QObject(box)
+        , m_put(std::move(put)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_F9 &&
+            static_cast<QKeyEvent*>(event)->modifiers() == Qt::NoModifier) {
+            m_put();
+            return true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> m_put;
+};
+
+} // namespace
 
 CheckoutWindow::CheckoutWindow(Room& room, Printing& printing, QWidget* parent)
     : QWidget(parent)
@@ -46,6 +75,55 @@ CheckoutWindow::CheckoutWindow(Room& room, Printing& printing, QWidget* parent)
                            m_ui->memberPayEdit})
         connect(box, &QLineEdit::textChanged, this, &CheckoutWindow::PaymentChanged);
     connect(m_ui->memberCardEdit, &QLineEdit::editingFinished, this, &CheckoutWindow::FindMember);
+    placeRestToPay();
+}
+
+void CheckoutWindow::placeRestToPay() {
+    // Under the other methods: what is left for the cash to pay, always in sight while the bill is
+    // split; F9 in a method's box puts the rest of the bill into it.
+    m_restToPay = new QLabel(m_ui->otherPaymentsPanel);
+    m_restToPay->setObjectName(QStringLiteral("restToPayLabel"));
+    m_restToPay->setWordWrap(true);
+    QFont bold = m_restToPay->font();
+    bold.setBold(true);
+    m_restToPay->setFont(bold);
+    m_ui->otherPaymentsLayout->addWidget(m_restToPay, m_ui->otherPaymentsLayout->rowCount(), 0, 1, 4);
+    for (QLineEdit* box : methodBoxes()) {
+        box->installEventFilter(new RestKey(box, [this, box] { PutRestInto(box); }));
+        box->setToolTip(QStringLiteral("按 F9 填入还没有分到的金额"));
+    }
+}
+
+QList<QLineEdit*> CheckoutWindow::methodBoxes() const {
+    return {m_ui->wechatEdit, m_ui->alipayEdit,  m_ui->bankCardEdit,
+            m_ui->creditEdit, m_ui->voucherEdit, m_ui->memberPayEdit};
+}
+
+Fen CheckoutWindow::otherMethodsPay(const QLineEdit* except) const {
+    Fen paid = 0;
+    for (const QLineEdit* box : methodBoxes()) {
+        if (box != except)
+            paid += std::max<Fen>(fenFromText(box->text()), 0);
+    }
+    return paid;
+}
+
+void CheckoutWindow::PutRestInto(QLineEdit* box) {
+    const Fen rest = m_room.checkoutTotal(confirmInput(), paymentTexts()) - otherMethodsPay(box);
+    if (rest > 0)
+        box->setText(fenToText(rest));
+}
+
+void CheckoutWindow::ShowRestToPay() {
+    if (m_restToPay == nullptr || m_ui->otherPaymentsPanel->isHidden())
+        return;
+    const Fen total = m_room.checkoutTotal(confirmInput(), paymentTexts());
+    const Fen others = otherMethodsPay(nullptr);
+    const Fen cash = total - others;
+    m_restToPay->setText(
+        cash >= 0 ? QStringLiteral("共付 %1 元，其他方式 %2 元，现金还要付 %3 元")
+                        .arg(fenToText(total), fenToText(others), fenToText(cash))
+                  : QStringLiteral("共付 %1 元，其他方式多了 %2 元").arg(fenToText(total), fenToText(-cash)));
 }
 
 CheckoutWindow::~CheckoutWindow() = default;
@@ -166,6 +244,7 @@ void CheckoutWindow::showPieces(const CheckoutTexts& texts) {
 }
 
 void CheckoutWindow::ChangeText() {
+    ShowRestToPay();
     const PaymentTexts texts = paymentTexts();
     if (texts.cashOnly()) {
         m_ui->changeEdit->setText(cuemora::ChangeText(m_ui->paymentEdit->text(), m_ui->totalEdit->text()));
@@ -183,8 +262,10 @@ void CheckoutWindow::PaymentChanged() {
 void CheckoutWindow::ShowOtherPayments(bool shown) {
     m_ui->otherPaymentsPanel->setVisible(shown);
     showSideColumn();
-    if (shown)
+    if (shown) {
+        ShowRestToPay();
         return;
+    }
     for (QLineEdit* box :
          {m_ui->wechatEdit, m_ui->alipayEdit, m_ui->bankCardEdit, m_ui->creditEdit, m_ui->voucherEdit, m_ui->signerEdit,
           m_ui->voucherCodeEdit, m_ui->voucherFaceEdit, m_ui->memberCardEdit, m_ui->memberPayEdit})

@@ -183,6 +183,35 @@ private Q_SLOTS:
         shell.window.reset();
     }
 
+    // With the other methods open, what the cash has left to pay is always in sight, and F9 in a
+    // method's box puts the rest of the bill into it.
+    void restToPayAndTheKeyThatFillsIt() {
+        Shell shell;
+        saveRegister(shell.dir.path(), 4, {});
+        MainWindow& window = shell.start();
+        putInUse(shell, 3, QStringLiteral("10800"), QStringLiteral("20"), QStringLiteral("10"), QStringLiteral("12.5"));
+        checkOutByNumber(window, QStringLiteral("3"));
+        CheckoutWindow* checkout = window.checkoutWindow();
+        const auto ui = std::make_unique<CheckoutWindowControls>(checkout);
+        ui->otherPaymentsButton->click();
+        auto* rest = checkout->findChild<QLabel*>(QStringLiteral("restToPayLabel"));
+        QVERIFY(rest && rest->isVisible());
+        QCOMPARE(rest->text(), QStringLiteral("共付 72.5 元，其他方式 0 元，现金还要付 72.5 元"));
+        QTest::keyClicks(ui->wechatEdit, QStringLiteral("22.5"));
+        QCOMPARE(rest->text(), QStringLiteral("共付 72.5 元，其他方式 22.5 元，现金还要付 50 元"));
+        checkout->activateWindow();
+        ui->alipayEdit->setFocus();
+        QTest::keyClick(ui->alipayEdit, Qt::Key_F9);
+        QCOMPARE(ui->alipayEdit->text(), QStringLiteral("50"));
+        QCOMPARE(rest->text(), QStringLiteral("共付 72.5 元，其他方式 72.5 元，现金还要付 0 元"));
+        QTest::keyClick(ui->alipayEdit, Qt::Key_F9); // nothing left: the box stays
+        QCOMPARE(ui->alipayEdit->text(), QStringLiteral("50"));
+        QTest::keyClicks(ui->bankCardEdit, QStringLiteral("10"));
+        QCOMPARE(rest->text(), QStringLiteral("共付 72.5 元，其他方式多了 10 元"));
+        checkout->close();
+        shell.window.reset();
+    }
+
     // A split payment: 50 in cash and the rest by WeChat. The takings row is the one cash alone
     // writes; the database keeps both parts, and a second checkout of the same session records
     // nothing again.
