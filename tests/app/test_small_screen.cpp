@@ -193,6 +193,10 @@ private Q_SLOTS:
         CUEMORA_SKIP_WITHOUT_FONTS();
         QFETCH(bool, otherPayments);
         QFETCH(bool, rules);
+        // The checkout is laid out for a screen of 1024 x 600; on a smaller one (640 x 512 as the
+        // windows count at a scale of 2) its contents scroll, as placesFromALargerScreen shows.
+        if (screenArea().height() < 560)
+            QSKIP("the checkout window is laid out for a screen of at least 1024 x 600");
         Shell shell;
         saveRegister(shell.dir.path(), 3, {1});
         MainWindow& window = shell.resume();
