@@ -142,7 +142,8 @@ void ShiftWindow::CloseShift() {
     m_ui->shiftReportView->setPlainText(
         receiptTextLines(m_room.shiftReceipt(*closed), kShownCharacters).join(QLatin1Char('\n')));
     showFigures(closed->expectedCash, closed->countedCash, closed->difference);
-    PrintShiftReport();
+    // The report stays on the screen; its print preview comes when "打印交班单" asks for it.
+    m_ui->printShiftButton->setFocus(Qt::OtherFocusReason);
     Q_EMIT handedOver();
 }
 

@@ -131,7 +131,7 @@ private Q_SLOTS:
     }
 
     // 开班 with 500; a checkout of 25 paid with 30; 交班 with 520 counted: 525 expected, 5 short,
-    // shown as typed, kept, and the report previewed for printing with its figures.
+    // shown as typed, kept, and the report shown with its figures, previewed for printing when asked.
     void shiftFromOpenToHandoverFiveShort() {
         Shell shell;
         saveRegister(shell.dir.path(), 4, {2});
@@ -174,7 +174,7 @@ private Q_SLOTS:
         QVERIFY2(before.contains(u"525元"_qs), qPrintable(before));
 
         closeShift->click();
-        QCOMPARE(previews, 1);
+        QCOMPARE(previews, 0); // the preview only when asked
         QVERIFY(!shell.room->currentShift());
         const QString report = control<QPlainTextEdit>(shift, "shiftReportView")->toPlainText();
         for (const QString& line :
@@ -184,7 +184,7 @@ private Q_SLOTS:
         QCOMPARE(control<QLabel>(shift, "differenceValue")->text(), u"-5元（短款）"_qs);
         QVERIFY(control<QPushButton>(shift, "printShiftButton")->isEnabled());
         control<QPushButton>(shift, "printShiftButton")->click();
-        QCOMPARE(previews, 2);
+        QCOMPARE(previews, 1);
         // No operator accounts: nobody is asked after the handover.
         QVERIFY(window.dutyDialog() == nullptr);
         const QList<Shift> day = shell.room->shiftsOfDay(QDate(2013, 5, 20));
