@@ -2,14 +2,50 @@
 
 #include "app/printing.h"
 #include "app/window_keys.h"
+#include "app/window_places.h"
 #include "common/text_rules.h"
 #include "common/typed_text.h"
 #include "takings/receipt.h"
 #include "ui_checkout_window.h"
 
+#include <QBoxLayout>
 #include <QCloseEvent>
+#include <QGridLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScrollBar>
+
+#include <algorithm>
+#include <functional>
 
 namespace cuemora {
+
+namespace {
+
+// F9 in a box of a method of payment: the key reaches the box itself, whatever the window's state.
+class RestKey : public QObject {
+public:
+    RestKey(QObject* box, std::function<void()> put)
+        : QObject(box)
+        , m_put(std::move(put)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_F9 &&
+            static_cast<QKeyEvent*>(event)->modifiers() == Qt::NoModifier) {
+            m_put();
+            return true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> m_put;
+};
+
+} // namespace
 
 CheckoutWindow::CheckoutWindow(Room& room, Printing& printing, QWidget* parent)
     : QWidget(parent)
@@ -25,6 +61,11 @@ CheckoutWindow::CheckoutWindow(Room& room, Printing& printing, QWidget* parent)
     connect(m_ui->paymentEdit, &QLineEdit::returnPressed, this, &CheckoutWindow::ConfirmCheckout);
     closeOnEscape(this);
     m_ui->printReceiptButton->setShortcut(QKeySequence::Print);
+    placeSideColumn();
+    m_hoursClock = new QLabel(m_ui->chargeGroup);
+    m_hoursClock->setObjectName(QStringLiteral("hoursClockLabel"));
+    m_hoursClock->setAccessibleName(QStringLiteral("时长（时:分:秒）"));
+    m_ui->chargeTopLayout->addWidget(m_hoursClock, 1, 3);
     m_ui->piecesTable->hide();
     m_ui->piecesNotesLabel->hide();
     connect(m_ui->printReceiptButton, &QPushButton::clicked, this, &CheckoutWindow::PrintReceipt);
@@ -34,9 +75,106 @@ CheckoutWindow::CheckoutWindow(Room& room, Printing& printing, QWidget* parent)
                            m_ui->memberPayEdit})
         connect(box, &QLineEdit::textChanged, this, &CheckoutWindow::PaymentChanged);
     connect(m_ui->memberCardEdit, &QLineEdit::editingFinished, this, &CheckoutWindow::FindMember);
+    placeRestToPay();
+}
+
+void CheckoutWindow::placeRestToPay() {
+    // Under the other methods: what is left for the cash to pay, always in sight while the bill is
+    // split; F9 in a method's box puts the rest of the bill into it.
+    m_restToPay = new QLabel(m_ui->otherPaymentsPanel);
+    m_restToPay->setObjectName(QStringLiteral("restToPayLabel"));
+    m_restToPay->setWordWrap(true);
+    QFont bold = m_restToPay->font();
+    bold.setBold(true);
+    m_restToPay->setFont(bold);
+    m_ui->otherPaymentsLayout->addWidget(m_restToPay, m_ui->otherPaymentsLayout->rowCount(), 0, 1, 4);
+    for (QLineEdit* box : methodBoxes()) {
+        box->installEventFilter(new RestKey(box, [this, box] { PutRestInto(box); }));
+        box->setToolTip(QStringLiteral("按 F9 填入还没有分到的金额"));
+    }
+}
+
+QList<QLineEdit*> CheckoutWindow::methodBoxes() const {
+    return {m_ui->wechatEdit, m_ui->alipayEdit,  m_ui->bankCardEdit,
+            m_ui->creditEdit, m_ui->voucherEdit, m_ui->memberPayEdit};
+}
+
+Fen CheckoutWindow::otherMethodsPay(const QLineEdit* except) const {
+    Fen paid = 0;
+    for (const QLineEdit* box : methodBoxes()) {
+        if (box != except)
+            paid += std::max<Fen>(fenFromText(box->text()), 0);
+    }
+    return paid;
+}
+
+void CheckoutWindow::PutRestInto(QLineEdit* box) {
+    const Fen rest = m_room.checkoutTotal(confirmInput(), paymentTexts()) - otherMethodsPay(box);
+    if (rest > 0)
+        box->setText(fenToText(rest));
+}
+
+void CheckoutWindow::ShowRestToPay() {
+    if (m_restToPay == nullptr || m_ui->otherPaymentsPanel->isHidden())
+        return;
+    const Fen total = m_room.checkoutTotal(confirmInput(), paymentTexts());
+    const Fen others = otherMethodsPay(nullptr);
+    const Fen cash = total - others;
+    m_restToPay->setText(
+        cash >= 0 ? QStringLiteral("共付 %1 元，其他方式 %2 元，现金还要付 %3 元")
+                        .arg(fenToText(total), fenToText(others), fenToText(cash))
+                  : QStringLiteral("共付 %1 元，其他方式多了 %2 元").arg(fenToText(total), fenToText(-cash)));
 }
 
 CheckoutWindow::~CheckoutWindow() = default;
+
+void CheckoutWindow::placeSideColumn() {
+    // The pieces of a charge under price rules and the other methods of payment stand beside the
+    // boxes of the charge, not under them: with both shown the window still fits a screen 600
+    // pixels high, "结账" and "打印小票" in sight. Without either the window is the narrow one it
+    // always was.
+    m_side = new QWidget(this);
+    m_side->setObjectName(QStringLiteral("checkoutSideColumn"));
+    auto* side = new QVBoxLayout(m_side);
+    side->setContentsMargins(0, 8, 0, 0);
+    side->setSpacing(8);
+    for (QWidget* moved :
+         std::initializer_list<QWidget*>{m_ui->piecesTable, m_ui->piecesNotesLabel, m_ui->otherPaymentsPanel}) {
+        m_ui->chargeLayout->removeWidget(moved);
+        side->addWidget(moved);
+    }
+    side->addStretch(1);
+    m_ui->checkoutWindowLayout->setDirection(QBoxLayout::LeftToRight);
+    m_ui->checkoutWindowLayout->addWidget(m_side, 1);
+    m_side->hide();
+    // The two buttons that end a checkout side by side: one line less to reach.
+    auto* buttons = new QHBoxLayout;
+    for (QWidget* button : std::initializer_list<QWidget*>{m_ui->结账结束按钮, m_ui->printReceiptButton}) {
+        m_ui->chargeLayout->removeWidget(button);
+        buttons->addWidget(button, 1);
+    }
+    m_ui->printReceiptButton->setMinimumHeight(m_ui->结账结束按钮->minimumHeight());
+    m_ui->chargeLayout->addLayout(buttons);
+}
+
+void CheckoutWindow::showSideColumn() {
+    const bool shown =
+        !m_ui->piecesTable->isHidden() || !m_ui->piecesNotesLabel->isHidden() || !m_ui->otherPaymentsPanel->isHidden();
+    if (shown == !m_side->isHidden())
+        return;
+    if (shown) {
+        m_narrowWidth = width();
+        m_side->show();
+        layout()->activate();
+        growWithinScreen(this, QSize(sizeHint().width(), height()));
+        return;
+    }
+    m_side->hide();
+    layout()->activate();
+    // Back to the width it had before the column widened it.
+    if (m_narrowWidth > 0)
+        resize(std::max(m_narrowWidth, minimumSizeHint().width()), height());
+}
 
 void CheckoutWindow::FillCheckout(int n) {
     fill(n, false);
@@ -50,6 +188,12 @@ void CheckoutWindow::fill(int n, bool keepPayment) {
     m_session = checkoutSession(m_room.tables(), n);
     m_ui->startEdit->setText(texts.start);
     m_ui->hoursEdit->setText(texts.hours);
+    // The hours as a clock reads them beside the hours the charge counts.
+    const qint64 seconds = std::max<qint64>(m_session.seconds, 0);
+    m_hoursClock->setText(QStringLiteral("（%1:%2:%3）")
+                              .arg(seconds / 3600)
+                              .arg(seconds / 60 % 60, 2, 10, QLatin1Char('0'))
+                              .arg(seconds % 60, 2, 10, QLatin1Char('0')));
     m_ui->rateEdit->setText(texts.rate);
     m_ui->priceEdit->setText(texts.price);
     m_ui->goodsSubtotalEdit->setText(texts.goods);
@@ -86,12 +230,21 @@ void CheckoutWindow::showPieces(const CheckoutTexts& texts) {
             table->setItem(row, column, new QTableWidgetItem(cells.at(column)));
     }
     table->resizeColumnsToContents();
+    // Every piece in sight up to a dozen of them (an evening has three or four), the columns whole.
+    const int rowsShown = std::min(table->rowCount(), 12);
+    const bool scrolls = table->rowCount() > rowsShown;
+    table->setFixedHeight(table->horizontalHeader()->sizeHint().height() +
+                          rowsShown * table->verticalHeader()->defaultSectionSize() + 2 * table->frameWidth());
+    table->setMinimumWidth(table->horizontalHeader()->length() + 2 * table->frameWidth() +
+                           (scrolls ? table->verticalScrollBar()->sizeHint().width() : 0));
     table->setVisible(!texts.pieces.isEmpty());
     m_ui->piecesNotesLabel->setText(texts.notes.join(QStringLiteral("；")));
     m_ui->piecesNotesLabel->setVisible(!texts.notes.isEmpty());
+    showSideColumn();
 }
 
 void CheckoutWindow::ChangeText() {
+    ShowRestToPay();
     const PaymentTexts texts = paymentTexts();
     if (texts.cashOnly()) {
         m_ui->changeEdit->setText(cuemora::ChangeText(m_ui->paymentEdit->text(), m_ui->totalEdit->text()));
@@ -108,8 +261,11 @@ void CheckoutWindow::PaymentChanged() {
 
 void CheckoutWindow::ShowOtherPayments(bool shown) {
     m_ui->otherPaymentsPanel->setVisible(shown);
-    if (shown)
+    showSideColumn();
+    if (shown) {
+        ShowRestToPay();
         return;
+    }
     for (QLineEdit* box :
          {m_ui->wechatEdit, m_ui->alipayEdit, m_ui->bankCardEdit, m_ui->creditEdit, m_ui->voucherEdit, m_ui->signerEdit,
           m_ui->voucherCodeEdit, m_ui->voucherFaceEdit, m_ui->memberCardEdit, m_ui->memberPayEdit})

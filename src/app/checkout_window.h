@@ -4,6 +4,9 @@
 
 #include <QWidget>
 
+class QLabel;
+class QLineEdit;
+
 #include <memory>
 
 namespace Ui {
@@ -65,7 +68,24 @@ private:
     // leaves after the cash part.
     void PaymentChanged();
 
+    // Under the other methods: what the cash has left to pay; F9 in a method's box puts the rest
+    // of the bill into it.
+    void placeRestToPay();
+    void ShowRestToPay();
+    void PutRestInto(QLineEdit* box);
+    // The boxes of the methods other than cash, and what they pay together (but `except`).
+    QList<QLineEdit*> methodBoxes() const;
+    Fen otherMethodsPay(const QLineEdit* except) const;
+    // The column beside the charge: the pieces of a charge and the other methods of payment.
+    void placeSideColumn();
+    // Shows the column while it holds anything, the window widened to hold it; hides it again.
+    void showSideColumn();
+
     std::unique_ptr<Ui::CheckoutWindow> m_ui;
+    QWidget* m_side = nullptr;
+    QLabel* m_restToPay = nullptr;
+    QLabel* m_hoursClock = nullptr; // beside "时长：", the same time as a clock reads it
+    int m_narrowWidth = 0;          // the width before the column widened the window
     CheckoutSession m_session;
     Room& m_room;
     Printing& m_printing;

@@ -720,7 +720,34 @@ void GridView::stretchColumns() {
     }
 }
 
+void GridView::fitWhenOutgrown(const QModelIndex& topLeft, const QModelIndex& bottomRight) {
+    if (!fitting() || !isVisible() || m_fitPending || m_fitted.size() != model()->columnCount())
+        return;
+    const int top = rowAt(0);
+    if (top < 0)
+        return;
+    const int bottomInSight = rowAt(viewport()->height() - 1);
+    const int bottom = bottomInSight < 0 ? model()->rowCount() - 1 : bottomInSight;
+    for (int column = topLeft.column(); column <= bottomRight.column(); ++column) {
+        // A column already as wide as a fitted one may be stays so: its longer texts are cut.
+        const int most =
+            m_mostFitted > 0 ? qMax(m_mostFitted, horizontalHeader()->sectionSizeHint(column)) : kMostPixels;
+        if (m_fitted[column] >= most)
+            continue;
+        for (int row = qMax(top, topLeft.row()); row <= qMin(bottom, bottomRight.row()); ++row) {
+            if (sizeHintForIndex(model()->index(row, column)).width() > m_fitted[column]) {
+                scheduleFit();
+                return;
+            }
+        }
+    }
+}
+
 void GridView::dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>& roles) {
+    // A text grown past its column (a pause, or a package's time left, beside a table's clock) fits
+    // the columns again, rather than being cut where the column ends.
+    if (topLeft.isValid() && bottomRight.isValid())
+        fitWhenOutgrown(topLeft, bottomRight);
     if (topLeft.isValid() && bottomRight.isValid() && !roles.contains(GridRowsModel::PresentedTextsRole)) {
         // Drawn for another reason than a presented text (a table opened, the grid's own cell):
         // what was drawn there is no longer known.

@@ -186,6 +186,9 @@ private:
     void sizeInsertedRows(const QModelIndex& parent, int first, int last);
     void connectSelection();
     void drawChangedTexts(const QModelIndex& topLeft, const QModelIndex& bottomRight);
+    // Fits the columns again when a changed text in sight needs more room than its column was
+    // fitted to (and than a fitted column may have).
+    void fitWhenOutgrown(const QModelIndex& topLeft, const QModelIndex& bottomRight);
     void forgetDrawnTexts() { m_drawnTexts.clear(); }
 
     GridRowsModel* m_rows;

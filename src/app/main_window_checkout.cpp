@@ -48,6 +48,7 @@ void MainWindow::FindDay() {
     const DayQuery query = readDayQuery(m_ui->queryDateEdit->text(), m_room.clock().now().date());
     if (!query.day) {
         m_room.messages().show(Message{query.refusal, MessageButtons::Ok, MessageIcon::Warning});
+        statisticsWindow()->ShowNoDay();
         m_ui->queryDateEdit->setFocus(Qt::OtherFocusReason);
         m_ui->queryDateEdit->selectAll();
         return;

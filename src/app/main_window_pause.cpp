@@ -5,6 +5,7 @@
 #include "app/grid_view.h"
 #include "app/price_rules_window.h"
 #include "app/table_board.h"
+#include "app/window_places.h"
 #include "tables/table_opening.h"
 #include "ui_main_window.h"
 
@@ -105,8 +106,11 @@ void MainWindow::ConnectPackages() {
         if (!m_room.requireLogin())
             return;
         auto* window = findChild<PriceRulesWindow*>();
-        if (window == nullptr)
+        if (window == nullptr) {
             window = new PriceRulesWindow(m_room, this);
+            // Placed as the other windows are: beside the register, never over it at the corner.
+            m_places->manage(window);
+        }
         window->ShowRules();
     });
 }

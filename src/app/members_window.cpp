@@ -3,11 +3,14 @@
 #include "app/printing.h"
 #include "app/window_keys.h"
 #include "common/safe_save.h"
+#include "ledger/member_statement_text.h"
 #include "takings/receipt.h"
 #include "ui_members_window.h"
 
 #include <QFileInfo>
 #include <QHeaderView>
+
+#include <algorithm>
 
 namespace cuemora {
 
@@ -98,12 +101,18 @@ void MembersWindow::showFound(qint64 id) {
         for (int column = 0; column < texts.size(); ++column) {
             QTableWidgetItem* item = cell(texts.at(column));
             item->setData(Qt::UserRole, m.id);
+            item->setToolTip(texts.at(column)); // the whole text of a cell cut short
             m_ui->membersTable->setItem(row, column, item);
         }
         if (m.id == id)
             chosenRow = row;
     }
     m_ui->membersTable->resizeColumnsToContents();
+    // A long name (or card, or phone) is cut short with "…" rather than pushing the balance and
+    // the state out of sight; the cell's tip holds it whole.
+    const int widest = m_ui->membersTable->fontMetrics().horizontalAdvance(QString(12, QChar(0x4E2D))) + 16;
+    for (int column = 0; column < m_ui->membersTable->columnCount(); ++column)
+        m_ui->membersTable->setColumnWidth(column, std::min(m_ui->membersTable->columnWidth(column), widest));
     // One member found is the one looked for.
     if (chosenRow < 0 && found.size() == 1)
         chosenRow = 0;
@@ -146,11 +155,11 @@ void MembersWindow::showStatement(qint64 id) {
     for (int k = 0; k < rows.size(); ++k) {
         const MemberLedgerRow& r = rows.at(rows.size() - 1 - k);
         const QStringList texts{QString(r.at).replace(QLatin1Char('T'), QLatin1Char(' ')),
-                                ledgerKindText(r.kind),
+                                ledgerEntryText(r.kind, r.reference),
                                 fenToFixedText(r.principal),
                                 fenToFixedText(r.bonus),
                                 fenToFixedText(r.principalAfter + r.bonusAfter),
-                                r.reference,
+                                ledgerReferenceText(r.reference),
                                 r.operatorName};
         for (int column = 0; column < texts.size(); ++column)
             m_ui->statementTable->setItem(k, column, cell(texts.at(column)));

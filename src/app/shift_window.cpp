@@ -4,6 +4,8 @@
 #include "ui_shift_window.h"
 
 #include <QFontDatabase>
+#include <QGridLayout>
+#include <QLabel>
 
 namespace cuemora {
 
@@ -34,7 +36,47 @@ ShiftWindow::ShiftWindow(Room& room, Printing& printing, QWidget* parent)
     connect(m_ui->countedEdit, &QLineEdit::textChanged, this, &ShiftWindow::ShowDifference);
     connect(m_ui->printShiftButton, &QPushButton::clicked, this, &ShiftWindow::PrintShiftReport);
     connect(m_ui->closeShiftWindowButton, &QPushButton::clicked, this, &QDialog::accept);
+    placeFigures();
     ShowShift();
+}
+
+void ShiftWindow::placeFigures() {
+    // What a handover is about, at the top in large type: the cash the drawer should hold, the cash
+    // counted, and the difference, each named for a screen reader by its caption.
+    auto* figures = new QGridLayout;
+    figures->setHorizontalSpacing(24);
+    QFont large = font();
+    large.setPointSizeF(large.pointSizeF() * 1.6);
+    large.setBold(true);
+    m_ui->countedLayout->removeWidget(m_ui->differenceValue);
+    m_ui->differenceLabel->hide(); // its caption now stands above the figure
+    m_expectedValue = new QLabel(m_ui->closeShiftGroup);
+    m_expectedValue->setObjectName(QStringLiteral("expectedCashValue"));
+    m_countedValue = new QLabel(m_ui->closeShiftGroup);
+    m_countedValue->setObjectName(QStringLiteral("countedCashValue"));
+    const struct {
+        QLabel* value;
+        const char16_t* caption;
+    } shown[] = {{m_expectedValue, u"应有现金"}, {m_countedValue, u"实点现金"}, {m_ui->differenceValue, u"差额"}};
+    for (int column = 0; column < 3; ++column) {
+        const QString caption = QString::fromUtf16(shown[column].caption);
+        auto* label = new QLabel(caption, m_ui->closeShiftGroup);
+        label->setBuddy(shown[column].value);
+        shown[column].value->setFont(large);
+        shown[column].value->setAccessibleName(caption);
+        shown[column].value->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+        figures->addWidget(label, 0, column);
+        figures->addWidget(shown[column].value, 1, column);
+    }
+    m_ui->closeShiftLayout->insertLayout(0, figures);
+}
+
+void ShiftWindow::showFigures(std::optional<qint64> expected, std::optional<qint64> counted,
+                              std::optional<qint64> difference) {
+    const auto text = [](std::optional<qint64> fen) { return fen ? cashText(*fen) + QStringLiteral("元") : QString(); };
+    m_expectedValue->setText(text(expected));
+    m_countedValue->setText(text(counted));
+    m_ui->differenceValue->setText(difference ? differenceText(*difference) : QString());
 }
 
 ShiftWindow::~ShiftWindow() = default;
@@ -57,7 +99,10 @@ void ShiftWindow::ShowShift() {
     } else {
         if (!m_handedOver)
             m_ui->shiftReportView->setPlainText(QStringLiteral("现在没有开着的班。填上备用金，按“开班”。"));
-        m_ui->differenceValue->clear();
+        if (m_handedOver)
+            showFigures(m_handedOver->expectedCash, m_handedOver->countedCash, m_handedOver->difference);
+        else
+            showFigures({}, {}, {});
         m_ui->floatEdit->setFocus(Qt::OtherFocusReason);
     }
 }
@@ -71,11 +116,12 @@ void ShiftWindow::ShowDifference() {
     m_ui->shiftReportView->setPlainText(
         receiptTextLines(m_room.shiftReceipt(*open, {}, counted), kShownCharacters).join(QLatin1Char('\n')));
     const std::optional<ShiftFigures> figures = m_room.currentShiftFigures();
+    const std::optional<qint64> expected = figures ? std::optional(figures->expectedCash) : std::nullopt;
     if (!figures || !counted) {
-        m_ui->differenceValue->clear();
+        showFigures(expected, counted, {});
         return;
     }
-    m_ui->differenceValue->setText(differenceText(drawerDifference(figures->expectedCash, *counted)));
+    showFigures(expected, counted, drawerDifference(figures->expectedCash, *counted));
 }
 
 void ShiftWindow::OpenShift() {
@@ -95,8 +141,9 @@ void ShiftWindow::CloseShift() {
     ShowShift();
     m_ui->shiftReportView->setPlainText(
         receiptTextLines(m_room.shiftReceipt(*closed), kShownCharacters).join(QLatin1Char('\n')));
-    m_ui->differenceValue->setText(differenceText(closed->difference));
-    PrintShiftReport();
+    showFigures(closed->expectedCash, closed->countedCash, closed->difference);
+    // The report stays on the screen; its print preview comes when "打印交班单" asks for it.
+    m_ui->printShiftButton->setFocus(Qt::OtherFocusReason);
     Q_EMIT handedOver();
 }
 

@@ -7,6 +7,8 @@
 #include <memory>
 #include <optional>
 
+class QLabel;
+
 namespace Ui {
 class ShiftWindow;
 }
@@ -38,8 +40,14 @@ private:
     void PrintShiftReport();
     // The difference of the cash typed against the expected cash, as it is typed.
     void ShowDifference();
+    // The expected cash, the cash counted and the difference at the top, in large type.
+    void placeFigures();
+    // Shows them; nothing for a figure not known (yet).
+    void showFigures(std::optional<qint64> expected, std::optional<qint64> counted, std::optional<qint64> difference);
 
     std::unique_ptr<Ui::ShiftWindow> m_ui;
+    QLabel* m_expectedValue = nullptr;
+    QLabel* m_countedValue = nullptr;
     Room& m_room;
     Printing& m_printing;
     // The shift handed over last in this window: its report stays shown for printing.

@@ -142,14 +142,23 @@ void StatisticsWindow::FindDay(const QString& day) {
     show();
     raise();
     activateWindow();
-    m_room.takings().WriteTakingsHeader();
+    m_room.takings().ShowNoRows();
 }
 
-std::optional<QString> StatisticsWindow::queriedDay() const {
+void StatisticsWindow::ShowNoDay() {
+    m_room.takings().ShowNoRows();
+    m_dayTitle = QStringLiteral("统计窗口");
+    if (m_pages->currentIndex() != kSpanPage)
+        setWindowTitle(m_dayTitle);
+}
+
+std::optional<QString> StatisticsWindow::queriedDay() {
     const DayQuery query = readDayQuery(m_query ? m_query() : QString(), m_room.clock().now().date());
     if (!query.day) {
-        // Nothing loaded: the grid keeps the day it showed, and the box keeps the text to correct.
+        // The box keeps the text to correct; the grid shows no day, rather than rows of the day
+        // shown before under a query that asked for another.
         m_room.messages().show(Message{query.refusal, MessageButtons::Ok, MessageIcon::Warning});
+        ShowNoDay();
         return std::nullopt;
     }
     return dayText(*query.day);
@@ -158,8 +167,13 @@ std::optional<QString> StatisticsWindow::queriedDay() const {
 void StatisticsWindow::ShowDayTotals() {
     if (!m_room.requireLogin())
         return;
-    if (const std::optional<QString> day = queriedDay())
-        m_room.ShowDayTotals(*day);
+    const std::optional<QString> day = queriedDay();
+    if (!day || !m_room.ShowDayTotals(*day))
+        return;
+    // The caption names the day counted, also when the box was changed after "查找".
+    m_dayTitle = QStringLiteral("统计窗口查询：") + *day;
+    if (m_pages->currentIndex() != kSpanPage)
+        setWindowTitle(m_dayTitle);
 }
 
 void StatisticsWindow::ShowDayClose() {

@@ -37,9 +37,11 @@ public:
     // press, so a day typed after "查找" is the one loaded.
     void setQuery(std::function<QString()> query);
 
-    // "查找": the window, captioned with the day asked for, shows what it already holds under the
-    // header; nothing is loaded until "统计".
+    // "查找": the window, captioned with the day asked for, shows the header alone until "统计"
+    // counts that day: never the rows of a day shown before under the new caption.
     void FindDay(const QString& day);
+    // A query that names no day: the window shows no day's rows, and its caption names none.
+    void ShowNoDay();
 
     // The span last summed, as the page "从 … 到 …" shows it; nothing before the first "汇总".
     const std::optional<TakingsSpan>& span() const { return m_span; }
@@ -47,7 +49,7 @@ public:
 private:
     // The day the query box names now, as the takings files name it; nothing, after the operator
     // was told why, for a text that names no day.
-    std::optional<QString> queriedDay() const;
+    std::optional<QString> queriedDay();
     // "统计": the day now in the query box, with its total row.
     void ShowDayTotals();
     // "日结": the close of the day now in the query box, previewed to print or save as PDF.
@@ -69,7 +71,7 @@ private:
     QStandardItemModel* m_spanModel = nullptr;
     SpanChart* m_chart = nullptr;
     QTabBar* m_pages = nullptr;
-    QString m_dayTitle; // the caption "查找" gave, shown again with the day's page
+    QString m_dayTitle; // the caption naming the day shown, given again with the day's page
 };
 
 } // namespace cuemora

@@ -2,6 +2,7 @@
 
 #include "checkout/tariff_checkout.h"
 #include "common/amounts.h"
+#include "common/decimal_difference.h"
 #include "common/text_rules.h"
 #include "common/typed_text.h"
 #include "tables/table_choice.h"
@@ -108,7 +109,7 @@ int CheckoutByNumber(const TableRegister& tables, const QString& typed, MessageS
 }
 
 QString ChangeText(const QString& payment, const QString& total) {
-    return realToText(textToNumber(payment) - textToNumber(total));
+    return realToText(decimalDifference(textToNumber(payment), textToNumber(total)));
 }
 
 QString checkoutQuestion() {
@@ -192,8 +193,9 @@ QString loweredTotalDiscount(const ConfirmInput& input) {
     const double charged = textToNumber(input.total);
     if (!(charged < computed))
         return {};
-    // The difference of the two texts as the operator saw them, by the rule every amount follows.
-    return realToText(computed - charged);
+    // The difference of the two texts as the operator saw them, by the rule every amount follows,
+    // without the noise of binary fractions (the owner is asked for 6.2, never 6.199999999997).
+    return realToText(decimalDifference(computed, charged));
 }
 
 } // namespace cuemora

@@ -1,6 +1,7 @@
 #include "checkout/tariff_checkout.h"
 
 #include "checkout/table_glance.h"
+#include "common/decimal_difference.h"
 #include "common/text_rules.h"
 
 #include <cstdlib>
@@ -116,11 +117,22 @@ CheckoutTexts FillPricedCheckout(const TableRegister& tables, int n) {
     t.due = realToText(due);
     t.afterDiscount = realToText(afterDiscount);
     t.total = realToText(roundMoney(textToNumber(t.afterDiscount) + textToNumber(t.goods), tariff.billRounding));
+    // The whole as the boxes add it up, before that rounding.
+    const double unrounded = textToNumber(realToText(textToNumber(t.afterDiscount) + textToNumber(t.goods)));
 
     const QDate startDay = session.start.date();
     for (const ChargePiece& piece : charge.pieces)
         t.pieces.append({pieceMomentText(piece.from, startDay), pieceMomentText(piece.to, startDay),
                          integerToText(piece.minutes), priceText(piece), realToText(piece.amount)});
+    // The prices the rules charged, beside the table's list price in "单价：" that they replace.
+    QStringList charged;
+    for (const ChargePiece& piece : charge.pieces) {
+        if (!charged.contains(priceText(piece)))
+            charged.append(priceText(piece));
+    }
+    if (!charged.isEmpty() && charged != QStringList{realToText(session.basePrice) + QStringLiteral("元/时")})
+        t.notes.append(QStringLiteral("按规则收%1（台的单价%2元/时）")
+                           .arg(charged.join(QStringLiteral("、")), realToText(session.basePrice)));
     if (session.package.isEmpty() && tariff.freeMinutes > 0)
         t.notes.append(QStringLiteral("前%1分钟免费").arg(tariff.freeMinutes));
     if (charge.billedMinutes > 0 && tariff.unitMinutes > 1)
@@ -135,8 +147,15 @@ CheckoutTexts FillPricedCheckout(const TableRegister& tables, int n) {
         t.notes.append(QStringLiteral("最少按%1分钟计").arg(tariff.minimumMinutes));
     if (tariff.timeRounding.step != MoneyStep::None)
         t.notes.append(QStringLiteral("时间费") + stepText(tariff.timeRounding));
-    if (tariff.billRounding.step != MoneyStep::None)
+    if (tariff.billRounding.step != MoneyStep::None) {
         t.notes.append(QStringLiteral("总额") + stepText(tariff.billRounding));
+        // What the rounding of the whole let go (or added), to the fen, on the screen and the receipt.
+        const double letGo = textToNumber(QString::number(decimalDifference(unrounded, textToNumber(t.total)), 'f', 2));
+        if (letGo > 0)
+            t.notes.append(QStringLiteral("抹零%1元").arg(realToText(letGo)));
+        else if (letGo < 0)
+            t.notes.append(QStringLiteral("取整多收%1元").arg(realToText(-letGo)));
+    }
     t.notes.append(pauseNotes(tables, n));
     return t;
 }

@@ -61,8 +61,6 @@ bool plainNotation(AmountKind kind, QByteArrayView text) {
     if (wholeDigits > 7)
         return false;
     if (i < n && text[i] == '.') {
-        if (kind == AmountKind::Quantity)
-            return false;
         ++i;
         qsizetype decimals = 0;
         while (i < n && isDigit(text[i])) {
@@ -111,7 +109,7 @@ QString amountRange(AmountKind kind) {
     case AmountKind::Quantity:
         break;
     }
-    return QStringLiteral("0到1000000之间的整数");
+    return QStringLiteral("0到1000000之间的数，最多两位小数");
 }
 
 QString amountRefusal(AmountKind kind, const QString& box, const QString& text) {

@@ -11,7 +11,7 @@ namespace cuemora {
 enum class AmountKind {
     Price,    // an hourly price or a goods price: 0 to 100,000, at most 2 decimals, "元" may follow
     Rate,     // a discount rate in tenths: 0 to 10, at most 2 decimals, "折" may follow; 10 is full price
-    Quantity, // a count of goods: a whole number from 0 to 1,000,000
+    Quantity, // a quantity of goods: 0 to 1,000,000, at most 2 decimals (goods sold by weight)
 };
 
 constexpr double kMostPrice = 100000;
@@ -22,7 +22,7 @@ constexpr qint64 kMostQuantity = 1000000;
 //
 // The text is read the way every number of the program is read (full-width digits as ASCII ones,
 // blanks around it aside), so an amount means what the checkout will charge by. But only plain
-// notation counts: digits with an optional point and at most two decimals (none for a quantity),
+// notation counts: digits with an optional point and at most two decimals,
 // then only the kind's own unit. A sign, an exponent, a comma or any other trailing text is
 // refused rather than read by its leading number: "-0" would be shown as a negative amount, "1,5"
 // would charge 1 and "1e308" would ruin every total it reaches.

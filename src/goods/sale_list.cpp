@@ -1,6 +1,7 @@
 #include "goods/sale_list.h"
 
 #include "common/cp936.h"
+#include "common/decimal_difference.h"
 #include "common/text_rules.h"
 #include "common/typed_text.h"
 
@@ -70,7 +71,7 @@ QString LineAmount(const QString& price, const QString& quantity) {
 
 QString SaleChange(const QString& paid, const QString& total, const QString& lineAmount) {
     const QString& against = total.isEmpty() ? lineAmount : total;
-    return realToText(textToNumber(paid) - textToNumber(against));
+    return realToText(decimalDifference(textToNumber(paid), textToNumber(against)));
 }
 
 bool recordCashSale(const SaleList& sale, TakingsBook& takings, MessageService& messages,

@@ -124,6 +124,27 @@ std::optional<MemberLevel> MemberBook::level(qint64 id) {
     return std::nullopt;
 }
 
+namespace {
+
+// Why a member's texts cannot be kept: a control character (a line break or a tab pasted in with
+// the name) would break the line of the list, the statement's columns and the receipt. Empty when
+// they can.
+QString controlCharacterRefusal(const MemberInput& input) {
+    const struct {
+        const QString* text;
+        const char16_t* box;
+    } boxes[] = {{&input.card, u"卡号"}, {&input.name, u"姓名"}, {&input.phone, u"电话"}, {&input.note, u"备注"}};
+    for (const auto& [text, box] : boxes) {
+        for (const QChar c : *text) {
+            if (c.category() == QChar::Other_Control)
+                return QStringLiteral("%1里有换行、制表符之类的控制字符，请删掉再保存").arg(QString::fromUtf16(box));
+        }
+    }
+    return QString();
+}
+
+} // namespace
+
 std::optional<qint64> MemberBook::AddMember(const MemberInput& input, const QDateTime& at) {
     m_refusal.clear();
     const QString card = input.card.trimmed();
@@ -133,6 +154,10 @@ std::optional<qint64> MemberBook::AddMember(const MemberInput& input, const QDat
     }
     if (input.name.trimmed().isEmpty()) {
         refuse(QStringLiteral("请输入会员的姓名"));
+        return std::nullopt;
+    }
+    if (const QString refusal = controlCharacterRefusal(input); !refusal.isEmpty()) {
+        refuse(refusal);
         return std::nullopt;
     }
     if (input.levelId > 0 && !level(input.levelId)) {
@@ -161,6 +186,8 @@ bool MemberBook::ChangeMember(qint64 id, const MemberInput& input) {
         return refuse(QStringLiteral("请输入会员的卡号"));
     if (input.name.trimmed().isEmpty())
         return refuse(QStringLiteral("请输入会员的姓名"));
+    if (const QString refusal = controlCharacterRefusal(input); !refusal.isEmpty())
+        return refuse(refusal);
     if (!member(id))
         return refuse(QStringLiteral("没有这个会员"));
     if (input.levelId > 0 && !level(input.levelId))

@@ -92,4 +92,11 @@ Fen applyRate(Fen amount, double rate) {
     return roundToFen(QString::number(static_cast<double>(amount) * rate / 10.0, 'g', 15).toDouble());
 }
 
+Fen applyRateToText(const QString& amount, double rate) {
+    // The text's fen, unrounded, back to the 13 digits the screen writes (as fenFromText does), then
+    // the rate: a half fen of the product is rounded away from zero, never lost below the half.
+    const double fen = QString::number(textToNumber(amount) * 100.0, 'g', 13).toDouble();
+    return roundToFen(QString::number(fen * rate / 10.0, 'g', 15).toDouble());
+}
+
 } // namespace cuemora

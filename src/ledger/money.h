@@ -38,4 +38,9 @@ QList<Fen> splitInProportion(Fen whole, const QList<Fen>& weights);
 // member's rate on a price.
 Fen applyRate(Fen amount, double rate);
 
+// The same rate on an amount as the screen shows it, not yet rounded to the fen (a 实付 of
+// 165.4835): the product is rounded once, so that 165.4835 at 8 gives 132.39 and not the 132.38
+// of 165.48 at 8.
+Fen applyRateToText(const QString& amount, double rate);
+
 } // namespace cuemora

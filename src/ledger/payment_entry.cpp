@@ -134,6 +134,14 @@ Fen memberBill(Fen timeCharge, Fen goods, Fen normalTotal, const std::optional<M
     return std::min(normalTotal, memberTablePrice(timeCharge, goods, level));
 }
 
+Fen memberBill(const QString& timeCharge, const QString& goods, Fen normalTotal,
+               const std::optional<MemberLevel>& level) {
+    if (!level || (level->timeRate >= 10.0 && level->goodsRate >= 10.0))
+        return normalTotal;
+    return std::min(normalTotal,
+                    applyRateToText(timeCharge, level->timeRate) + applyRateToText(goods, level->goodsRate));
+}
+
 QString memberLine(const Member& member, const std::optional<MemberLevel>& level) {
     const QString name = level ? QStringLiteral("%1（%2）").arg(member.name, level->name) : member.name;
     return QStringLiteral("%1 余额 %2 元").arg(name, fenToFixedText(member.balance()));

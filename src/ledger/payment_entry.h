@@ -59,6 +59,11 @@ Fen memberTablePrice(Fen timeCharge, Fen goods, const std::optional<MemberLevel>
 // exactly `normalTotal`, and a member's price that the rules' rounding of the normal bill undercuts
 // (a bill rounded down to the 元) gives way to it.
 Fen memberBill(Fen timeCharge, Fen goods, Fen normalTotal, const std::optional<MemberLevel>& level);
+// The same from the texts of the checkout ("实付：" and the goods' "小计："), which the price rules
+// and the table's 折率 leave with more decimals than the fen: each is taken at the member's rate as
+// it stands and rounded once, to the fen (165.4835 at 8 is 132.39, not the 132.38 of 165.48 at 8).
+Fen memberBill(const QString& timeCharge, const QString& goods, Fen normalTotal,
+               const std::optional<MemberLevel>& level);
 
 // "张三（金卡）余额 1200.00 元" as the checkout shows the member found.
 QString memberLine(const Member& member, const std::optional<MemberLevel>& level);

@@ -75,7 +75,14 @@ Room::Room(const DataDirectory& data, const Clock& clock, MessageService& messag
     , m_runTag(QUuid::createUuid().toString(QUuid::Id128).left(8)) {
     m_takings.setDaySaved([this](const QString& day) { m_intents.daySaved(day); });
     m_tables.setPricing(&m_pricing);
-    m_log.setOnDuty([this] { return m_roster ? m_roster->onDuty() : QString(); });
+    m_log.setOnDuty([this] {
+        if (!m_roster || !m_roster->operatorsSet())
+            return QString();
+        // With operators set every line names who stood at the desk, also when nobody did (at
+        // start before the login, after a handover before the next one).
+        const QString name = m_roster->onDuty();
+        return name.isEmpty() ? QStringLiteral("无人当班") : name;
+    });
     m_log.setKeeper([this](const DeskEvent& event) { keepDeskEvent(event); });
     m_tables.setEditCheck(
         [this](int row, int column, const QString& text) { return checkEditInPlace(row, column, text); });
@@ -345,10 +352,6 @@ void Room::keepDeskEvent(const DeskEvent& event) {
 }
 
 bool Room::SetPriceRules(const TariffBook& rules) {
-    if (m_ledger.isOpen() && !m_tariffStore.Save(rules)) {
-        m_messages.inform(QStringLiteral("价格规则没有保存：") + m_tariffStore.errorString());
-        return false;
-    }
     // What changed, line by line in the page's own words, so that the log tells which price held when.
     // A rule line is named with its table type or table ("[桌球台] 平日 18:00-02:00 30").
     const auto ruleLines = [](const TariffBook& book) {
@@ -372,6 +375,15 @@ bool Room::SetPriceRules(const TariffBook& rules) {
     for (const QString& line : after) {
         if (!before.contains(line))
             details.append(QStringLiteral("加上 ") + line);
+    }
+    // A clerk changes what every table is charged only with the owner's password and a reason, as
+    // any other price; rules saved unchanged ask nothing.
+    if (!details.isEmpty() &&
+        !ApproveByOwner({QStringLiteral("改价格规则"), details.join(QStringLiteral("\n")), true}).given)
+        return false;
+    if (m_ledger.isOpen() && !m_tariffStore.Save(rules)) {
+        m_messages.inform(QStringLiteral("价格规则没有保存：") + m_tariffStore.errorString());
+        return false;
     }
     if (details.isEmpty())
         details.append(QStringLiteral("没有变化"));
@@ -520,10 +532,21 @@ bool Room::checkEditInPlace(int row, int column, const QString& text) {
         return false;
     // A table's type, name, price and rate typed into the register keep to the rule of "添加".
     const QString refusal = tableTextRefusal(column, text);
-    if (refusal.isEmpty())
+    if (!refusal.isEmpty()) {
+        m_messages.inform(refusal);
+        return false;
+    }
+    // A price or a rate is what the guests pay: a clerk changes it only with the owner's password
+    // and a reason, as every other change of money at the desk.
+    const bool charged = column == RegisterColumn::Price || column == RegisterColumn::Rate;
+    const QString before = m_tables.grid().cellText(row, column);
+    if (!charged || text == before)
         return true;
-    m_messages.inform(refusal);
-    return false;
+    return ApproveByOwner(
+               {QStringLiteral("改价"),
+                QStringLiteral("%1 %2：%3 → %4").arg(tableText(row), m_tables.grid().cellText(0, column), before, text),
+                true})
+        .given;
 }
 
 void Room::registerEditedInPlace(int row, int column, const QString& before) {
@@ -742,7 +765,7 @@ Fen Room::checkoutTotal(const ConfirmInput& input, const PaymentTexts& payment) 
     const std::optional<MemberLevel> level = member->levelId > 0 ? m_members.level(member->levelId) : std::nullopt;
     // A 共付 the operator lowered by hand (a discount the owner allows) stands when it is the lower,
     // as the rules' rounding of the whole does.
-    return memberBill(fenFromText(input.afterDiscount), fenFromText(input.goods), fenFromText(input.total), level);
+    return memberBill(input.afterDiscount, input.goods, fenFromText(input.total), level);
 }
 
 void Room::checkMember(const PaymentTexts& texts, std::optional<Member>* member, QString* why) {
@@ -1205,7 +1228,7 @@ QList<TakingsRow> Room::saleRows(const std::optional<Member>& member) {
     // Each entry at the member's rate, rounded to the fen: the rows of the day file then add up to
     // exactly what the member paid.
     for (TakingsRow& row : rows)
-        row.charge = fenToText(applyRate(fenFromText(row.charge), level->goodsRate));
+        row.charge = fenToText(applyRateToText(row.charge, level->goodsRate));
     return rows;
 }
 
@@ -1832,6 +1855,16 @@ void Room::refreshRoster() {
     m_desk.m_set = set;
 }
 
+void Room::ownerKeepsTheDesk(bool operatorsWereSet) {
+    // The first operator is set up by the owner, logged in with the owner's password (the one 当班
+    // asks of 店长): the desk stays the owner's, and the log names 店长, until the next start or
+    // handover asks who stands at it, rather than the owner being asked at once to log in again.
+    if (operatorsWereSet || !m_desk.m_set || !m_desk.m_onDuty.isEmpty())
+        return;
+    m_desk.m_onDuty = ownerOperatorName();
+    m_log.record(QStringLiteral("当班"), {m_desk.m_onDuty});
+}
+
 bool Room::dutyWanted() const {
     return m_roster && m_roster->operatorsSet() && m_roster->onDuty().isEmpty();
 }
@@ -1839,8 +1872,13 @@ bool Room::dutyWanted() const {
 bool Room::checkOperatorPasswords(const QString& password, const QString& again) {
     if (password == again)
         return true;
-    m_messages.inform(AccountBook::passwordsDifferMessage());
+    m_messages.inform(operatorPasswordsDifferMessage());
     return false;
+}
+
+QString Room::operatorPasswordsDifferMessage() {
+    // Not the account window's words: the owner's account is not what was being changed.
+    return QStringLiteral("两次输入的密码不一样，收银员没有添加或修改。请把密码在两个框里再输入一次");
 }
 
 bool Room::AddOperator(const QString& name, const QString& password, const QString& again) {
@@ -1855,7 +1893,9 @@ bool Room::AddOperator(const QString& name, const QString& password, const QStri
         return false;
     }
     m_log.record(QStringLiteral("添加收银员"), {name.trimmed()});
+    const bool wasSet = m_desk.m_set;
     refreshRoster();
+    ownerKeepsTheDesk(wasSet);
     Q_EMIT dutyChanged();
     return true;
 }
@@ -1879,7 +1919,9 @@ bool Room::setOperatorStopped(const QString& name, bool stopped) {
     // A stopped operator's duty ends with the account: the next one must log in.
     if (stopped && m_desk.m_onDuty == name)
         m_desk.m_onDuty.clear();
+    const bool wasSet = m_desk.m_set;
     refreshRoster();
+    ownerKeepsTheDesk(wasSet);
     Q_EMIT dutyChanged();
     return true;
 }

@@ -312,7 +312,11 @@ public:
     OperatorBook& operators() { return m_operators; }
     // The setup page's "收银员": refused before a login, and when the password's second typing
     // (`again`) differs. Neither the password nor anything made of it reaches the operations log.
+    // The first operator set leaves the owner, who is logged in, on duty as 店长: the next start or
+    // handover asks who stands at the desk.
     bool AddOperator(const QString& name, const QString& password, const QString& again);
+    // The refusal of an operator's password typed differently the second time.
+    static QString operatorPasswordsDifferMessage();
     bool StopOperator(const QString& name);
     bool ResumeOperator(const QString& name);
     bool ResetOperatorPassword(const QString& name, const QString& password, const QString& again);
@@ -546,6 +550,8 @@ private:
     bool setOperatorStopped(const QString& name, bool stopped);
     // A password typed twice for an operator: refused, and told, when the two differ.
     bool checkOperatorPasswords(const QString& password, const QString& again);
+    // After the operators changed on the setup page: see room.cpp.
+    void ownerKeepsTheDesk(bool operatorsWereSet);
     OwnerPrompt* m_ownerPrompt = nullptr;
     const DeskRoster* m_roster = &m_desk;
     std::optional<Payment> m_lastPayment;

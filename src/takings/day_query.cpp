@@ -36,10 +36,10 @@ DayQuery readDayQuery(const QString& typed, const QDate& today) {
         if (plain == QStringView(word.word))
             return {today.addDays(-word.daysBack), {}};
     }
-    // The day text as the files are named: month and day without leading zeros; the other forms
-    // take them.
+    // The day text as the files are named has no leading zeros, but an operator who types
+    // 2013年05月20日 means that same day: every form takes them.
     static const QRegularExpression forms[] = {
-        QRegularExpression(QStringLiteral("^([0-9]{4})年([1-9][0-9]?)月([1-9][0-9]?)日$")),
+        QRegularExpression(QStringLiteral("^([0-9]{4})年([0-9]{1,2})月([0-9]{1,2})日$")),
         QRegularExpression(QStringLiteral("^([0-9]{4})-([0-9]{1,2})-([0-9]{1,2})$")),
         QRegularExpression(QStringLiteral("^([0-9]{4})/([0-9]{1,2})/([0-9]{1,2})$")),
     };

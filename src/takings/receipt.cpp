@@ -2,6 +2,7 @@
 
 #include "common/text_rules.h"
 #include "common/typed_text.h"
+#include "ledger/member_statement_text.h"
 
 #include <QHash>
 #include <QPair>
@@ -484,8 +485,9 @@ Receipt memberStatement(const QString& roomName, const Member& member, const QLi
     } else {
         r.columns({QStringLiteral("时间"), QStringLiteral("类别"), QStringLiteral("金额"), QStringLiteral("余额")});
         for (const MemberLedgerRow& row : rows)
-            r.columns({QString(row.at).replace(QLatin1Char('T'), QLatin1Char(' ')).left(16), ledgerKindText(row.kind),
-                       fenToFixedText(row.principal + row.bonus), fenToFixedText(row.principalAfter + row.bonusAfter)});
+            r.columns({QString(row.at).replace(QLatin1Char('T'), QLatin1Char(' ')).left(16),
+                       ledgerEntryText(row.kind, row.reference), fenToFixedText(row.principal + row.bonus),
+                       fenToFixedText(row.principalAfter + row.bonusAfter)});
     }
     r.rule();
     r.field(QStringLiteral("余额："), fenToFixedText(member.balance()) + yuan(), true);

@@ -47,6 +47,10 @@ void TakingsBook::WriteTakingsHeader() {
     m_grid.setCell(0, 2, QStringLiteral("收费"));
 }
 
+void TakingsBook::ShowNoRows() {
+    startEmptyDay();
+}
+
 void TakingsBook::startEmptyDay() {
     m_grid.resetGrid();
     m_grid.setRowCount(1);

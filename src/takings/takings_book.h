@@ -43,6 +43,9 @@ public:
 
     // The captions "名称", "明细表", "收费" in row 0.
     void WriteTakingsHeader();
+    // The header alone: what the statistics window shows for a day asked for and not yet counted,
+    // or for a query that names no day, so that no other day's rows stand under its caption.
+    void ShowNoRows();
 
     // Called with the day file's name, the data rows it holds before the new rows (rows still
     // pending for that day counted as landed) and the rows about to be added, once the file has

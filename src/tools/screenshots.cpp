@@ -332,6 +332,7 @@ int main(int argc, char** argv) {
     ok = save(shift, out, QStringLiteral("shift_window")) && ok;
     window.printing().setPreviewRunner(grabPreview(out, QStringLiteral("shift_report"), &ok));
     control<QPushButton>(shift, "closeShiftButton")->click();
+    control<QPushButton>(shift, "printShiftButton")->click();
     shift->hide();
     return ok && deskSaved ? 0 : 1;
 }

@@ -183,6 +183,35 @@ private Q_SLOTS:
         shell.window.reset();
     }
 
+    // With the other methods open, what the cash has left to pay is always in sight, and F9 in a
+    // method's box puts the rest of the bill into it.
+    void restToPayAndTheKeyThatFillsIt() {
+        Shell shell;
+        saveRegister(shell.dir.path(), 4, {});
+        MainWindow& window = shell.start();
+        putInUse(shell, 3, QStringLiteral("10800"), QStringLiteral("20"), QStringLiteral("10"), QStringLiteral("12.5"));
+        checkOutByNumber(window, QStringLiteral("3"));
+        CheckoutWindow* checkout = window.checkoutWindow();
+        const auto ui = std::make_unique<CheckoutWindowControls>(checkout);
+        ui->otherPaymentsButton->click();
+        auto* rest = checkout->findChild<QLabel*>(QStringLiteral("restToPayLabel"));
+        QVERIFY(rest && rest->isVisible());
+        QCOMPARE(rest->text(), QStringLiteral("共付 72.5 元，其他方式 0 元，现金还要付 72.5 元"));
+        QTest::keyClicks(ui->wechatEdit, QStringLiteral("22.5"));
+        QCOMPARE(rest->text(), QStringLiteral("共付 72.5 元，其他方式 22.5 元，现金还要付 50 元"));
+        checkout->activateWindow();
+        ui->alipayEdit->setFocus();
+        QTest::keyClick(ui->alipayEdit, Qt::Key_F9);
+        QCOMPARE(ui->alipayEdit->text(), QStringLiteral("50"));
+        QCOMPARE(rest->text(), QStringLiteral("共付 72.5 元，其他方式 72.5 元，现金还要付 0 元"));
+        QTest::keyClick(ui->alipayEdit, Qt::Key_F9); // nothing left: the box stays
+        QCOMPARE(ui->alipayEdit->text(), QStringLiteral("50"));
+        QTest::keyClicks(ui->bankCardEdit, QStringLiteral("10"));
+        QCOMPARE(rest->text(), QStringLiteral("共付 72.5 元，其他方式多了 10 元"));
+        checkout->close();
+        shell.window.reset();
+    }
+
     // A split payment: 50 in cash and the rest by WeChat. The takings row is the one cash alone
     // writes; the database keeps both parts, and a second checkout of the same session records
     // nothing again.
@@ -581,35 +610,39 @@ private Q_SLOTS:
         shell.window.reset();
     }
 
-    // The query box is read when "统计" is pressed, while the caption keeps the day of "查找";
-    // "查找" itself loads nothing. A day without a readable file shows the header and a total of 0,
-    // never the rows or the total of the day shown before. A text that names no day, or a date that
-    // does not exist, is refused with a message at "查找" and at "统计", and nothing changes.
+    // The query box is read when "统计" is pressed, and the caption names the day counted. "查找"
+    // shows the header alone until "统计": never the rows of the day shown before under another
+    // day's caption. A day without a readable file shows the header and a total of 0. A text that
+    // names no day, or a date that does not exist, is refused with a message at "查找" and at
+    // "统计", and the window shows no day's rows, its caption naming no day. Leading zeros name
+    // the day as well.
     void dayTotalsOfOtherQueries_data() {
         QTest::addColumn<QString>("found");
         QTest::addColumn<QString>("counted");
-        QTest::addColumn<QList<QStringList>>("shown"); // empty: what was shown before
-        QTest::addColumn<QString>("caption");          // the day after "统计窗口查询："
-        QTest::addColumn<QStringList>("messages");     // each begins so
+        QTest::addColumn<QList<QStringList>>("shown");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QStringList>("messages"); // each begins so
         const QList<QStringList> none{kHeader, {"总收入", "0", "0"}};
         const QList<QStringList> the17th{kHeader, {"可乐", "2", "6"}, {"总收入", "2", "6"}};
-        QTest::newRow("query changed after 查找") << "2013年5月19日"
-                                                  << "2013年5月17日" << the17th << "2013年5月19日" << QStringList{};
-        QTest::newRow("other forms of a day") << "2013-5-17"
-                                              << "2013/05/17" << the17th << "2013年5月17日" << QStringList{};
+        const QList<QStringList> noDay{kHeader};
+        QTest::newRow("query changed after 查找")
+            << "2013年5月19日"
+            << "2013年5月17日" << the17th << "统计窗口查询：2013年5月17日" << QStringList{};
+        QTest::newRow("other forms of a day")
+            << "2013-5-17"
+            << "2013/05/17" << the17th << "统计窗口查询：2013年5月17日" << QStringList{};
         QTest::newRow("leading zeros") << "2013年05月17日"
-                                       << "2013年05月17日" << QList<QStringList>{} << "2013年5月19日"
-                                       << QStringList{"看不懂日期", "看不懂日期"};
-        QTest::newRow("a day without takings") << "2013年5月16日"
-                                               << "2013年5月16日" << none << "2013年5月16日" << QStringList{};
+                                       << "2013年05月17日" << the17th << "统计窗口查询：2013年5月17日" << QStringList{};
+        QTest::newRow("a day without takings")
+            << "2013年5月16日"
+            << "2013年5月16日" << none << "统计窗口查询：2013年5月16日" << QStringList{};
         QTest::newRow("not a day") << "abc"
-                                   << "abc" << QList<QStringList>{} << "2013年5月19日"
-                                   << QStringList{"看不懂日期", "看不懂日期"};
+                                   << "abc" << noDay << "统计窗口" << QStringList{"看不懂日期", "看不懂日期"};
         QTest::newRow("a day that does not exist")
             << "2013年2月30日"
-            << "2013-2-30" << QList<QStringList>{} << "2013年5月19日" << QStringList{"没有这一天", "没有这一天"};
+            << "2013-2-30" << noDay << "统计窗口" << QStringList{"没有这一天", "没有这一天"};
         QTest::newRow("unreadable file") << "2013年5月18日"
-                                         << "2013年5月18日" << none << "2013年5月18日"
+                                         << "2013年5月18日" << none << "统计窗口查询：2013年5月18日"
                                          << QStringList{"收入文件“2013年5月18日收入统计”无法读取"};
     }
 
@@ -634,11 +667,11 @@ private Q_SLOTS:
 
         MainWindowControls(&window).queryDateEdit->setText(found);
         MainWindowControls(&window).findButton->click();
-        QCOMPARE(shownTakings(window), before);
+        QCOMPARE(shownTakings(window), QList<QStringList>{kHeader}); // no rows of the 19th any more
         MainWindowControls(&window).queryDateEdit->setText(counted);
         StatisticsWindowControls(statistics).statisticsButton->click();
-        QCOMPARE(shownTakings(window), shown.isEmpty() ? before : shown);
-        QCOMPARE(statistics->windowTitle(), QStringLiteral("统计窗口查询：") + caption);
+        QCOMPARE(shownTakings(window), shown);
+        QCOMPARE(statistics->windowTitle(), caption);
         const QStringList texts = shell.messages.shownTexts();
         QCOMPARE(texts.size(), messages.size());
         for (qsizetype k = 0; k < messages.size(); ++k)

@@ -342,6 +342,36 @@ private Q_SLOTS:
         shell.close();
     }
 
+    // A long name is cut short in the list, whole in the cell's tip: the balance and the state stay
+    // in sight without scrolling the list sideways.
+    void longNamesStayInTheirColumn() {
+        MembersShell shell;
+        shell.open();
+        const QString name = QString(40, QChar(0x6842)); // as long as the box takes
+        shell.add(QStringLiteral("A001"), name);
+        QVERIFY(shell.messages.shown().isEmpty());
+        QTest::keyClick(shell.ui->findEdit, Qt::Key_Return);
+        QTableWidget* list = shell.ui->membersTable;
+        QCOMPARE(list->rowCount(), 1);
+        QCOMPARE(list->item(0, 1)->text(), name);
+        QCOMPARE(list->item(0, 1)->toolTip(), name);
+        QVERIFY2(list->columnWidth(1) < list->fontMetrics().horizontalAdvance(name) / 2,
+                 qPrintable(QString::number(list->columnWidth(1))));
+        // The state, the last column, starts inside the list as it is shown.
+        QVERIFY(list->columnViewportPosition(list->columnCount() - 1) < list->viewport()->width());
+        shell.close();
+    }
+
+    // A control character pasted in with a name is refused, and nothing is added.
+    void controlCharactersAreNotKept() {
+        MembersShell shell;
+        shell.open();
+        shell.add(QStringLiteral("A001"), QStringLiteral("张三\n李四"));
+        QCOMPARE(shell.messages.lastText(), QStringLiteral("姓名里有换行、制表符之类的控制字符，请删掉再保存"));
+        QVERIFY(!shell.member(QStringLiteral("A001")));
+        shell.close();
+    }
+
     // "导出CSV" writes the member's ledger, every row, where the operator chose.
     void exportStatement() {
         MembersShell shell;

@@ -7,6 +7,7 @@
 #include "checkout/tariff_checkout.h"
 #include "room/operations_log.h"
 #include "shell_fixture.h"
+#include "support/scripted_owner.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -79,6 +80,13 @@ private Q_SLOTS:
         QCOMPARE(ui->totalEdit->text(), QStringLiteral("23.3"));
         QVERIFY(notes->isVisible());
         QVERIFY(notes->text().contains(QStringLiteral("总额四舍五入到角")));
+        // The prices the rules charged beside the list price, what the rounding let go, and the
+        // time as a clock reads it.
+        QVERIFY2(notes->text().contains(QStringLiteral("按规则收20元/时、30元/时（台的单价")),
+                 qPrintable(notes->text()));
+        QVERIFY2(notes->text().contains(QStringLiteral("抹零0.03元")), qPrintable(notes->text()));
+        QCOMPARE(checkout->findChild<QLabel*>(QStringLiteral("hoursClockLabel"))->text(),
+                 QStringLiteral("（0:50:00）"));
 
         // "当前应付" of the register and of the board, at the same moment: the checkout's total.
         const GridView* view = controls.TableRegister;
@@ -320,6 +328,33 @@ private Q_SLOTS:
         notice->close();
     }
 
+    // A package's time left beside the clock is never cut where the column ends: a pause that
+    // lengthens the text fits the columns again.
+    void timeLeftIsNeverCutOff() {
+        Shell shell;
+        QVERIFY(testing::writeRegisterFile(shell.data, {2, {}}));
+        MainWindow& window = shell.start();
+        MainWindowControls controls(&window);
+        TariffBook book;
+        book.packages = {Package{QStringLiteral("两小时50元"), 120, 50}};
+        QVERIFY(shell.room->SetPriceRules(book));
+        controls.openNumberEdit->setText(QStringLiteral("1"));
+        window.findChild<QPushButton*>(QStringLiteral("packageButton"))->click();
+        QVERIFY(shell.tables().isInUse(1));
+        shell.tick(5);
+        QVERIFY(shell.room->PauseTable(1));
+        shell.tick(1);
+        QCoreApplication::processEvents();
+        GridView* view = controls.TableRegister;
+        const QModelIndex cell = view->model()->index(0, col::Seconds);
+        QVERIFY2(cell.data().toString().contains(QStringLiteral("暂停 剩")), qPrintable(cell.data().toString()));
+        QVERIFY2(view->columnWidth(col::Seconds) >= view->sizeHintForIndex(cell).width(),
+                 qPrintable(QStringLiteral("%1 < %2")
+                                .arg(view->columnWidth(col::Seconds))
+                                .arg(view->sizeHintForIndex(cell).width())));
+        shell.window.reset();
+    }
+
     // "价格规则" on the setup page: behind the login; a line it cannot read is told with its number
     // and nothing changes; saved rules price the next checkout.
     void rulesPage() {
@@ -364,6 +399,61 @@ private Q_SLOTS:
         QCOMPARE(ui->totalEdit->text(), QStringLiteral("16.66666666667"));
         window.checkoutWindow()->close();
         rules->close();
+    }
+
+    // With operators set, "保存规则" asks the owner's password and a reason, as every change of a
+    // price does: cancelled or refused, the rules stay as they were and the page says nothing was
+    // saved; allowed, the log names the owner's consent, the reason and the rule lines. Rules saved
+    // unchanged ask nothing.
+    void rulesAskTheOwnerWhileOperatorsAreSet() {
+        FixedRoster roster;
+        roster.name = QStringLiteral("小王");
+        ScriptedOwner owner;
+        Shell shell;
+        QVERIFY(testing::writeRegisterFile(shell.data, {2, {}}));
+        MainWindow& window = shell.start();
+        shell.logIn();
+        shell.room->setRoster(&roster);
+        shell.room->setOwnerPrompt(&owner);
+        window.findChild<QPushButton*>(QStringLiteral("priceRulesButton"))->click();
+        auto* rules = window.findChild<PriceRulesWindow*>();
+        QVERIFY(rules);
+        auto* edit = rules->findChild<QPlainTextEdit*>(QStringLiteral("rulesEdit"));
+        auto* save = rules->findChild<QPushButton*>(QStringLiteral("saveRulesButton"));
+        auto* saved = rules->findChild<QLabel*>(QStringLiteral("savedLabel"));
+        const QString text = QStringLiteral("[桌球台]\n平日 10:00-18:00 20");
+
+        edit->setPlainText(text);
+        save->click(); // the owner cancels
+        QCOMPARE(owner.asked().size(), 1);
+        QCOMPARE(owner.asked().constFirst().action, QStringLiteral("改价格规则"));
+        QCOMPARE(owner.asked().constFirst().detail, QStringLiteral("加上 [桌球台] 平日 10:00-18:00 20"));
+        QVERIFY(owner.asked().constFirst().needsReason);
+        QVERIFY(shell.room->pricing().rules.byType.isEmpty());
+        QVERIFY(saved->text().isEmpty());
+        QCOMPARE(edit->toPlainText(), text); // what was typed stays, to be saved again
+
+        owner.setNextAnswers({OwnerAnswer{QStringLiteral("948"), QStringLiteral("晚上涨价")}});
+        save->click();
+        QCOMPARE(shell.messages.lastText(), wrongOwnerPasswordMessage());
+        QVERIFY(shell.room->pricing().rules.byType.isEmpty());
+
+        owner.setNextAnswers({OwnerAnswer{QStringLiteral("947"), QStringLiteral("晚上涨价")}});
+        save->click();
+        QVERIFY(shell.room->pricing().rules.byType.contains(billiardType()));
+        QVERIFY(!saved->text().isEmpty());
+        QFile log(shell.dir.filePath(OperationsLog::fileNameFor(shell.clock.now().date())));
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        const QString logged = QString::fromUtf8(log.readAll());
+        QVERIFY2(logged.contains(QStringLiteral("\t店长确认\t改价格规则\t加上 [桌球台] 平日 10:00-18:00 20\t"
+                                                "原因：晚上涨价\t收银员：小王\n")),
+                 qPrintable(logged));
+
+        save->click(); // unchanged: nothing to allow
+        QCOMPARE(owner.asked().size(), 3);
+        rules->close();
+        shell.room->setRoster(nullptr);
+        shell.room->setOwnerPrompt(nullptr);
     }
 };
 

@@ -3,7 +3,9 @@
 #include "app/sales_window.h"
 #include "common/cp936.h"
 #include "common/text_rules.h"
+#include "room/operations_log.h"
 #include "shell_fixture.h"
+#include "support/scripted_owner.h"
 
 #include <QApplication>
 #include <QFile>
@@ -341,6 +343,78 @@ private Q_SLOTS:
         QCoreApplication::processEvents();
         QCOMPARE(evening.view->columnWidth(col::Name), before);
         evening.shell.messages.setWhileShown({});
+    }
+
+    // With operators set, a new 单价/h or 折率 typed into the register asks the owner's password and
+    // a reason, as every other change of money at the desk; refused or cancelled, the old text
+    // stays and the file is not written. A name, or the same price typed again, asks nothing.
+    void priceEditsAskTheOwner_data() {
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("password"); // empty: the owner cancels
+        QTest::addColumn<bool>("asked");
+        QTest::addColumn<bool>("changed");
+        QTest::newRow("price, the owner allows") << int(col::Price) << "25"
+                                                 << "947" << true << true;
+        QTest::newRow("rate, the owner allows") << int(col::Rate) << "8"
+                                                << "947" << true << true;
+        QTest::newRow("price, a wrong password") << int(col::Price) << "25"
+                                                 << "948" << true << false;
+        QTest::newRow("rate, the owner cancels") << int(col::Rate) << "8"
+                                                 << "" << true << false;
+        QTest::newRow("a name asks nothing") << int(col::Name) << "1号包间"
+                                             << "" << false << true;
+    }
+
+    void priceEditsAskTheOwner() {
+        QFETCH(int, column);
+        QFETCH(QString, typed);
+        QFETCH(QString, password);
+        QFETCH(bool, asked);
+        QFETCH(bool, changed);
+        FixedRoster roster;
+        roster.name = QStringLiteral("小王");
+        ScriptedOwner owner;
+        Evening evening;
+        evening.shell.logIn();
+        evening.shell.room->setRoster(&roster);
+        evening.shell.room->setOwnerPrompt(&owner);
+        if (!password.isEmpty())
+            owner.setNextAnswers({OwnerAnswer{password, QStringLiteral("周末涨价")}});
+        const QString old = evening.grid().cellText(1, column);
+        const QByteArray file = evening.registerFile();
+        QLineEdit* editor = evening.doubleClick(1, column);
+        QVERIFY(editor);
+        typeOver(editor, typed);
+        QTest::keyClick(editor, Qt::Key_Return);
+        QCoreApplication::processEvents();
+        QCOMPARE(owner.asked().size(), asked ? 1 : 0);
+        if (asked) {
+            QCOMPARE(owner.asked().constFirst().action, QStringLiteral("改价"));
+            QCOMPARE(
+                owner.asked().constFirst().detail,
+                QStringLiteral("第1台（1号大厅） %1：%2 → %3").arg(evening.grid().cellText(0, column), old, typed));
+            QVERIFY(owner.asked().constFirst().needsReason);
+        }
+        QFile logFile(evening.shell.dir.filePath(OperationsLog::fileNameFor(evening.shell.clock.now().date())));
+        const QString log = logFile.open(QIODevice::ReadOnly) ? QString::fromUtf8(logFile.readAll()) : QString();
+        if (changed) {
+            QCOMPARE(evening.grid().cellText(1, column), typed);
+            QCOMPARE(evening.savedCell(1, column), typed);
+            if (asked)
+                QVERIFY2(log.contains(QStringLiteral("\t店长确认\t改价\t第1台（1号大厅） %1：%2 → %3\t原因：周末涨价\t"
+                                                     "收银员：小王\n")
+                                          .arg(evening.grid().cellText(0, column), old, typed)),
+                         qPrintable(log));
+        } else {
+            QCOMPARE(evening.grid().cellText(1, column), old);
+            QCOMPARE(evening.registerFile(), file);
+            QVERIFY(!log.contains(QStringLiteral("改台")));
+            QCOMPARE(evening.shell.messages.shownTexts(),
+                     password.isEmpty() ? QStringList() : QStringList{wrongOwnerPasswordMessage()});
+        }
+        evening.shell.room->setRoster(nullptr);
+        evening.shell.room->setOwnerPrompt(nullptr);
     }
 
     // Escape leaves the cell as it was: nothing told, nothing saved.

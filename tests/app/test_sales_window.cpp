@@ -729,10 +729,32 @@ private Q_SLOTS:
         QTest::newRow("price 1e308") << u"雪碧"_qs << u"1"_qs << u"1e308"_qs
                                      << u"单价“1e308”不对：请填0到100000之间的数，最多两位小数"_qs;
         QTest::newRow("negative quantity")
-            << u"雪碧"_qs << u"-5"_qs << u"3"_qs << u"数量“-5”不对：请填0到1000000之间的整数"_qs;
-        QTest::newRow("a fraction of a quantity")
-            << u"雪碧"_qs << u"2.5"_qs << u"3"_qs << u"数量“2.5”不对：请填0到1000000之间的整数"_qs;
+            << u"雪碧"_qs << u"-5"_qs << u"3"_qs << u"数量“-5”不对：请填0到1000000之间的数，最多两位小数"_qs;
+        // Goods sold by weight take two decimals, not three.
+        QTest::newRow("three decimals of a quantity")
+            << u"雪碧"_qs << u"2.555"_qs << u"3"_qs << u"数量“2.555”不对：请填0到1000000之间的数，最多两位小数"_qs;
         QTest::newRow("empty name") << u""_qs << u"1"_qs << u"3"_qs << u"没有填商品名称"_qs;
+    }
+
+    // Goods sold by weight: 2.5 added to a stock of 10 is 12.5 on the page, and in the file once
+    // saved.
+    void stockTakesDecimals() {
+        SalesShell shell;
+        saveGoods(shell.dir.path(), kThreeGoods);
+        shell.create();
+        for (QLineEdit* box :
+             {shell.ui->stockNameEdit, shell.ui->stockQuantityEdit, shell.ui->stockPriceEdit, shell.ui->stockCodeEdit})
+            box->clear();
+        type(shell.ui->stockNameEdit, u"可乐"_qs);
+        type(shell.ui->stockQuantityEdit, u"2.5"_qs);
+        type(shell.ui->stockCodeEdit, u"A1"_qs);
+        shell.ui->添加商品按钮->click();
+        QVERIFY(shell.messages.shownTexts().isEmpty());
+        QVERIFY(gridRows(shell.room->goods().grid()).contains(u"可乐|12.5|2.5|A1"_qs));
+        QVERIFY(shell.room->goods().SaveGoods(shell.messages));
+        GoodsStock saved(shell.data);
+        saved.ReloadGoods(shell.messages);
+        QVERIFY(gridRows(saved.grid()).contains(u"可乐|12.5|2.5|A1"_qs));
     }
 
     void stockPageRefusesWhatIsNoAmount() {

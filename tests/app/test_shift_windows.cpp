@@ -43,8 +43,9 @@ private Q_SLOTS:
         QVERIFY(window.dutyDialog() == nullptr);
     }
 
-    // The owner adds an operator (the password twice), closes the window, and the desk asks who
-    // is on duty: the operator logs in with the password.
+    // The owner adds an operator (the password twice) and closes the window: the owner, logged in,
+    // stays on duty, nothing is asked at once. At the handover the desk asks who is on duty: the
+    // operator logs in with the password.
     void addAnOperatorThenTheDutyIsAsked() {
         Shell shell;
         MainWindow& window = shell.start();
@@ -67,6 +68,14 @@ private Q_SLOTS:
         QVERIFY(window.dutyDialog() == nullptr);
 
         control<QPushButton>(page, "closeOperatorsButton")->click();
+        QVERIFY(window.dutyDialog() == nullptr);
+        QCOMPARE(shell.room->onDuty(), u"店长"_qs);
+        QVERIFY(!shell.room->dutyWanted());
+        // The handover, as "交班" of the shift window ends it.
+        QVERIFY(shell.room->OpenShift(u"500"_qs));
+        QVERIFY(shell.room->CloseShift(u"500"_qs));
+        QVERIFY(shell.room->dutyWanted());
+        window.OfferDuty();
         DutyDialog* duty = window.dutyDialog();
         QVERIFY(duty);
         QVERIFY(duty->isVisible());
@@ -96,9 +105,12 @@ private Q_SLOTS:
     void startAsksWhoIsOnDuty() {
         QFETCH(bool, cancel);
         Shell shell;
-        MainWindow& window = shell.start();
+        shell.start();
         shell.logIn();
         QVERIFY(shell.room->AddOperator(u"小李"_qs, u"li-1"_qs, u"li-1"_qs));
+        // The owner who added the operator stays on duty; the next start asks.
+        QVERIFY(!shell.room->dutyWanted());
+        MainWindow& window = shell.start();
         QVERIFY(shell.room->dutyWanted());
         int seen = 0;
         QTimer::singleShot(0, &window, [&] {
@@ -119,7 +131,7 @@ private Q_SLOTS:
     }
 
     // 开班 with 500; a checkout of 25 paid with 30; 交班 with 520 counted: 525 expected, 5 short,
-    // shown as typed, kept, and the report previewed for printing with its figures.
+    // shown as typed, kept, and the report shown with its figures, previewed for printing when asked.
     void shiftFromOpenToHandoverFiveShort() {
         Shell shell;
         saveRegister(shell.dir.path(), 4, {2});
@@ -147,11 +159,22 @@ private Q_SLOTS:
         control<QPushButton>(&window, "shiftButton")->click();
         QTest::keyClicks(control<QLineEdit>(shift, "countedEdit"), u"520"_qs);
         QCOMPARE(control<QLabel>(shift, "differenceValue")->text(), u"-5元（短款）"_qs);
+        // The three figures of the handover stand at the top, above the report, each named.
+        for (const auto& [name, text, caption] : {std::tuple{"expectedCashValue", u"525元"_qs, u"应有现金"_qs},
+                                                  {"countedCashValue", u"520元"_qs, u"实点现金"_qs},
+                                                  {"differenceValue", u"-5元（短款）"_qs, u"差额"_qs}}) {
+            auto* figure = control<QLabel>(shift, name);
+            QCOMPARE(figure->text(), text);
+            QCOMPARE(figure->accessibleName(), caption);
+            QVERIFY(figure->font().pointSizeF() > shift->font().pointSizeF());
+            QVERIFY(figure->mapTo(shift, QPoint(0, 0)).y() <
+                    control<QWidget>(shift, "shiftReportView")->mapTo(shift, QPoint(0, 0)).y());
+        }
         const QString before = control<QPlainTextEdit>(shift, "shiftReportView")->toPlainText();
         QVERIFY2(before.contains(u"525元"_qs), qPrintable(before));
 
         closeShift->click();
-        QCOMPARE(previews, 1);
+        QCOMPARE(previews, 0); // the preview only when asked
         QVERIFY(!shell.room->currentShift());
         const QString report = control<QPlainTextEdit>(shift, "shiftReportView")->toPlainText();
         for (const QString& line :
@@ -161,7 +184,7 @@ private Q_SLOTS:
         QCOMPARE(control<QLabel>(shift, "differenceValue")->text(), u"-5元（短款）"_qs);
         QVERIFY(control<QPushButton>(shift, "printShiftButton")->isEnabled());
         control<QPushButton>(shift, "printShiftButton")->click();
-        QCOMPARE(previews, 2);
+        QCOMPARE(previews, 1);
         // No operator accounts: nobody is asked after the handover.
         QVERIFY(window.dutyDialog() == nullptr);
         const QList<Shift> day = shell.room->shiftsOfDay(QDate(2013, 5, 20));

@@ -9,12 +9,16 @@
 #include "app/shift_window.h"
 #include "app/statistics_window.h"
 #include "app/window_places.h"
+#include "checkout/tariff.h"
 #include "shell_fixture.h"
 
 #include <QFile>
 #include <QMessageBox>
 #include <QPrintPreviewDialog>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTableWidget>
 #include <QToolBar>
 
 using namespace cuemora;
@@ -170,6 +174,81 @@ private Q_SLOTS:
         window.salesWindow()->findChild<QPushButton*>(QStringLiteral("otherPaymentsButton"))->click();
         QVERIFY(area.contains(window.salesWindow()->frameGeometry()));
         window.salesWindow()->hide();
+        shell.window.reset();
+    }
+
+    // The checkout window shows every one of its buttons on this screen without scrolling: as
+    // the room always had it, with the other methods of payment open, and under price rules with
+    // four pieces of a charge and their notes.
+    void checkoutButtonsInSight_data() {
+        QTest::addColumn<bool>("otherPayments");
+        QTest::addColumn<bool>("rules");
+        QTest::newRow("cash alone") << false << false;
+        QTest::newRow("other methods") << true << false;
+        QTest::newRow("price rules") << false << true;
+        QTest::newRow("price rules and other methods") << true << true;
+    }
+
+    void checkoutButtonsInSight() {
+        CUEMORA_SKIP_WITHOUT_FONTS();
+        QFETCH(bool, otherPayments);
+        QFETCH(bool, rules);
+        // The checkout is laid out for a screen of 1024 x 600; on a smaller one (640 x 512 as the
+        // windows count at a scale of 2) its contents scroll, as placesFromALargerScreen shows.
+        if (screenArea().height() < 560)
+            QSKIP("the checkout window is laid out for a screen of at least 1024 x 600");
+        Shell shell;
+        saveRegister(shell.dir.path(), 3, {1});
+        MainWindow& window = shell.resume();
+        shell.tables().grid().setCell(1, col::Start, QStringLiteral("2026年12月14日11时30分"));
+        shell.tables().grid().setCell(1, col::Seconds, QStringLiteral("18000"));
+        if (rules) {
+            // Four prices over the day: 11:30 to 16:30 is charged in four pieces.
+            Tariff t;
+            t.days[0].slots = {
+                {10 * 60, 12 * 60, 20}, {12 * 60, 14 * 60, 25}, {14 * 60, 16 * 60, 30}, {16 * 60, 24 * 60, 35}};
+            t.billRounding = {MoneyStep::Jiao, MoneyRounding::HalfUp};
+            TariffBook book;
+            book.byType.insert(billiardType(), t);
+            QVERIFY(shell.room->SetPriceRules(book));
+        }
+        MainWindowControls controls(&window);
+        controls.checkoutNumberEdit->setText(QStringLiteral("1"));
+        controls.输号结账按钮->click();
+        CheckoutWindow* checkout = window.checkoutWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(checkout));
+        if (otherPayments)
+            checkout->findChild<QPushButton*>(QStringLiteral("otherPaymentsButton"))->click();
+        auto* pieces = checkout->findChild<QTableWidget*>(QStringLiteral("piecesTable"));
+        QCOMPARE(pieces->isVisible(), rules);
+        if (rules)
+            QCOMPARE(pieces->rowCount(), 4);
+        QCoreApplication::processEvents();
+        const QRect area = screenArea();
+        QVERIFY(area.contains(checkout->frameGeometry()));
+        const QList<QPushButton*> buttons = checkout->findChildren<QPushButton*>();
+        QVERIFY(buttons.size() >= 4);
+        for (QPushButton* button : buttons) {
+            if (!button->isVisibleTo(checkout))
+                continue;
+            const QRect onScreen(button->mapToGlobal(QPoint(0, 0)), button->size());
+            QVERIFY2(area.contains(onScreen), qPrintable(button->objectName()));
+            QVERIFY2(QRect(checkout->mapToGlobal(QPoint(0, 0)), checkout->size()).contains(onScreen),
+                     qPrintable(button->objectName()));
+            // In sight where a scroll area holds the window's contents: inside its viewport as it
+            // stands, unscrolled.
+            for (QWidget* up = button->parentWidget(); up != nullptr; up = up->parentWidget()) {
+                if (auto* scroll = qobject_cast<QScrollArea*>(up)) {
+                    const QRect shown(scroll->viewport()->mapToGlobal(QPoint(0, 0)), scroll->viewport()->size());
+                    QVERIFY2(shown.contains(onScreen), qPrintable(button->objectName()));
+                }
+            }
+        }
+        if (rules) {
+            // The pieces are read without scrolling their table.
+            QVERIFY(pieces->verticalScrollBar()->maximum() == 0);
+        }
+        checkout->close();
         shell.window.reset();
     }
 

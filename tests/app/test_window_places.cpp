@@ -104,6 +104,37 @@ private Q_SLOTS:
         shell.window.reset();
     }
 
+    // "价格规则" opens as the other windows do, covering the least of the register, not at the
+    // corner over it; so do the windows of the setup page.
+    void setupPageWindowsKeepTheRegisterClear_data() {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("opened");
+        QTest::newRow("价格规则") << "priceRulesButton"
+                                  << "PriceRulesWindow";
+        QTest::newRow("会员") << "membersButton"
+                              << "MembersWindow";
+    }
+
+    void setupPageWindowsKeepTheRegisterClear() {
+        QFETCH(QString, button);
+        QFETCH(QString, opened);
+        Shell shell;
+        MainWindow& window = shell.start();
+        shell.logIn();
+        GridView* view = MainWindowControls(&window).TableRegister;
+        const QRect keepClear(view->mapToGlobal(QPoint(0, 0)), view->size());
+        const QRect screen = window.screen()->availableGeometry();
+        window.findChild<QPushButton*>(button)->click();
+        auto* secondary = window.findChild<QWidget*>(opened);
+        QVERIFY(secondary && secondary->isVisible());
+        QVERIFY(QTest::qWaitForWindowExposed(secondary));
+        const QRect placed = secondary->frameGeometry();
+        QVERIFY(screen.contains(placed));
+        QCOMPARE(overlap(placed, keepClear), leastCover(keepClear, placed.size(), screen));
+        secondary->hide();
+        shell.window.reset();
+    }
+
     // Each window comes back at the place and size it had when it was last hidden, after a restart
     // too; the main window as well.
     void placesAreKeptBetweenStarts() {

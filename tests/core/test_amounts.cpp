@@ -81,8 +81,15 @@ void TestAmounts::amountValue_data() {
     QTest::newRow("quantity 0") << quantity << "0" << std::optional(0.0);
     QTest::newRow("quantity 1000000") << quantity << "1000000" << std::optional(1000000.0);
     QTest::newRow("quantity 1000001") << quantity << "1000001" << refused;
-    QTest::newRow("quantity 2.5") << quantity << "2.5" << refused;
-    QTest::newRow("quantity 5.0") << quantity << "5.0" << refused;
+    // Goods sold by weight: a quantity has decimals like an amount of money.
+    QTest::newRow("quantity 2.5") << quantity << "2.5" << std::optional(2.5);
+    QTest::newRow("quantity 5.0") << quantity << "5.0" << std::optional(5.0);
+    QTest::newRow("quantity 0.01") << quantity << "0.01" << std::optional(0.01);
+    QTest::newRow("quantity 999999.99") << quantity << "999999.99" << std::optional(999999.99);
+    QTest::newRow("quantity 1000000.01") << quantity << "1000000.01" << refused;
+    QTest::newRow("quantity 3 decimals") << quantity << "2.555" << refused;
+    QTest::newRow("quantity 1e3") << quantity << "1e3" << refused;
+    QTest::newRow("quantity 1e308") << quantity << "1e308" << refused;
     QTest::newRow("quantity -1") << quantity << "-1" << refused;
     QTest::newRow("quantity full-width") << quantity << "１２" << std::optional(12.0);
     QTest::newRow("quantity with a unit") << quantity << "5元" << refused;
@@ -111,7 +118,7 @@ void TestAmounts::refusalNamesTheBoxAndTheRange_data() {
                           << "折率“50”不对：请填0到10之间的数，最多两位小数（10就是100%）";
     QTest::newRow("quantity") << AmountKind::Quantity << "数量"
                               << "-3"
-                              << "数量“-3”不对：请填0到1000000之间的整数";
+                              << "数量“-3”不对：请填0到1000000之间的数，最多两位小数";
     QTest::newRow("empty") << AmountKind::Price << "单价"
                            << ""
                            << "单价没有填：请填0到100000之间的数，最多两位小数";

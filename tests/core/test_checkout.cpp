@@ -380,6 +380,16 @@ void TestCheckout::change_data() {
     QTest::newRow("full-width") << "１００"
                                 << "36.5"
                                 << "63.5";
+    // Exact to the fen of the texts, never the noise of binary fractions.
+    QTest::newRow("a large payment") << "100000"
+                                     << "99936.07"
+                                     << "63.93";
+    QTest::newRow("a million") << "1000000"
+                               << "999936.07"
+                               << "63.93";
+    QTest::newRow("thirteen digits stay") << "20"
+                                          << "16.66666666667"
+                                          << "3.33333333333";
 }
 
 void TestCheckout::change() {

@@ -58,6 +58,19 @@ void TestGoods::addGoods_data() {
     QTest::newRow("full-width quantity") << "1"
                                          << "２"
                                          << "3";
+    // Goods sold by weight.
+    QTest::newRow("2.5 to a stock of 10") << "10"
+                                          << "2.5"
+                                          << "12.5";
+    QTest::newRow("tenths add without noise") << "0.1"
+                                              << "0.2"
+                                              << "0.3";
+    QTest::newRow("decimals making a whole number") << "12.75"
+                                                    << "0.25"
+                                                    << "13";
+    QTest::newRow("5.0 written back whole") << "2"
+                                            << "5.0"
+                                            << "7";
 }
 
 void TestGoods::addGoods() {
@@ -89,7 +102,7 @@ void TestGoods::addGoodsRefusesWhatIsNoAmount_data() {
     QTest::addColumn<QString>("price");
     QTest::addColumn<QString>("code");
     QTest::addColumn<QString>("message");
-    const QString quantityRange = QStringLiteral("不对：请填0到1000000之间的整数");
+    const QString quantityRange = QStringLiteral("不对：请填0到1000000之间的数，最多两位小数");
     const QString priceRange = QStringLiteral("不对：请填0到100000之间的数，最多两位小数");
     QTest::newRow("empty name") << ""
                                 << "1"
@@ -106,11 +119,11 @@ void TestGoods::addGoodsRefusesWhatIsNoAmount_data() {
                                        << "3"
                                        << "Z"
                                        << "数量“-5”" + quantityRange;
-    QTest::newRow("fraction of a quantity") << "可乐"
-                                            << "2.5"
+    QTest::newRow("quantity of 3 decimals") << "可乐"
+                                            << "2.555"
                                             << "3"
                                             << "A1"
-                                            << "数量“2.5”" + quantityRange;
+                                            << "数量“2.555”" + quantityRange;
     QTest::newRow("quantity abc") << "雪碧"
                                   << "abc"
                                   << "3"
@@ -329,6 +342,10 @@ void TestGoods::saleChange_data() {
                                   << "7.5"
                                   << ""
                                   << "-7.5";
+    QTest::newRow("a large note, exact to the fen") << "100000"
+                                                    << "99936.07"
+                                                    << ""
+                                                    << "63.93";
 }
 
 void TestGoods::saleChange() {

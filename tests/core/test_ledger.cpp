@@ -4,6 +4,7 @@
 #include "ledger/ledger_database.h"
 #include "ledger/ledger_schema.h"
 #include "ledger/member_book.h"
+#include "ledger/member_statement_text.h"
 #include "ledger/money.h"
 #include "ledger/payment_book.h"
 #include "ledger/payment_entry.h"
@@ -859,6 +860,41 @@ private Q_SLOTS:
         QVERIFY(memberBill(time, goods, normal, level) <= normal);
     }
 
+    // The member's rates on the checkout's texts as they stand, each product rounded once to the
+    // fen: a 实付 of 165.4835 at 8 is 132.3868, so 132.39, never the 132.38 of 165.48 at 8.
+    void memberBillOfTheCheckoutTexts_data() {
+        QTest::addColumn<QString>("time");
+        QTest::addColumn<QString>("goods");
+        QTest::addColumn<qint64>("normal");
+        QTest::addColumn<double>("timeRate");
+        QTest::addColumn<double>("goodsRate");
+        QTest::addColumn<qint64>("bill");
+        QTest::newRow("实付 with four decimals")
+            << u"165.4835"_qs << u"45"_qs << qint64(21048) << 8.0 << 10.0 << qint64(17739);
+        QTest::newRow("thirteen digits") << u"16.66666666667"_qs << u"0"_qs << qint64(1667) << 8.0 << 10.0
+                                         << qint64(1333); // 13.333333333336
+        QTest::newRow("half a fen away from zero")
+            << u"10.05"_qs << u"0"_qs << qint64(1005) << 5.0 << 10.0 << qint64(503); // 5.025
+        QTest::newRow("goods with decimals at their rate")
+            << u"0"_qs << u"7.4925"_qs << qint64(749) << 10.0 << 9.0 << qint64(674); // 6.74325
+        QTest::newRow("full rates: the normal bill")
+            << u"165.4835"_qs << u"45"_qs << qint64(21048) << 10.0 << 10.0 << qint64(21048);
+        QTest::newRow("a bill lowered by hand stands")
+            << u"165.4835"_qs << u"45"_qs << qint64(10000) << 8.0 << 10.0 << qint64(10000);
+    }
+
+    void memberBillOfTheCheckoutTexts() {
+        QFETCH(QString, time);
+        QFETCH(QString, goods);
+        QFETCH(qint64, normal);
+        QFETCH(double, timeRate);
+        QFETCH(double, goodsRate);
+        QFETCH(qint64, bill);
+        const MemberLevel level{1, QStringLiteral("卡"), timeRate, goodsRate};
+        QCOMPARE(memberBill(time, goods, normal, level), bill);
+        QVERIFY(memberBill(time, goods, normal, std::nullopt) == normal);
+    }
+
     void receiptLinesOfAPayment() {
         Payment p = tablePayment(1, 7250, {part(PayMethod::Cash, 5000), part(PayMethod::MemberCard, 2250)}, 7);
         Member m;
@@ -919,6 +955,74 @@ private Q_SLOTS:
         badTotal.insert(QStringLiteral("total"), QStringLiteral("12.5"));
         QVERIFY(!paymentFromJson(badTotal));
         QVERIFY(!paymentFromJson(QJsonObject()));
+    }
+
+    // A control character pasted in with a member's texts is refused with the box named, and
+    // nothing is kept: it would break the list's line and the statement's columns.
+    void memberTextsWithoutControlCharacters_data() {
+        QTest::addColumn<QString>("card");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("phone");
+        QTest::addColumn<QString>("note");
+        QTest::addColumn<QString>("refusal"); // empty: kept
+        QTest::newRow("plain") << u"C1"_qs << u"张三"_qs << u"139"_qs << u"常客"_qs << QString();
+        QTest::newRow("a line break in the name") << u"C1"_qs << u"张\n三"_qs << QString() << QString()
+                                                  << u"姓名里有换行、制表符之类的控制字符，请删掉再保存"_qs;
+        QTest::newRow("a tab in the card") << u"C\t1"_qs << u"张三"_qs << QString() << QString()
+                                           << u"卡号里有换行、制表符之类的控制字符，请删掉再保存"_qs;
+        QTest::newRow("an escape in the phone") << u"C1"_qs << u"张三"_qs << u"139\x1b"_qs << QString()
+                                                << u"电话里有换行、制表符之类的控制字符，请删掉再保存"_qs;
+        QTest::newRow("a NUL in the note") << u"C1"_qs << u"张三"_qs << QString() << QString(QChar(0))
+                                           << u"备注里有换行、制表符之类的控制字符，请删掉再保存"_qs;
+    }
+
+    void memberTextsWithoutControlCharacters() {
+        QFETCH(QString, card);
+        QFETCH(QString, name);
+        QFETCH(QString, phone);
+        QFETCH(QString, note);
+        QFETCH(QString, refusal);
+        auto db = openDatabase();
+        MemberBook members(*db);
+        const std::optional<qint64> added = members.AddMember({card, name, phone, 0, note}, kNoon);
+        QCOMPARE(added.has_value(), refusal.isEmpty());
+        QCOMPARE(members.refusal(), refusal);
+        const std::optional<qint64> plain = members.AddMember({u"P1"_qs, u"李四"_qs, {}, 0, {}}, kNoon);
+        QVERIFY(plain);
+        // The same texts for the member already kept, under its own card.
+        QCOMPARE(members.ChangeMember(*plain, {QString(card).replace(u'C', u'P'), name, phone, 0, note}),
+                 refusal.isEmpty());
+        QCOMPARE(members.refusal(), refusal);
+        QCOMPARE(members.member(*plain)->name, refusal.isEmpty() ? name : u"李四"_qs);
+    }
+
+    // A member's statement in a person's words: what the money went to, never the database's keys.
+    void statementTexts_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("reference");
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("a table's bill") << MemberBook::kSpend << u"table:3:2013-05-20T14:30:05"_qs << u"消费 第3台"_qs
+                                        << u"第3台 2013-05-20 14:30开台"_qs;
+        QTest::newRow("a sale") << MemberBook::kSpend << u"sale:2013-05-20T18:02:11.123:a1b2"_qs << u"消费 商品"_qs
+                                << u"商品 2013-05-20 18:02"_qs;
+        QTest::newRow("a sale of a room server")
+            << MemberBook::kSpend << u"sale:9f2c"_qs << u"消费 商品"_qs << u"商品"_qs;
+        QTest::newRow("a top-up") << MemberBook::kTopUp << u"topup:2013-05-20T12:00:00.000:a1b2"_qs << u"充值"_qs
+                                  << QString();
+        QTest::newRow("a top-up's own reference") << MemberBook::kTopUp << u"充值单1"_qs << u"充值"_qs << u"充值单1"_qs;
+        QTest::newRow("a refund") << MemberBook::kRefund << QString() << u"退款"_qs << QString();
+        QTest::newRow("a start that is no moment")
+            << MemberBook::kSpend << u"table:12:2013年5月20日"_qs << u"消费 第12台"_qs << u"第12台"_qs;
+    }
+
+    void statementTexts() {
+        QFETCH(QString, kind);
+        QFETCH(QString, reference);
+        QFETCH(QString, entry);
+        QFETCH(QString, shown);
+        QCOMPARE(ledgerEntryText(kind, reference), entry);
+        QCOMPARE(ledgerReferenceText(reference), shown);
     }
 
     void exportsAStatement() {

@@ -299,7 +299,8 @@ private Q_SLOTS:
     }
 
     // The operators of the room's database at the desk: none set, the desk is the owner's as ever;
-    // one added on the setup page (its password typed twice), the desk wants who is on duty, and the
+    // one added on the setup page (its password typed twice), the owner who added it stays on duty
+    // until someone logs in, and the
     // checkout's payment and every line of the log name the operator. The clear password stands in
     // no file of the data directory: not the database (its WAL included), not the log.
     void operatorsAtTheDesk() {
@@ -317,16 +318,21 @@ private Q_SLOTS:
         room.logIn();
         room.messages.clear();
         QVERIFY(!room->AddOperator(u"小王"_qs, password, password + u"x"_qs));
-        QCOMPARE(room.messages.shownTexts(), QStringList{AccountBook::passwordsDifferMessage()});
+        // The operator's passwords differ: the message says so, and not that the owner's account
+        // was left as it was.
+        QCOMPARE(room.messages.shownTexts(), QStringList{Room::operatorPasswordsDifferMessage()});
+        QVERIFY(!Room::operatorPasswordsDifferMessage().contains(u"账号"_qs));
         QCOMPARE(room->operators().activeCount(), 0);
         QVERIFY(room->AddOperator(u" 小王 "_qs, password, password));
         QVERIFY(room->ownerApprovalRequired());
-        QVERIFY(room->dutyWanted());
+        // The owner who set the first operator up stays on duty; the next handover asks.
+        QVERIFY(!room->dutyWanted());
+        QCOMPARE(room->onDuty(), u"店长"_qs);
 
         room.messages.clear();
         QVERIFY(!room->TakeDuty(u"小王"_qs, u"wrong"_qs));
         QCOMPARE(room.messages.shownTexts().size(), 1);
-        QVERIFY(room->onDuty().isEmpty());
+        QCOMPARE(room->onDuty(), u"店长"_qs); // a failed login leaves the duty as it was
         QVERIFY(room->TakeDuty(u"小王"_qs, password));
         QCOMPARE(room->onDuty(), u"小王"_qs);
         QVERIFY(!room->dutyWanted());
@@ -367,6 +373,7 @@ private Q_SLOTS:
         const QByteArray log = room.fileBytes(OperationsLog::fileNameFor(QDate(2013, 5, 20)));
         const QString logText = QString::fromUtf8(log);
         QVERIFY(logText.contains(u"\t添加收银员\t小王"_qs));
+        QVERIFY(logText.contains(u"\t当班\t店长\t收银员：店长"_qs));
         QVERIFY(logText.contains(u"\t当班\t小王"_qs));
         QVERIFY(logText.contains(u"\t收银员：小王"_qs));
         QVERIFY(logText.contains(u"\t停用收银员\t小王"_qs));
@@ -634,6 +641,33 @@ private Q_SLOTS:
         QVERIFY(owner.asked().isEmpty());
     }
 
+    // With operators set, every line of the log names who stood at the desk, also when nobody did
+    // (at start before the login, after a handover before the next); without operators the lines
+    // are as they always were.
+    void linesNameWhoIsOnDuty_data() {
+        QTest::addColumn<bool>("set");
+        QTest::addColumn<QString>("onDuty");
+        QTest::addColumn<QString>("ending");
+        QTest::newRow("an operator on duty") << true << u"小王"_qs << u"\t没有变化\t收银员：小王\n"_qs;
+        QTest::newRow("nobody on duty") << true << QString() << u"\t没有变化\t收银员：无人当班\n"_qs;
+        QTest::newRow("no operators") << false << QString() << u"\t没有变化\n"_qs;
+    }
+
+    void linesNameWhoIsOnDuty() {
+        QFETCH(bool, set);
+        QFETCH(QString, onDuty);
+        QFETCH(QString, ending);
+        FixedRoster roster;
+        roster.set = set;
+        roster.name = onDuty;
+        TestRoom room;
+        room->setRoster(&roster);
+        QVERIFY(room->SetPriceRules(room->pricing().rules)); // unchanged: nothing to allow
+        const QString log = QString::fromUtf8(room.fileBytes(OperationsLog::fileNameFor(QDate(2013, 5, 20))));
+        QVERIFY2(log.endsWith(ending), qPrintable(log));
+        room->setRoster(nullptr);
+    }
+
     // A "共付：" lowered by hand below the computed total is a discount of the difference, as the
     // texts read; one not lowered, or with no computed total to compare, is none.
     void loweredTotal_data() {
@@ -648,6 +682,9 @@ private Q_SLOTS:
         QTest::newRow("raised") << u"36.5"_qs << u"40"_qs << QString();
         QTest::newRow("no computed total") << QString() << u"10"_qs << QString();
         QTest::newRow("thirteen digits") << u"40.66666666667"_qs << u"40"_qs << u"0.66666666667"_qs;
+        // Exact to the fen, never the noise of binary fractions (6.199999999997).
+        QTest::newRow("a large total lowered") << u"100006.2"_qs << u"100000"_qs << u"6.2"_qs;
+        QTest::newRow("lowered by a fen") << u"10006.21"_qs << u"10006.2"_qs << u"0.01"_qs;
     }
 
     void loweredTotal() {

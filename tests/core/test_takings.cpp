@@ -247,8 +247,9 @@ void TestTakings::daysAsTyped() {
     QCOMPARE(read.value_or(QDate()), day);
 }
 
-// The day query takes the day text, 2026-12-09, 2026-12-9, 2026/12/9 and the words for today and
-// the days before; it refuses anything else and a date that does not exist, with a message.
+// The day query takes the day text (leading zeros or not), 2026-12-09, 2026-12-9, 2026/12/9 and the
+// words for today and the days before; it refuses anything else and a date that does not exist,
+// with a message.
 void TestTakings::dayQueries_data() {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QDate>("day");       // invalid: refused
@@ -269,7 +270,10 @@ void TestTakings::dayQueries_data() {
     QTest::newRow("30 February") << "2026年2月30日" << QDate() << "没有这一天";
     QTest::newRow("month 13") << "2026-13-1" << QDate() << "没有这一天";
     QTest::newRow("day 0") << "2026/12/0" << QDate() << "没有这一天";
-    QTest::newRow("day text with zeros") << "2026年12月09日" << QDate() << "看不懂日期";
+    // Leading zeros name the same day as the files' own form.
+    QTest::newRow("day text with zeros") << "2026年12月09日" << QDate(2026, 12, 9) << "";
+    QTest::newRow("day text, zeros in month and day") << "2013年05月02日" << QDate(2013, 5, 2) << "";
+    QTest::newRow("day text, three digits of a day") << "2013年5月002日" << QDate() << "看不懂日期";
     QTest::newRow("two-digit year") << "26-12-9" << QDate() << "看不懂日期";
     QTest::newRow("mixed signs") << "2026-12/9" << QDate() << "看不懂日期";
     QTest::newRow("junk") << "abc" << QDate() << "看不懂日期";
