@@ -16,8 +16,9 @@ CUEMORA_RUN_PACKAGES=(qt6-translations-l10n qt6-qpa-plugins fonts-wqy-microhei l
 # What the tests need beyond those: the checkers of the AppStream file and the menu entry,
 # `file`, which cpack's dependency search of the .deb calls (its dpkg-shlibdeps and the test's
 # readelf come with build-essential), pdftotext, which reads back the printed receipts, and the
-# PostgreSQL server with Qt's driver for it, on which the tests of the room's database run as well.
-CUEMORA_TEST_PACKAGES=(appstream desktop-file-utils file poppler-utils libqt6sql6-psql postgresql-15)
+# PostgreSQL server with Qt's driver for it, on which the tests of the room's database run as well,
+# and clang-format, whose test holds every source to the format of .clang-format.
+CUEMORA_TEST_PACKAGES=(appstream desktop-file-utils file poppler-utils libqt6sql6-psql postgresql-15 clang-format)
 # Only scripts/windows: the MinGW-w64 cross compiler (posix threads), apt-get source's unpacker and
 # the Tcl that makes SQLite's one-file source, Wine to run the tests and the programs, NSIS and zip
 # for the packages, Qt's Chinese texts to ship, a virtual X screen for a look at a real window.

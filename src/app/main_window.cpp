@@ -76,8 +76,9 @@ MainWindow::MainWindow(Room& room, TrayCheck notificationAreaAvailable, QWidget*
     m_clock->setObjectName(QStringLiteral("时钟1"));
     m_clock->setTimerType(Qt::PreciseTimer);
     m_clock->setInterval(0);
-    m_clock2 = new QTimer(m_ui->changeGroup); // kept with its group; nothing starts it
-    m_clock2->setObjectName(QStringLiteral("时钟2"));
+    // The second timer of the old window stays, by its name, in its group; nothing starts it and
+    // nothing here needs to reach it again.
+    (new QTimer(m_ui->changeGroup))->setObjectName(QStringLiteral("时钟2"));
 
     m_trayMenu = new QMenu(QStringLiteral("菜单"), this);
     m_trayMenu->setObjectName(QStringLiteral("trayMenu"));

@@ -185,7 +185,6 @@ private:
     TrayCheck m_notificationAreaAvailable;
     QIcon m_appIcon;
     QTimer* m_clock = nullptr;
-    QTimer* m_clock2 = nullptr;
     QSystemTrayIcon* m_tray = nullptr;
     QMenu* m_trayMenu = nullptr;
     std::unique_ptr<Printing> m_printing; // before the windows that print through it

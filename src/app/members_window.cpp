@@ -3,7 +3,7 @@
 #include "app/printing.h"
 #include "app/window_keys.h"
 #include "common/safe_save.h"
-#include "ledger/member_statement_text.h"
+#include "payments/member_statement_text.h"
 #include "takings/receipt.h"
 #include "ui_members_window.h"
 

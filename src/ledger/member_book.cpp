@@ -57,9 +57,9 @@ QString csvField(QString text) {
 
 } // namespace
 
-const QString MemberBook::kTopUp = QStringLiteral("topup");
-const QString MemberBook::kSpend = QStringLiteral("spend");
-const QString MemberBook::kRefund = QStringLiteral("refund");
+const QString MemberBook::kTopUp = kMemberTopUp;
+const QString MemberBook::kSpend = kMemberSpend;
+const QString MemberBook::kRefund = kMemberRefund;
 
 MemberBook::MemberBook(LedgerDatabase& database)
     : m_db(database) {}
@@ -366,16 +366,6 @@ QList<MemberLedgerRow> MemberBook::Statement(qint64 id) {
         rows.append(r);
     }
     return rows;
-}
-
-QString ledgerKindText(const QString& kind) {
-    if (kind == MemberBook::kTopUp)
-        return QStringLiteral("充值");
-    if (kind == MemberBook::kSpend)
-        return QStringLiteral("消费");
-    if (kind == MemberBook::kRefund)
-        return QStringLiteral("退款");
-    return kind;
 }
 
 QByteArray statementCsv(const Member& member, const QList<MemberLedgerRow>& rows) {

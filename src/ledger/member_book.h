@@ -1,7 +1,8 @@
 #pragma once
 
 #include "ledger/ledger_database.h"
-#include "ledger/money.h"
+#include "payments/member.h"
+#include "payments/member_statement_text.h"
 
 #include <QDateTime>
 #include <QList>
@@ -10,52 +11,6 @@
 #include <optional>
 
 namespace cuemora {
-
-// A level of membership: its rates, like a table's 折率 (10 is the full price, 8.5 is 85%).
-struct MemberLevel {
-    qint64 id = 0;
-    QString name{};
-    double timeRate = 10.0;  // on the table time, after the table's own 折率
-    double goodsRate = 10.0; // on goods
-};
-
-struct Member {
-    qint64 id = 0;
-    QString card{};
-    QString name{};
-    QString phone{};
-    qint64 levelId = 0; // 0: no level (the normal price)
-    Fen principal = 0;  // money the member paid in: what a refund can return
-    Fen bonus = 0;      // given with a top-up: spendable, never refunded
-    bool stopped = false;
-    QString joinedAt{};
-    QString note{};
-
-    Fen balance() const { return principal + bonus; }
-};
-
-// One row of a member's ledger: a change of the balance and the balance after it.
-struct MemberLedgerRow {
-    qint64 id = 0;
-    QString at{};   // "yyyy-MM-ddTHH:mm:ss"
-    QString kind{}; // kTopUp, kSpend, kRefund
-    Fen principal = 0;
-    Fen bonus = 0;
-    Fen principalAfter = 0;
-    Fen bonusAfter = 0;
-    QString reference{}; // the session paid, or the top-up's own reference
-    QString operatorName{};
-    QString note{};
-};
-
-// The texts the member page's boxes hold for a new or changed member.
-struct MemberInput {
-    QString card{};
-    QString name{};
-    QString phone{};
-    qint64 levelId = 0;
-    QString note{};
-};
 
 // Members, their levels and their stored value. Every change of a balance is one transaction that
 // updates the member and appends its ledger row: the two are never apart. A balance cannot go below
@@ -111,9 +66,6 @@ private:
     LedgerDatabase& m_db;
     QString m_refusal;
 };
-
-// The ledger's kinds as the statement names them: 充值, 消费, 退款.
-QString ledgerKindText(const QString& kind);
 
 // A statement as CSV (UTF-8 with its byte-order mark, so a spreadsheet on Windows reads the Chinese):
 // one line a ledger row, amounts in yuan with two decimals.

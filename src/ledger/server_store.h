@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ledger/ledger_database.h"
-#include "ledger/money.h"
+#include "payments/money.h"
 
 #include <QDateTime>
 #include <QList>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ledger/ledger_database.h"
-#include "ledger/money.h"
+#include "payments/money.h"
 #include "takings/shift_cash.h"
 
 #include <QDate>
@@ -12,24 +12,6 @@
 #include <optional>
 
 namespace cuemora {
-
-// One shift (班次) of the room's database: opened (开班) by an operator with the float in the drawer,
-// closed (交班) with the cash counted. The figures of a closed shift are those computed at its close
-// and kept with it, so a report printed again later says what the handover said.
-struct Shift {
-    qint64 id = 0;
-    QString operatorName;
-    QDateTime openedAt;
-    Fen floatAmount = 0;
-    QDateTime closedAt; // invalid while the shift is open
-    QString closedBy;   // who counted the drawer
-    Fen expectedCash = 0;
-    Fen countedCash = 0;
-    Fen difference = 0; // counted - expected: below 0 short
-    QList<MethodTakings> byMethod;
-
-    bool isOpen() const { return !closedAt.isValid(); }
-};
 
 // The shifts of the room. One shift is open at a time: the next operator opens the next one after the
 // handover. An open shift survives a restart (it is a row of the database, not a state in memory).

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "ledger/ledger_database.h"
-#include "ledger/money.h"
 #include "ledger/server_store.h"
+#include "payments/money.h"
 
 #include <QDate>
 #include <QDateTime>

@@ -4,8 +4,8 @@
 #include "common/messages.h"
 #include "common/text_rules.h"
 #include "goods/goods_stock.h"
-#include "ledger/money.h"
 #include "ledger/server_schema.h"
+#include "payments/money.h"
 #include "tables/table_register.h"
 
 #include <QHash>

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "common/data_directory.h"
-#include "ledger/payment_book.h"
-#include "ledger/shift_book.h"
+#include "payments/payment.h"
 #include "takings/receipt.h"
+#include "takings/shift_cash.h"
 #include "takings/takings_day.h"
 
 #include <QDateTime>

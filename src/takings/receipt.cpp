@@ -2,7 +2,7 @@
 
 #include "common/text_rules.h"
 #include "common/typed_text.h"
-#include "ledger/member_statement_text.h"
+#include "payments/member_statement_text.h"
 
 #include <QHash>
 #include <QPair>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ledger/member_book.h"
+#include "payments/member.h"
 #include "store/grid_store.h"
 
 #include <QDateTime>

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "payments/money.h"
 #include "takings/receipt.h"
 
 #include <QDateTime>
@@ -51,6 +52,24 @@ struct ShiftFigures {
     qint64 cashRefunds = 0;
     qint64 changeGiven = 0;
     qint64 expectedCash = 0;
+};
+
+// One shift (班次), as the room's database keeps it: opened (开班) by an operator with the float in the drawer,
+// closed (交班) with the cash counted. The figures of a closed shift are those computed at its close
+// and kept with it, so a report printed again later says what the handover said.
+struct Shift {
+    qint64 id = 0;
+    QString operatorName;
+    QDateTime openedAt;
+    Fen floatAmount = 0;
+    QDateTime closedAt; // invalid while the shift is open
+    QString closedBy;   // who counted the drawer
+    Fen expectedCash = 0;
+    Fen countedCash = 0;
+    Fen difference = 0; // counted - expected: below 0 short
+    QList<MethodTakings> byMethod;
+
+    bool isOpen() const { return !closedAt.isValid(); }
 };
 
 ShiftFigures shiftFigures(qint64 floatAmount, const QList<DrawerEntry>& entries);

@@ -4,7 +4,7 @@
 
 #include "common/plain_file.h"
 #include "common/safe_save.h"
-#include "ledger/payment_entry.h"
+#include "payments/payment_entry.h"
 #include "room/instance_lock.h"
 #include "room/intent_record.h"
 #include "store/grid_file_io.h"

@@ -1,9 +1,9 @@
 // Two counters of one room on the room's server: each a whole Room with its own data directory,
 // connection and link, as two programs at a front desk and a bar counter.
 #include "common/text_rules.h"
-#include "ledger/payment_entry.h"
 #include "ledger/server_schema.h"
 #include "ledger/server_store.h"
+#include "payments/payment_entry.h"
 #include "room/intent_record.h"
 #include "room/room.h"
 #include "store/grid_file_io.h"

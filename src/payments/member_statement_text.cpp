@@ -1,6 +1,6 @@
-#include "ledger/member_statement_text.h"
+#include "payments/member_statement_text.h"
 
-#include "ledger/member_book.h"
+#include "payments/member.h"
 
 #include <QDateTime>
 #include <QRegularExpression>
@@ -33,10 +33,20 @@ Referenced referenced(const QString& reference) {
 
 } // namespace
 
+QString ledgerKindText(const QString& kind) {
+    if (kind == kMemberTopUp)
+        return QStringLiteral("充值");
+    if (kind == kMemberSpend)
+        return QStringLiteral("消费");
+    if (kind == kMemberRefund)
+        return QStringLiteral("退款");
+    return kind;
+}
+
 QString ledgerEntryText(const QString& kind, const QString& reference) {
     const QString text = ledgerKindText(kind);
     const Referenced r = referenced(reference);
-    return kind == MemberBook::kSpend && !r.place.isEmpty() ? text + u' ' + r.place : text;
+    return kind == kMemberSpend && !r.place.isEmpty() ? text + u' ' + r.place : text;
 }
 
 QString ledgerReferenceText(const QString& reference) {

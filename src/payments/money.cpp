@@ -1,4 +1,4 @@
-#include "ledger/money.h"
+#include "payments/money.h"
 
 #include "common/text_rules.h"
 

@@ -1,4 +1,4 @@
-#include "ledger/payment_entry.h"
+#include "payments/payment_entry.h"
 
 #include "common/amounts.h"
 #include "common/text_rules.h"

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "ledger/member_book.h"
-#include "ledger/money.h"
-#include "ledger/payment_book.h"
+#include "payments/member.h"
+#include "payments/money.h"
+#include "payments/payment.h"
 
 #include <QJsonObject>
 #include <QList>

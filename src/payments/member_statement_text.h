@@ -4,6 +4,9 @@
 
 namespace cuemora {
 
+// The ledger's kinds as the statement names them: 充值, 消费, 退款.
+QString ledgerKindText(const QString& kind);
+
 // What a person reads for a row of a member's statement: "充值", "消费 第3台", "消费 商品", "退款".
 // The database's keys of a session ("table:3:2013-05-20T14:30:05") never show.
 QString ledgerEntryText(const QString& kind, const QString& reference);
