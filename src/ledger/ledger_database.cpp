@@ -1,5 +1,6 @@
 #include "ledger/ledger_database.h"
 
+#include "common/platform.h"
 #include "ledger/ledger_schema.h"
 
 #include <QAtomicInt>
@@ -24,11 +25,6 @@ QString driverName(LedgerLocation::Engine engine) {
     return engine == LedgerLocation::Engine::SQLite ? QStringLiteral("QSQLITE") : QStringLiteral("QPSQL");
 }
 
-QString driverPackage(LedgerLocation::Engine engine) {
-    return engine == LedgerLocation::Engine::SQLite ? QStringLiteral("libqt6sql6-sqlite")
-                                                    : QStringLiteral("libqt6sql6-psql");
-}
-
 QString sqlReason(const QSqlError& error) {
     const QString text = error.text().trimmed();
     return text.isEmpty() ? QStringLiteral("未知错误") : text;
@@ -48,6 +44,10 @@ LedgerDatabase::LedgerDatabase()
 
 LedgerDatabase::~LedgerDatabase() {
     close();
+}
+
+QString missingDriverMessage(const QString& driver) {
+    return QStringLiteral("没有数据库驱动 %1（%2）").arg(driver, platform::missingSqlDriverAdvice(driver));
 }
 
 QString LedgerDatabase::fileName() {
@@ -71,7 +71,7 @@ void LedgerDatabase::close() {
 bool LedgerDatabase::connect() {
     const QString driver = driverName(m_location.engine);
     if (!QSqlDatabase::isDriverAvailable(driver)) {
-        m_error = QStringLiteral("没有数据库驱动 %1（请安装 %2）").arg(driver, driverPackage(m_location.engine));
+        m_error = missingDriverMessage(driver);
         return false;
     }
     QSqlDatabase db = QSqlDatabase::addDatabase(driver, m_connectionName);
@@ -220,6 +220,15 @@ LedgerDatabase::OpenResult LedgerDatabase::open(const LedgerLocation& location, 
     }
     m_open = true;
     return result;
+}
+
+bool LedgerDatabase::connectOnly(const LedgerLocation& location) {
+    close();
+    m_location = location;
+    m_steps.clear();
+    m_notice.clear();
+    m_error.clear();
+    return connect();
 }
 
 QStringList LedgerDatabase::appliedSteps() {
