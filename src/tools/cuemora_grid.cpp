@@ -289,7 +289,8 @@ int exportRoom(const QStringList& args) {
     if (const QString refusal = RoomExport::directoryRefusal(dir); !refusal.isEmpty())
         return failed(dir, refusal);
     QStringList lines;
-    const bool all = files.write(*room, dir, &lines) && files.writeLedger(db, dir, &lines);
+    const bool all =
+        files.write(*room, dir, &lines, diskWriter(), address->shown()) && files.writeLedger(db, dir, &lines);
     for (const QString& line : lines)
         std::fprintf(stdout, "%s\n", line.toUtf8().constData());
     std::fflush(stdout);
