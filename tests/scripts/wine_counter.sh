@@ -60,6 +60,8 @@ sql -d postgres -c "CREATE ROLE cuemora LOGIN PASSWORD 'p:ss\\w0rd'" >/dev/null
 sql -d postgres -c "CREATE DATABASE room OWNER cuemora" >/dev/null
 sql -d postgres -c "CREATE DATABASE room2 OWNER cuemora" >/dev/null
 printf '127.0.0.1:%s:*:cuemora:p\\:ss\\\\w0rd\n' "$port" >"$tmp/pgpass.conf"
+# Readable by its owner alone, as libpq wants it on Linux (Windows has no such mode).
+chmod 600 "$tmp/pgpass.conf"
 windows_pgpass=$(winepath -w "$tmp/pgpass.conf")
 
 # A driver: started with its standard input and output on FIFOs of this shell.
