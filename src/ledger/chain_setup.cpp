@@ -48,7 +48,13 @@ QString roomIdOf(LedgerDatabase& room, const ServerAddress& roomServer, QString*
 
 // The statements that give the user `user` the rights named by missingRoomRights(), as a room's
 // superuser runs them on the room's database.
-QStringList grantsFor(const QStringList& missing, const QString& user) {
+QStringList grantsFor(const QStringList& missing, const QString& name) {
+    // A name of lower-case letters, digits and "_" as it is, any other in double quotes.
+    static const QRegularExpression plain(QStringLiteral("^[a-z_][a-z0-9_]*$"));
+    const QString user =
+        plain.match(name).hasMatch()
+            ? name
+            : QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
     QStringList statements;
     QStringList tables;
     for (const QString& right : missing) {
@@ -183,8 +189,8 @@ Result subscribeRoom(LedgerDatabase& central, const QString& room, const ServerA
     } else {
         const QStringList missing = missingRoomRights(roomDb);
         if (!missing.isEmpty()) {
-            const QString user =
-                roomServer.location.userName.isEmpty() ? QStringLiteral("（这个用户）") : roomServer.location.userName;
+            // The user the server took the address as (libpq's default when the address names none).
+            const QString user = roomDb.value(QStringLiteral("SELECT current_user")).toString();
             result.lines.append(QStringLiteral("门店 %1 的服务器（%2）上，用户 %3 缺少这些权限：%4")
                                     .arg(room, roomServer.shown(), user, missing.join(QStringLiteral("、"))));
             const QStringList grants = grantsFor(missing, user);
