@@ -9,16 +9,17 @@ CUEMORA_BUILD_PACKAGES=(build-essential cmake ninja-build pkg-config qt6-base-de
 # What a real window needs at run time: the platform plugins, Qt's Chinese texts for the buttons of
 # message boxes, a font with Chinese glyphs (its monospaced face prints the receipts), and the
 # print support (with its CUPS plugin), the SQLite driver of Qt SQL that holds the room's database,
-# and Qt Network, whose password hashing keeps the operators' passwords and whose local socket lets
-# a second start bring the running program forward.
+# its PostgreSQL driver that a counter of a room server and the chain's tools connect through, and
+# Qt Network, whose password hashing keeps the operators' passwords and whose local socket lets a
+# second start bring the running program forward.
 CUEMORA_RUN_PACKAGES=(qt6-translations-l10n qt6-qpa-plugins fonts-wqy-microhei libqt6printsupport6 libqt6sql6-sqlite
-                      libqt6network6)
+                      libqt6sql6-psql libqt6network6)
 # What the tests need beyond those: the checkers of the AppStream file and the menu entry,
 # `file`, which cpack's dependency search of the .deb calls (its dpkg-shlibdeps and the test's
 # readelf come with build-essential), pdftotext, which reads back the printed receipts, and the
-# PostgreSQL server with Qt's driver for it, on which the tests of the room's database run as well,
-# and clang-format, whose test holds every source to the format of .clang-format.
-CUEMORA_TEST_PACKAGES=(appstream desktop-file-utils file poppler-utils libqt6sql6-psql postgresql-15 clang-format)
+# PostgreSQL server, on which the tests of the room's database run as well (its driver is a run
+# package), and clang-format, whose test holds every source to the format of .clang-format.
+CUEMORA_TEST_PACKAGES=(appstream desktop-file-utils file poppler-utils postgresql-15 clang-format)
 # Only scripts/windows: the MinGW-w64 cross compiler (posix threads), apt-get source's unpacker and
 # the Tcl that makes SQLite's one-file source, Wine to run the tests and the programs, NSIS and zip
 # for the packages, Qt's Chinese texts to ship, a virtual X screen for a look at a real window.

@@ -234,3 +234,126 @@ cuemora_windows_qt() {
     rm -rf "$work/build"
     echo "$prefix"
 }
+
+# --- PostgreSQL's client library and Qt's driver for it ------------------------------------------
+#
+# A counter of a room server, and cuemora-grid's import, export and chain commands, reach the server
+# through Qt's QPSQL driver, which loads libpq. Both are built here, after Qt and beside it in the
+# cache: libpq alone from Debian's postgresql-15 source, cross-compiled with the same MinGW-w64, then
+# qtbase's sql_psql plugin as a project of its own against the Qt above (qtbase's own recipe stays as
+# it is, so a cached Qt is not built again for the driver). libpq is built without OpenSSL (Debian
+# serves no source of it that builds here in CI's time): its connections are not encrypted, its
+# passwords cross by SCRAM (never in clear). libpq.dll goes into the Qt's bin, qsqlpsql.dll into its
+# plugins/sqldrivers, where the packages of scripts/windows take them from.
+
+# The newest version of postgresql-15 whose source the archive serves, fetched into WORK/src
+# (postgresql-VERSION); prints the version. A version listed whose files the archive no longer
+# serves (a security update's, on some mirrors) is passed over for the one before it.
+cuemora_windows_fetch_postgresql() {
+    local src=$1 version
+    mkdir -p "$src"
+    for version in $(apt-cache showsrc postgresql-15 | awk '/^Version:/ { print $2 }' | sort -rV | uniq); do
+        if [ -d "$src/postgresql-$version" ]; then
+            echo "$version"
+            return 0
+        fi
+        if (cd "$src" && rm -rf postgresql-15-*/ && apt-get source -qq "postgresql-15=$version" >/dev/null 2>&1); then
+            (cd "$src" && mv postgresql-15-*/ "postgresql-$version") || return 1
+            echo "$version"
+            return 0
+        fi
+        echo "postgresql-15 $version: the archive does not serve its source, trying the one before" >&2
+    done
+    return 1
+}
+
+# libpq for MinGW from the source in SRC, into OUT (bin/libpq.dll, lib/libpq.dll.a, include/): the
+# configure of the whole tree for the host x86_64-w64-mingw32 with nothing optional, then the
+# client library and the two small libraries it links (src/common, src/port), nothing else.
+cuemora_windows_build_libpq() {
+    local src=$1 out=$2
+    (
+        set -e
+        mkdir -p "$src/mingw"
+        cd "$src/mingw"
+        [ -f GNUmakefile ] || ../configure -q --host=x86_64-w64-mingw32 CC=x86_64-w64-mingw32-gcc-posix \
+            --without-readline --without-zlib --without-icu --without-openssl --without-gssapi --without-ldap \
+            --disable-nls --prefix="$out" >/dev/null
+        make -s -j"${CUEMORA_WINDOWS_QT_JOBS:-2}" -C src/interfaces/libpq >/dev/null
+        mkdir -p "$out/bin" "$out/lib" "$out/include"
+        cp src/interfaces/libpq/libpq.dll "$out/bin/"
+        # libpq.a is the DLL's import library here (with the few helpers libpq's makefile adds to it).
+        cp src/interfaces/libpq/libpq.a "$out/lib/libpq.dll.a"
+        cp ../src/interfaces/libpq/libpq-fe.h ../src/interfaces/libpq/libpq-events.h \
+            ../src/include/postgres_ext.h src/include/pg_config_ext.h src/include/pg_config.h "$out/include/"
+    )
+}
+
+# qtbase's sql_psql plugin alone, against the Windows Qt in PREFIX and the libpq in PQ, from the
+# qtbase source in QTSRC; installed into PREFIX/plugins/sqldrivers.
+cuemora_windows_build_psql_plugin() {
+    local prefix=$1 pq=$2 qtsrc=$3 work=$4
+    rm -rf "$work"
+    cmake -S "$qtsrc/src/plugins/sqldrivers" -B "$work" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+        -DCMAKE_TOOLCHAIN_FILE="$prefix/lib/cmake/Qt6/qt.toolchain.cmake" -DCMAKE_INSTALL_PREFIX="$prefix" \
+        -DFEATURE_sql_psql=ON -DFEATURE_sql_sqlite=OFF -DFEATURE_sql_odbc=OFF -DFEATURE_sql_mysql=OFF \
+        -DFEATURE_sql_db2=OFF -DFEATURE_sql_ibase=OFF -DFEATURE_sql_oci=OFF \
+        -DPostgreSQL_INCLUDE_DIR="$pq/include" -DPostgreSQL_TYPE_INCLUDE_DIR="$pq/include" \
+        -DPostgreSQL_LIBRARY="$pq/lib/libpq.dll.a" || return 1
+    cmake --build "$work" --parallel "${CUEMORA_WINDOWS_QT_JOBS:-2}" || return 1
+    cmake --install "$work" >/dev/null || return 1
+    [ -f "$prefix/plugins/sqldrivers/qsqlpsql.dll" ]
+}
+
+# The recipe of the driver (the functions above, the version of the source, the compiler and the
+# Qt it is built against).
+cuemora_windows_psql_key() {
+    local version=$1 qtkey=$2
+    {
+        declare -f cuemora_windows_build_libpq cuemora_windows_build_psql_plugin
+        echo "$version $qtkey"
+        x86_64-w64-mingw32-gcc-posix --version | head -n 1
+    } | sha256sum | cut -c1-16
+}
+
+# cuemora_windows_psql PREFIX: libpq.dll and qsqlpsql.dll in the Windows Qt at PREFIX (built when
+# PREFIX/.psql-recipe does not name the same recipe), with libpq's licence in PREFIX/licenses. The
+# log is CACHE/psql.log.
+cuemora_windows_psql() {
+    local prefix=$1 cache work version key qtsrc
+    cache=$(cuemora_windows_cache)
+    work=$cache/work
+    cuemora_enable_deb_src
+    version=$(cuemora_windows_fetch_postgresql "$work/src") || {
+        echo "No postgresql-15 source could be fetched" >&2
+        return 1
+    }
+    key=$(cuemora_windows_psql_key "$version" "$(cat "$prefix/.recipe")")
+    if [ "$(cat "$prefix/.psql-recipe" 2>/dev/null)" = "$key" ] && [ -f "$prefix/bin/libpq.dll" ] &&
+        [ -f "$prefix/plugins/sqldrivers/qsqlpsql.dll" ]; then
+        return 0
+    fi
+    echo "Building libpq $version and Qt's PostgreSQL driver for Windows (log: $cache/psql.log)" >&2
+    qtsrc=$(ls -d "$work"/src/qtbase-*/ | head -n 1)
+    local start=$SECONDS
+    if ! (
+        nice -n 19 bash -ec "$(declare -f cuemora_windows_build_libpq); cuemora_windows_build_libpq \\
+            '$work/src/postgresql-$version' '$work/libpq'" &&
+            cp "$work/libpq/bin/libpq.dll" "$prefix/bin/" &&
+            nice -n 19 bash -ec "$(declare -f cuemora_windows_build_psql_plugin); cuemora_windows_build_psql_plugin \\
+                '$prefix' '$work/libpq' '$qtsrc' '$work/psql-build'"
+    ) >"$cache/psql.log" 2>&1; then
+        tail -n 40 "$cache/psql.log" >&2
+        echo "libpq or the PostgreSQL driver did not build; the log: $cache/psql.log" >&2
+        return 1
+    fi
+    mkdir -p "$prefix/licenses"
+    {
+        cat "$work/src/postgresql-$version/COPYRIGHT"
+        echo
+        cat "$work/src/postgresql-$version/debian/copyright"
+    } >"$prefix/licenses/postgresql.txt"
+    echo "$version" >"$prefix/.psql-version"
+    echo "$key" >"$prefix/.psql-recipe"
+    echo "libpq $version and the PostgreSQL driver built in $((SECONDS - start)) s" >&2
+}

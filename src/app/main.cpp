@@ -7,6 +7,7 @@
 #include "app/startup.h"
 #include "common/platform.h"
 #include "ledger/server_address.h"
+#include "room/counter_mark.h"
 #include "room/room.h"
 
 #include <QApplication>
@@ -39,10 +40,27 @@ int main(int argc, char** argv) {
     cuemora::SystemClock clock;
     cuemora::Room room(cuemora::DataDirectory(dataDirectory), clock, messages);
     // Several counters on one room: the room lives on its server (the command line's, or the one the
-    // setup page kept). None: the data directory's files, as ever.
-    if (const cuemora::ServerChoice server = cuemora::chosenServer(choices); !server.url.isEmpty()) {
+    // setup page kept). None: the data directory's files, as ever, unless the directory has served as
+    // a counter of a server: its files then hold only what it last saw of that room.
+    cuemora::ServerChoice server = cuemora::chosenServer(choices);
+    const cuemora::DataDirectory directory(dataDirectory);
+    const cuemora::StartOnServer start =
+        cuemora::startOnServer(directory, server.url, choices.serverGiven && choices.server.isEmpty());
+    if (start.step == cuemora::StartOnServer::Step::Refuse) {
+        messages.inform(start.text);
+        return 1;
+    }
+    if (start.step == cuemora::StartOnServer::Step::AskForServer) {
+        if (!messages.ask(start.text, cuemora::MessageIcon::Question, cuemora::MessageButton::Yes))
+            return 0;
+        server.url = start.mark.server;
+        if (choices.counter.isEmpty() && !start.mark.counter.isEmpty())
+            server.counter = start.mark.counter;
+    }
+    std::optional<cuemora::ServerAddress> address;
+    if (!server.url.isEmpty()) {
         QString why;
-        const std::optional<cuemora::ServerAddress> address = cuemora::ServerAddress::parse(server.url, &why);
+        address = cuemora::ServerAddress::parse(server.url, &why);
         if (!address) {
             messages.inform(QStringLiteral("房间服务器的地址不对：%1\n请在命令行用 --server 给出正确的地址，"
                                            "或用 --server \"\" 这次不连服务器启动，再到设置页改正。")
@@ -53,6 +71,13 @@ int main(int argc, char** argv) {
     }
     if (!room.open())
         return 1;
+    if (address) {
+        QString why;
+        if (!cuemora::writeCounterMark(directory, *address, server.counter, &why))
+            messages.inform(QStringLiteral("记不下这个数据目录属于哪个房间服务器（%1）：%2\n"
+                                           "以后不给服务器启动时，程序认不出它是收银台的目录。")
+                                .arg(cuemora::counterMarkFileName(), why));
+    }
 
     cuemora::MainWindow window(room);
     cuemora::InstanceActivation activation(dataDirectory);

@@ -48,7 +48,7 @@ void MainWindow::ShowServerLost(const QString& reason) {
 void MainWindow::ShowServerSettings() {
     if (!m_room.requireLogin())
         return;
-    ServerSettingsDialog dialog(m_room.messages(), this);
+    ServerSettingsDialog dialog(m_room.messages(), {m_room.serverShown(), m_room.serverCounter()}, this);
     dialog.exec();
 }
 

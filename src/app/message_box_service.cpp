@@ -4,6 +4,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include <algorithm>
+
 namespace cuemora {
 
 namespace {
@@ -47,6 +49,22 @@ QMessageBox::StandardButton standardButton(MessageButton button) {
 } // namespace
 
 MessageButton MessageBoxService::show(const Message& message) {
+    if (m_open > 0 && message.buttons == MessageButtons::Ok) {
+        const bool told = std::any_of(m_waiting.cbegin(), m_waiting.cend(), [&](const Message& waiting) {
+            return waiting.text == message.text && waiting.title == message.title;
+        });
+        if (!told)
+            m_waiting.append(message);
+        return MessageButton::Ok;
+    }
+    const MessageButton answer = showNow(message);
+    // The last box closed: what came meanwhile, in its order (each may bring more, shown after it).
+    while (m_open == 0 && !m_waiting.isEmpty())
+        showNow(m_waiting.takeFirst());
+    return answer;
+}
+
+MessageButton MessageBoxService::showNow(const Message& message) {
     const QList<MessageButton> offered = message.buttons == MessageButtons::YesNo
                                              ? QList<MessageButton>{MessageButton::Yes, MessageButton::No}
                                              : QList<MessageButton>{MessageButton::Ok};
@@ -64,7 +82,9 @@ MessageButton MessageBoxService::show(const Message& message) {
     // question such as the checkout's must never be confirmed by closing it.
     const MessageButton escape = closedAnswer(message);
     box.setEscapeButton(box.button(standardButton(escape)));
+    ++m_open;
     box.exec();
+    --m_open;
     return answers.value(box.clickedButton(), escape);
 }
 

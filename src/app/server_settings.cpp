@@ -60,23 +60,35 @@ QString keepServerChoice(const QString& url, const QString& counter, QString* no
     return settings->status() == QSettings::NoError ? QString() : QStringLiteral("设置文件写不进去");
 }
 
-ServerSettingsDialog::ServerSettingsDialog(MessageService& messages, QWidget* parent)
+QString runningServerText(const ServerChoice& running) {
+    return running.url.isEmpty()
+               ? QStringLiteral("这次运行：只用本机数据目录里的文件，没有连接房间服务器。")
+               : QStringLiteral("这次运行：房间服务器 %1，收银台“%2”。").arg(running.url, running.counter);
+}
+
+ServerSettingsDialog::ServerSettingsDialog(MessageService& messages, const ServerChoice& running, QWidget* parent)
     : QDialog(parent)
     , m_messages(messages) {
     setWindowTitle(QStringLiteral("房间服务器"));
     auto* layout = new QVBoxLayout(this);
+    auto* now = new QLabel(runningServerText(running), this);
+    now->setObjectName(QStringLiteral("runningServerLabel"));
+    now->setWordWrap(true);
+    now->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    layout->addWidget(now);
     auto* about = new QLabel(QStringLiteral("几个收银台共用一个房间时，房间的台、商品和收入放在房间服务器上。"
-                                            "地址留空就只用本机数据目录里的文件。重新启动程序后生效。"),
+                                            "下面是下次启动用的设置：地址留空就只用本机数据目录里的文件。"
+                                            "重新启动程序后生效。"),
                              this);
     about->setWordWrap(true);
     layout->addWidget(about);
     auto* form = new QFormLayout;
-    const ServerChoice now = chosenServer({});
-    m_url = new QLineEdit(now.url, this);
+    const ServerChoice kept = chosenServer({});
+    m_url = new QLineEdit(kept.url, this);
     m_url->setObjectName(QStringLiteral("serverUrlEdit"));
     m_url->setPlaceholderText(QStringLiteral("postgresql://cuemora@192.168.1.10/room"));
     m_url->setMinimumWidth(m_url->fontMetrics().horizontalAdvance(m_url->placeholderText()) + 24);
-    m_counter = new QLineEdit(now.counter, this);
+    m_counter = new QLineEdit(kept.counter, this);
     m_counter->setObjectName(QStringLiteral("counterEdit"));
     m_counter->setMaxLength(40);
     form->addRow(QStringLiteral("服务器地址"), m_url);

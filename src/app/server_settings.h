@@ -29,12 +29,18 @@ ServerChoice chosenServer(const StartChoices& command);
 // says what the operator should know besides (the password not kept).
 QString keepServerChoice(const QString& url, const QString& counter, QString* note);
 
-// "服务器" of the setup page: the address and the counter's name, kept for the next start.
+// What the running counter uses, in the setup page's words: the server and the counter's name, or
+// the data directory's files (`running.url` empty). It may differ from what is kept for the next
+// start (a --server of the command line, a choice saved since).
+QString runningServerText(const ServerChoice& running);
+
+// "服务器" of the setup page: what this run uses, and the address and the counter's name kept for
+// the next start.
 class ServerSettingsDialog : public QDialog {
     Q_OBJECT
 
 public:
-    ServerSettingsDialog(MessageService& messages, QWidget* parent = nullptr);
+    ServerSettingsDialog(MessageService& messages, const ServerChoice& running, QWidget* parent = nullptr);
     QLineEdit* urlEdit() const { return m_url; }
     QLineEdit* counterEdit() const { return m_counter; }
     // "保存": kept and told, or refused and told (the dialog stays open).

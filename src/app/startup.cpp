@@ -23,7 +23,7 @@ struct CommandLine {
         QStringLiteral("server"),
         QStringLiteral("房间服务器（PostgreSQL）的地址，几个收银台共用一个房间时用，例如 "
                        "postgresql://cuemora@192.168.1.10/room。不给时用设置页里存的地址；给空的地址（\"\"）时这次"
-                       "不连服务器，只用数据目录里的文件。"),
+                       "不连服务器，只用数据目录里的文件（当过房间服务器收银台的数据目录不行：它的文件已经不准）。"),
         QStringLiteral("URL")};
     QCommandLineOption counter{QStringLiteral("counter"),
                                QStringLiteral("这个收银台在房间服务器上的名字（如“前台”“吧台”）；不给时用设置页里存的，"

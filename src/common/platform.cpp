@@ -109,4 +109,15 @@ void useUtf8StandardStreams() {
 #endif
 }
 
+QString missingSqlDriverAdvice(const QString& driver) {
+    const bool postgres = driver == QLatin1String("QPSQL");
+#ifdef Q_OS_WIN
+    return postgres ? QStringLiteral("程序文件夹里缺 sqldrivers\\qsqlpsql.dll 或 libpq.dll，请重新安装 Cuemora")
+                    : QStringLiteral("程序文件夹里缺 sqldrivers\\qsqlite.dll，请重新安装 Cuemora");
+#else
+    return QStringLiteral("请安装 %1")
+        .arg(postgres ? QStringLiteral("libqt6sql6-psql") : QStringLiteral("libqt6sql6-sqlite"));
+#endif
+}
+
 } // namespace cuemora::platform

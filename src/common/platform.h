@@ -41,4 +41,9 @@ bool isSameFile(const QString& a, const QString& b);
 // end in "\r\r\n"), and its console shows UTF-8 only in code page 65001. Nothing to do on Linux.
 void useUtf8StandardStreams();
 
+// What the operator is to do when Qt cannot load its SQL driver DRIVER ("QPSQL", "QSQLITE"), in the
+// system's own terms: on Debian the package that holds it; on Windows the files that belong in the
+// program's folder (the driver and, for PostgreSQL, the libpq.dll it loads), which a reinstall puts back.
+QString missingSqlDriverAdvice(const QString& driver);
+
 } // namespace cuemora::platform

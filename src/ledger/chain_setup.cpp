@@ -34,8 +34,7 @@ QString withoutPassword(QString why, const ServerAddress& server) {
 
 // The room's id on its own server (its room_settings), which every row it sends carries; empty,
 // with the reason in *why, when the server cannot be reached or holds no room.
-QString roomIdOf(const ServerAddress& roomServer, QString* why) {
-    LedgerDatabase room;
+QString roomIdOf(LedgerDatabase& room, const ServerAddress& roomServer, QString* why) {
     if (room.open(roomServer.location, serverSchema()) != LedgerDatabase::OpenResult::Opened) {
         *why = withoutPassword(room.errorString(), roomServer);
         return {};
@@ -45,6 +44,28 @@ QString roomIdOf(const ServerAddress& roomServer, QString* why) {
         *why = room.errorString().isEmpty() ? QStringLiteral("这个数据库里没有门店的编号")
                                             : withoutPassword(room.errorString(), roomServer);
     return id;
+}
+
+// The statements that give the user `user` the rights named by missingRoomRights(), as a room's
+// superuser runs them on the room's database.
+QStringList grantsFor(const QStringList& missing, const QString& name) {
+    // A name of lower-case letters, digits and "_" as it is, any other in double quotes.
+    static const QRegularExpression plain(QStringLiteral("^[a-z_][a-z0-9_]*$"));
+    const QString user =
+        plain.match(name).hasMatch()
+            ? name
+            : QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
+    QStringList statements;
+    QStringList tables;
+    for (const QString& right : missing) {
+        if (right == QLatin1String("REPLICATION"))
+            statements.append(QStringLiteral("ALTER ROLE %1 REPLICATION;").arg(user));
+        else if (right.startsWith(QLatin1String("SELECT ON ")))
+            tables.append(right.mid(10));
+    }
+    if (!tables.isEmpty())
+        statements.append(QStringLiteral("GRANT SELECT ON %1 TO %2;").arg(tables.join(QStringLiteral(", ")), user));
+    return statements;
 }
 
 // The name the room was subscribed under, beside its id, for the owner's view.
@@ -66,6 +87,35 @@ QString publicationName() {
 
 QStringList replicatedTables() {
     return {QStringLiteral("room_sessions"), QStringLiteral("room_takings"), QStringLiteral("stock_movements")};
+}
+
+QStringList roomTablesToRead() {
+    return replicatedTables() + QStringList{QStringLiteral("room_settings"), QStringLiteral("schema_steps")};
+}
+
+QStringList missingRoomRights(LedgerDatabase& room) {
+    QStringList missing;
+    room.setError(QString());
+    // A superuser may do everything; any other user streams changes by the REPLICATION attribute.
+    const QVariant replication =
+        room.value(QStringLiteral("SELECT rolsuper OR rolreplication FROM pg_roles WHERE rolname = current_user"));
+    if (!replication.toBool())
+        missing.append(replication.isValid() ? QStringLiteral("REPLICATION")
+                                             : QStringLiteral("无法查看这个用户的权限：%1").arg(room.errorString()));
+    for (const QString& table : roomTablesToRead()) {
+        // to_regclass: a table that is not there is NULL, never an error that would end the check.
+        const QVariant readable = room.value(QStringLiteral("SELECT CASE WHEN to_regclass(?) IS NULL THEN -1"
+                                                            " WHEN has_table_privilege(to_regclass(?), 'SELECT')"
+                                                            " THEN 1 ELSE 0 END"),
+                                             {table, table});
+        if (!readable.isValid())
+            missing.append(QStringLiteral("无法查看表 %1 的权限：%2").arg(table, room.errorString()));
+        else if (readable.toInt() < 0)
+            missing.append(QStringLiteral("没有表 %1（这不是门店的数据库？）").arg(table));
+        else if (readable.toInt() == 0)
+            missing.append(QStringLiteral("SELECT ON %1").arg(table));
+    }
+    return missing;
 }
 
 Result prepareRoom(LedgerDatabase& room, const QString& keepWal) {
@@ -128,16 +178,46 @@ Result subscribeRoom(LedgerDatabase& central, const QString& room, const ServerA
     if (!superuser(central, &result))
         return result;
     const QString name = QStringLiteral("cuemora_room_") + room;
+
+    // The room's server as its address's user: what that user may not do is told now, before a
+    // subscription is made that would fail on the central server where nobody reads its log.
+    LedgerDatabase roomDb;
     QString why;
-    const QString roomId = roomIdOf(roomServer, &why);
+    QString roomId;
+    if (!roomDb.connectOnly(roomServer.location)) {
+        why = withoutPassword(roomDb.errorString(), roomServer);
+    } else {
+        const QStringList missing = missingRoomRights(roomDb);
+        if (!missing.isEmpty()) {
+            // The user the server took the address as (libpq's default when the address names none).
+            const QString user = roomDb.value(QStringLiteral("SELECT current_user")).toString();
+            result.lines.append(QStringLiteral("门店 %1 的服务器（%2）上，用户 %3 缺少这些权限：%4")
+                                    .arg(room, roomServer.shown(), user, missing.join(QStringLiteral("、"))));
+            const QStringList grants = grantsFor(missing, user);
+            if (!grants.isEmpty())
+                result.lines.append(
+                    QStringLiteral("请在门店的数据库里由超级用户执行：%1").arg(grants.join(QLatin1Char(' '))));
+            result.lines.append(QStringLiteral("没有订阅门店 %1").arg(room));
+            return result;
+        }
+        roomId = roomIdOf(roomDb, roomServer, &why);
+    }
     if (central.value(QStringLiteral("SELECT count(*) FROM pg_subscription WHERE subname = ?"), {name}).toInt() == 1) {
         result.lines.append(QStringLiteral("已经订阅了门店 %1（%2），没有改动").arg(room, name));
-        // A subscription made before the names were kept gets its name now; the subscription itself
-        // works without it, so a room that cannot be reached at this moment is only told.
-        if (roomId.isEmpty())
-            result.lines.append(QStringLiteral("门店 %1 的编号读不到，名字没有记下：%2").arg(room, why));
-        else if (!recordRoomName(central, roomId, room))
+        // A subscription made before the names were kept gets its name now. The subscription itself
+        // works without it, but the owner's view would list the room by its id: that is no success.
+        if (roomId.isEmpty()) {
+            result.lines.append(
+                QStringLiteral("门店 %1 的编号读不到，名字没有记下：%2。请在连得上门店服务器的地方再运行一次")
+                    .arg(room, why));
+            result.nameNotRecorded = true;
+            return result;
+        }
+        if (!recordRoomName(central, roomId, room)) {
             result.lines.append(QStringLiteral("门店 %1 的名字没有记下：%2").arg(room, central.errorString()));
+            result.nameNotRecorded = true;
+            return result;
+        }
         result.ok = true;
         return result;
     }
@@ -151,14 +231,21 @@ Result subscribeRoom(LedgerDatabase& central, const QString& room, const ServerA
     }
     result.lines.append(QStringLiteral("已订阅门店 %1（%2）").arg(room, roomServer.shown()));
     // The central server reaches the room by the address, this program perhaps not (a room's network
-    // open to the central server alone): the subscription stands, and the view shows the room under
-    // its id until chain-central is run again where the room can be reached.
+    // open to the central server alone): the subscription stands, but the view would show the room
+    // under its id, so the run is no success until chain-central is run again where the room can be
+    // reached.
     if (roomId.isEmpty()) {
-        result.lines.append(QStringLiteral("门店 %1 的编号读不到，名字没有记下：%2").arg(room, why));
-    } else if (!recordRoomName(central, roomId, room)) {
+        result.lines.append(
+            QStringLiteral("门店 %1 的编号读不到，名字没有记下：%2。请在连得上门店服务器的地方再运行一次")
+                .arg(room, why));
+        result.nameNotRecorded = true;
+        return result;
+    }
+    if (!recordRoomName(central, roomId, room)) {
         // Run again, the subscription is found made and the name is recorded then.
         result.lines.append(
             QStringLiteral("门店 %1 的名字没有记下：%2，请再运行一次").arg(room, central.errorString()));
+        result.nameNotRecorded = true;
         return result;
     }
     result.ok = true;

@@ -24,6 +24,9 @@ struct Result {
     bool ok = false;
     // The server must be restarted before the chain works (a setting that only a start reads).
     bool restartNeeded = false;
+    // The room is subscribed, but its name could not be recorded beside its id (its server could not
+    // be reached from here, or the id not read): the owner's view would list it by its id. Run again.
+    bool nameNotRecorded = false;
     // What was done or why not, one line each, in the program's Chinese.
     QStringList lines;
 };
@@ -38,6 +41,19 @@ Result prepareRoom(LedgerDatabase& room, const QString& keepWal);
 // Needs a superuser; the room's address is stored in the central server's catalog, password and all.
 // The room's id is read from the room server and kept with `room` as the room's name (chain_rooms),
 // also for a room subscribed before, so that the owner's view (`cuemora --chain`) names it.
+// Before anything is made, the room's server is asked what its address's user may do
+// (missingRoomRights()): a right missing there is named, with the statement that grants it, and
+// nothing is subscribed.
 Result subscribeRoom(LedgerDatabase& central, const QString& room, const ServerAddress& roomServer);
+
+// The rights the user of a room server's address lacks for the chain, one line each ("REPLICATION",
+// "SELECT ON schema_steps"): the subscription copies and streams the three tables (REPLICATION and
+// SELECT on them), this program reads the room's id (room_settings) and its schema's steps
+// (schema_steps). A table that is not there is named as such. Empty when nothing is missing.
+// `room` is connected to the room's server as that user (LedgerDatabase::connectOnly()).
+QStringList missingRoomRights(LedgerDatabase& room);
+
+// The tables the user of a room's address must be able to read.
+QStringList roomTablesToRead();
 
 } // namespace cuemora::chain

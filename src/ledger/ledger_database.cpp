@@ -1,6 +1,7 @@
 #include "ledger/ledger_database.h"
 
 #include "common/plain_file.h"
+#include "common/platform.h"
 #include "ledger/ledger_schema.h"
 
 #include <QAtomicInt>
@@ -23,11 +24,6 @@ QString nextConnectionName() {
 
 QString driverName(LedgerLocation::Engine engine) {
     return engine == LedgerLocation::Engine::SQLite ? QStringLiteral("QSQLITE") : QStringLiteral("QPSQL");
-}
-
-QString driverPackage(LedgerLocation::Engine engine) {
-    return engine == LedgerLocation::Engine::SQLite ? QStringLiteral("libqt6sql6-sqlite")
-                                                    : QStringLiteral("libqt6sql6-psql");
 }
 
 // The driver's own words of the last error, for the operations log (see LedgerDatabase::driverText).
@@ -107,6 +103,10 @@ LedgerDatabase::~LedgerDatabase() {
     close();
 }
 
+QString missingDriverMessage(const QString& driver) {
+    return QStringLiteral("没有数据库驱动 %1（%2）").arg(driver, platform::missingSqlDriverAdvice(driver));
+}
+
 QString LedgerDatabase::fileName() {
     return QStringLiteral("cuemora.db");
 }
@@ -128,7 +128,7 @@ void LedgerDatabase::close() {
 bool LedgerDatabase::connect() {
     const QString driver = driverName(m_location.engine);
     if (!QSqlDatabase::isDriverAvailable(driver)) {
-        m_error = QStringLiteral("没有数据库驱动 %1（请安装 %2）").arg(driver, driverPackage(m_location.engine));
+        m_error = missingDriverMessage(driver);
         return false;
     }
     QSqlDatabase db = QSqlDatabase::addDatabase(driver, m_connectionName);
@@ -308,6 +308,15 @@ LedgerDatabase::OpenResult LedgerDatabase::open(const LedgerLocation& location, 
         m_notice = m_notice.isEmpty() ? moved : m_notice + QLatin1Char('\n') + moved;
     }
     return result;
+}
+
+bool LedgerDatabase::connectOnly(const LedgerLocation& location) {
+    close();
+    m_location = location;
+    m_steps.clear();
+    m_notice.clear();
+    m_error.clear();
+    return connect();
 }
 
 QStringList LedgerDatabase::appliedSteps() {

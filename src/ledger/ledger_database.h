@@ -67,6 +67,10 @@ public:
     // why. The steps are `steps` (the program's own list by default).
     OpenResult open(const LedgerLocation& location, const QList<SchemaStep>& steps);
     OpenResult open(const LedgerLocation& location);
+    // Connects and reads nothing of the schema: for a look at what a user may do on a database whose
+    // tables it is perhaps not allowed to read (open() reads the steps). Statements run; there are no
+    // steps to migrate. False, with the reason in errorString(), when it cannot connect.
+    bool connectOnly(const LedgerLocation& location);
     // Runs every step not yet in the database, in the list's order, each in its own transaction.
     // False, with the reason in errorString(), when a step failed (the database keeps the steps
     // before it).
@@ -136,5 +140,8 @@ private:
     QString m_error;
     bool m_open = false;
 };
+
+// "没有数据库驱动 QPSQL（…）": Qt cannot load the SQL driver DRIVER, with what to do about it on this system.
+QString missingDriverMessage(const QString& driver);
 
 } // namespace cuemora

@@ -78,7 +78,7 @@ private:
         {
             QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), m_connectionName);
             if (!db.isValid()) {
-                *why = QStringLiteral("没有数据库驱动 QPSQL（请安装 libqt6sql6-psql）");
+                *why = missingDriverMessage(QStringLiteral("QPSQL"));
             } else {
                 const LedgerLocation& l = m_address.location;
                 db.setHostName(l.path);

@@ -8,6 +8,7 @@
 #include "common/text_rules.h"
 #include "common/typed_text.h"
 #include "room/recovery.h"
+#include "room/room_export.h"
 #include "room/stray_saves.h"
 #include "store/grid_file_guard.h"
 
@@ -187,11 +188,20 @@ bool Room::open() {
 
 void Room::recoverTablesInUse() {
     const QList<RecoveredTable> recovered = RecoverTablesInUse(m_tables, m_clock.now(), readLastSeen());
+    // A folder that cuemora-grid export wrote: its tables in use are the server's, no program died.
+    const std::optional<QString> exportedFrom = takeExportMark(m_data);
     if (recovered.isEmpty())
         return;
     // The guests kept playing: their time counts on at once.
     startClock();
-    m_messages.show(Message{recoveryMessage(recovered), MessageButtons::Ok, MessageIcon::Warning});
+    QString text = recoveryMessage(recovered);
+    if (exportedFrom)
+        text = QStringLiteral("这个房间是用 cuemora-grid export 从房间服务器%1导出的，导出时这%2张台在使用中，"
+                              "已经接着计时，请核对：")
+                   .arg(exportedFrom->isEmpty() ? QString() : QStringLiteral(" %1 ").arg(*exportedFrom))
+                   .arg(recovered.size()) +
+               text.mid(text.indexOf(QLatin1Char('\n')));
+    m_messages.show(Message{text, MessageButtons::Ok, MessageIcon::Warning});
 }
 
 void Room::startClock() {
@@ -342,7 +352,9 @@ void Room::keepDeskEvent(const DeskEvent& event) {
     const QString why = m_deskEvents.errorString();
     // A line of its own, not a refusal: nothing here is kept again.
     m_log.record(QStringLiteral("数据库"), {event.what + QStringLiteral("没有存进数据库：") + why});
-    if (m_deskEventFailing)
+    // A server lost before its link noticed: the banner tells of it within the second, and the
+    // refusal being kept has its own box; a third about this record would only stand in between.
+    if (m_deskEventFailing || (onServer() && !m_ledger.value(QStringLiteral("SELECT 1")).isValid()))
         return;
     m_deskEventFailing = true;
     m_log.unrecorded().show(Message{QStringLiteral("换台和拒绝的记录没有存进数据库（%1）。程序照常运行，操作记录文件里"

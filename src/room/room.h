@@ -150,6 +150,8 @@ public:
     bool serverAway() const { return m_server && m_server->away(); }
     // The server as the banner names it (no password); empty in file mode.
     QString serverShown() const { return m_server ? m_server->address().shown() : QString(); }
+    // This counter's name on the server; empty in file mode.
+    QString serverCounter() const { return m_server ? m_server->counter() : QString(); }
     // Reads the room from the server again and shows it; false when it could not be read.
     bool ReadServer();
 
@@ -368,8 +370,8 @@ Q_SIGNALS:
     void packageWarning(int n, bool ended);
     // The setup page has locked again (LockSetup).
     void locked();
-    // The room server stopped answering (`reason` in the program's Chinese), or answers again and
-    // the room was read anew.
+    // The room server stopped answering (`reason` in the program's Chinese), or answers again (the
+    // checkouts its loss cut off are settled and the room read anew right after).
     void serverLost(const QString& reason);
     void serverRestored();
     // The room was read again from its server: the register, the goods and the pauses may have

@@ -6,6 +6,7 @@
 #include "common/cp936.h"
 #include "common/data_directory.h"
 #include "common/messages.h"
+#include "common/plain_file.h"
 #include "common/text_rules.h"
 #include "common/typed_text.h"
 #include "goods/goods_stock.h"
@@ -92,8 +93,21 @@ bool RoomExport::check(const RoomSnapshot& room) {
     return true;
 }
 
-bool RoomExport::write(const RoomSnapshot& room, const QString& directory, QStringList* lines,
-                       const FileWriter& writer) {
+QString exportMarkFileName() {
+    return QStringLiteral(".cuemora.exported");
+}
+
+std::optional<QString> takeExportMark(const DataDirectory& data) {
+    const QString path = data.filePath(exportMarkFileName());
+    QByteArray bytes;
+    if (readPlainFile(path, 4096, bytes) != PlainRead::Read)
+        return std::nullopt;
+    QFile::remove(path);
+    return QString::fromUtf8(bytes).trimmed();
+}
+
+bool RoomExport::write(const RoomSnapshot& room, const QString& directory, QStringList* lines, const FileWriter& writer,
+                       const QString& server) {
     if (!check(room))
         return false;
     if (!QDir().mkpath(directory))
@@ -108,6 +122,8 @@ bool RoomExport::write(const RoomSnapshot& room, const QString& directory, QStri
     if (!tables.SaveRegister(data, &why))
         return fail(TableRegister::fileName(), why.isEmpty() ? QStringLiteral("无法写入") : why);
     lines->append(QStringLiteral("台：%1 张，使用中 %2 张").arg(room.tables.size()).arg(room.sessions.size()));
+    if (!room.sessions.isEmpty() && !saveWholeFile(data.filePath(exportMarkFileName()), server.toUtf8(), &why, writer))
+        return fail(exportMarkFileName(), why);
 
     // A room without goods has no goods file, as a room that never saved goods.
     if (!room.goods.isEmpty()) {

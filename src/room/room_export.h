@@ -7,7 +7,19 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 namespace cuemora {
+
+class DataDirectory;
+
+// ".cuemora.exported": what write() leaves beside the files when the server had tables in use (the
+// server's address, without its password): those tables come back in use at the folder's first
+// start, and that start must not read them as left by a program that did not end.
+QString exportMarkFileName();
+// The server the folder was exported from, read and then removed (it speaks of the first start
+// only); nothing when the folder holds no such mark.
+std::optional<QString> takeExportMark(const DataDirectory& data);
 
 // A room's files written back from its server ("cuemora-grid export"): the register with its tables
 // in use, the goods with their stock, and one takings file a day, each through the program's own
@@ -27,7 +39,7 @@ public:
     // and why in error(), when a file could not be written; `lines` gets what was written. Every
     // file goes through `writer`'s safe save.
     bool write(const RoomSnapshot& room, const QString& directory, QStringList* lines,
-               const FileWriter& writer = diskWriter());
+               const FileWriter& writer = diskWriter(), const QString& server = QString());
     // Writes the room's database ("cuemora.db") into the directory from the server's, made with the
     // ledger's schema as the program makes it and filled with the server's rows and their ids. A
     // server whose ledger holds no row writes none, as a room that never used one has none. False,

@@ -1,6 +1,7 @@
 // The room's routines on a room server: the server decides, the register shows what it holds.
 #include "room/room.h"
 
+#include "common/plain_file.h"
 #include "common/text_rules.h"
 #include "common/typed_text.h"
 
@@ -20,9 +21,14 @@ void Room::useServer(const ServerAddress& address, const QString& counter) {
 
 bool Room::openOnServer() {
     QString why;
+    // A room of files not yet imported: nothing is made on an empty database before its import.
+    m_server->keepEmptyDatabase(fileKindAt(m_data.filePath(TableRegister::fileName())) == FileKind::Regular);
     if (!m_server->open(&why)) {
-        m_log.unrecorded().inform(QStringLiteral("连不上房间服务器 %1：\n%2\n请检查网络和服务器，然后重新启动程序。")
-                                      .arg(m_server->address().shown(), why));
+        m_log.unrecorded().inform(
+            m_server->emptyRefused()
+                ? why
+                : QStringLiteral("连不上房间服务器 %1：\n%2\n请检查网络和服务器，然后重新启动程序。")
+                      .arg(m_server->address().shown(), why));
         return false;
     }
     m_clock.setLink(&m_server->link());
@@ -329,10 +335,12 @@ void Room::serverLostNow(const QString& reason) {
 
 void Room::serverBack() {
     m_log.record(QStringLiteral("服务器恢复"), {m_server->address().shown()});
+    // Told first: the settling below may tell the operator of a checkout in a box, and the banner
+    // must not stay up over the desk while that box waits for its button.
+    Q_EMIT serverRestored();
     // The checkouts cut off first, then the room as they and the other counters left it: one read.
     settleUncertainCheckouts();
     ReadServer();
-    Q_EMIT serverRestored();
 }
 
 } // namespace cuemora

@@ -78,6 +78,16 @@ bool RoomServer::reopen(QString* why) {
         *why = m_database.notice().isEmpty() ? m_database.errorString() : m_database.notice();
         return false;
     }
+    m_emptyRefused = false;
+    if (m_keepEmpty && m_database.appliedSteps().isEmpty() && m_database.errorString().isEmpty()) {
+        m_emptyRefused = true;
+        *why = QStringLiteral("房间服务器上的数据库“%1”是空的，还没有房间；这个数据目录里的台也还没有搬上去。\n"
+                              "请先在这台电脑上用“cuemora-grid import 数据目录 %2”把这个房间搬上服务器，"
+                              "然后再启动收银台。数据库没有改动。")
+                   .arg(location.databaseName, m_address.shown());
+        m_database.close();
+        return false;
+    }
     if (!m_database.migrate() || !m_store.reload()) {
         *why = m_database.errorString().isEmpty() ? m_store.errorString() : m_database.errorString();
         m_database.close();

@@ -50,6 +50,11 @@ public:
     // Opens the room's database on the server (its schema made or brought up to date), reads the
     // room's id and starts the link. False with the reason, in the program's Chinese.
     bool open(QString* why);
+    // A database that holds no schema yet is left as it is: the data directory holds a room of files
+    // that must be imported first (cuemora-grid import), which makes the schema itself. open() then
+    // refuses (emptyRefused() says so) rather than make the schema of an empty room there.
+    void keepEmptyDatabase(bool keep) { m_keepEmpty = keep; }
+    bool emptyRefused() const { return m_emptyRefused; }
     // After the link is back: the connection of the database made again. False while the server is
     // still not there.
     bool reopen(QString* why);
@@ -80,6 +85,8 @@ private:
     // After the link's restored(): the desk's own connection made again, once a second until it is.
     QTimer m_comeBack;
     bool m_away = false;
+    bool m_keepEmpty = false;
+    bool m_emptyRefused = false;
 };
 
 // Shows the live room on the register: the tables as the server defines them, the ones in use with

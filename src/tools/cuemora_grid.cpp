@@ -209,7 +209,8 @@ int chainRoom(const QStringList& args) {
     return code == kDone && result.restartNeeded ? 3 : code;
 }
 
-// chain-central URL ROOM ROOM_URL: the central server follows one more room.
+// chain-central URL ROOM ROOM_URL: the central server follows one more room. Exit code 4 when the
+// room was subscribed but its name could not be recorded.
 int chainCentral(const QStringList& args) {
     QString why;
     const std::optional<ServerAddress> room = ServerAddress::parse(args[3], &why);
@@ -221,7 +222,11 @@ int chainCentral(const QStringList& args) {
     std::optional<ServerAddress> address;
     if (!openServer(args[1], db, &address))
         return kFileFailed;
-    return reported(chain::subscribeRoom(db, args[2], *room));
+    const chain::Result result = chain::subscribeRoom(db, args[2], *room);
+    const int code = reported(result);
+    // Subscribed, but the room's name not kept beside its id: a code of its own, so that a script
+    // tells it from a refusal (nothing made) and runs it again where the room can be reached.
+    return result.nameNotRecorded ? 4 : code;
 }
 
 // import DIR URL: the room's files onto its server. Every file is read before the server is reached,
@@ -284,7 +289,8 @@ int exportRoom(const QStringList& args) {
     if (const QString refusal = RoomExport::directoryRefusal(dir); !refusal.isEmpty())
         return failed(dir, refusal);
     QStringList lines;
-    const bool all = files.write(*room, dir, &lines) && files.writeLedger(db, dir, &lines);
+    const bool all =
+        files.write(*room, dir, &lines, diskWriter(), address->shown()) && files.writeLedger(db, dir, &lines);
     for (const QString& line : lines)
         std::fprintf(stdout, "%s\n", line.toUtf8().constData());
     std::fflush(stdout);

@@ -207,7 +207,9 @@ int main(int argc, char** argv) {
     window.operatorsWindow()->hide();
     {
         // "服务器" of the setup page, as a counter of a room on its server fills it.
-        ServerSettingsDialog server(room.messages(), &window);
+        ServerSettingsDialog server(room.messages(),
+                                    {QStringLiteral("postgresql://cuemora@192.168.1.10/room"), QStringLiteral("吧台")},
+                                    &window);
         server.urlEdit()->setText(QStringLiteral("postgresql://cuemora@192.168.1.10/room"));
         server.counterEdit()->setText(QStringLiteral("吧台"));
         server.show();

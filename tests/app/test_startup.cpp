@@ -1,12 +1,15 @@
 // The message boxes on screen: Qt's Chinese buttons, the default title and the answers.
 #include "app/instance_activation.h"
 #include "app/message_box_service.h"
+#include "app/server_settings.h"
 #include "app/startup.h"
 #include "shell_fixture.h"
 
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QLocalServer>
 #include <QMessageBox>
+#include <QPointer>
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -98,6 +101,64 @@ private Q_SLOTS:
         QCOMPARE(reader.icon, QMessageBox::Information);
         QCOMPARE(reader.buttons, (QStringList{u"否"_qs, u"是"_qs}));
         QCOMPARE(reader.defaultButton, defaultButton == int(MessageButton::Yes) ? u"是"_qs : u"否"_qs);
+    }
+
+    // A notice that comes while a box is open (the server back while the operator reads why the
+    // checkout must be done again) waits until that box is closed: the answer follows its question,
+    // never lies on top of it, and the same notice twice shows once.
+    void noticeWaitsForTheOpenBox() {
+        MessageBoxService service;
+        QStringList seen;
+        QTimer answerer;
+        answerer.setInterval(10);
+        bool noticeCameOnTop = false;
+        // Each box is answered once; a box is on the stack, so the next may take the same address.
+        QPointer<QMessageBox> answered;
+        connect(&answerer, &QTimer::timeout, qApp, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible() || box == answered)
+                return;
+            answered = box;
+            seen.append(box->text());
+            if (box->text() == u"请再结账一次吗？"_qs) {
+                service.show(Message{u"服务器恢复了，结账已经记下（只记了一次）"_qs});
+                service.show(Message{u"服务器恢复了，结账已经记下（只记了一次）"_qs});
+                noticeCameOnTop = QApplication::activeModalWidget() != box;
+                box->button(QMessageBox::Yes)->click();
+            } else {
+                box->button(QMessageBox::Ok)->click();
+            }
+        });
+        answerer.start();
+        const MessageButton answer =
+            service.show(Message{u"请再结账一次吗？"_qs, MessageButtons::YesNo, MessageIcon::Question});
+        answerer.stop();
+        QCOMPARE(answer, MessageButton::Yes);
+        QVERIFY(!noticeCameOnTop);
+        QCOMPARE(seen, (QStringList{u"请再结账一次吗？"_qs, u"服务器恢复了，结账已经记下（只记了一次）"_qs}));
+        QVERIFY(!QApplication::activeModalWidget());
+    }
+
+    // The setup page's 服务器 says what this run uses, whatever is kept for the next start (a
+    // --server of the command line, or files only).
+    void serverPageShowsWhatThisRunUses_data() {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QString>("counter");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("a counter") << u"postgresql://cuemora@192.168.1.10/room"_qs << u"吧台"_qs
+                                   << u"这次运行：房间服务器 postgresql://cuemora@192.168.1.10/room，收银台“吧台”。"_qs;
+        QTest::newRow("files only") << QString() << QString()
+                                    << u"这次运行：只用本机数据目录里的文件，没有连接房间服务器。"_qs;
+    }
+    void serverPageShowsWhatThisRunUses() {
+        QFETCH(QString, url);
+        QFETCH(QString, counter);
+        QFETCH(QString, shown);
+        MessageBoxService service;
+        ServerSettingsDialog dialog(service, ServerChoice{url, counter});
+        auto* label = dialog.findChild<QLabel*>(u"runningServerLabel"_qs);
+        QVERIFY(label);
+        QCOMPARE(label->text(), shown);
     }
 
     // A start that reaches the program running on its directory asks it forward and is answered;

@@ -114,6 +114,52 @@ private Q_SLOTS:
         QVERIFY2(!tool.output.contains(QStringLiteral("hunter2")), qPrintable(tool.output));
     }
 
+    // The room's user lacks a right the chain needs: chain-central names each one with the statement
+    // that grants it, and subscribes nothing (before, it subscribed, could not read the room's id
+    // and still ended with 0).
+    void namesTheRightsARoomUserLacks_data() {
+        QTest::addColumn<QString>("grants");
+        QTest::addColumn<QStringList>("missing");
+        QTest::newRow("the three tables only")
+            << QStringLiteral("ALTER ROLE chain_short REPLICATION;"
+                              " GRANT SELECT ON room_sessions, room_takings, stock_movements TO chain_short")
+            << QStringList{QStringLiteral("SELECT ON room_settings"), QStringLiteral("SELECT ON schema_steps")};
+        QTest::newRow("no replication")
+            << QStringLiteral("ALTER ROLE chain_short NOREPLICATION; GRANT SELECT ON room_sessions, room_takings,"
+                              " stock_movements, room_settings, schema_steps TO chain_short")
+            << QStringList{QStringLiteral("REPLICATION")};
+    }
+
+    void namesTheRightsARoomUserLacks() {
+        QFETCH(QString, grants);
+        QFETCH(QStringList, missing);
+        LedgerDatabase& room = *m_writers[0];
+        // A role left by a row that failed half-way goes first.
+        if (room.value(QStringLiteral("SELECT count(*) FROM pg_roles WHERE rolname = 'chain_short'")).toInt() == 1) {
+            QVERIFY(room.run(QStringLiteral("DROP OWNED BY chain_short")));
+            QVERIFY(room.run(QStringLiteral("DROP ROLE chain_short")));
+        }
+        QVERIFY(room.run(QStringLiteral("CREATE ROLE chain_short LOGIN")));
+        for (const QString& statement : grants.split(QLatin1Char(';')))
+            QVERIFY2(room.run(statement), qPrintable(room.errorString()));
+        const QString address = QStringLiteral("postgresql://chain_short@/postgres?host=") + m_roomA.socketFolder();
+        const Tool tool = runTool({QStringLiteral("chain-central"), m_central.url(), QStringLiteral("short"), address});
+        QVERIFY2(tool.code == 1, qPrintable(tool.output));
+        for (const QString& right : missing)
+            QVERIFY2(tool.output.contains(right), qPrintable(tool.output));
+        QVERIFY2(tool.output.contains(QStringLiteral("没有订阅门店 short")), qPrintable(tool.output));
+        // The statement to run is given whole, for the user of the address.
+        QVERIFY2(tool.output.contains(QStringLiteral("TO chain_short;")) ||
+                     tool.output.contains(QStringLiteral("ALTER ROLE chain_short REPLICATION;")),
+                 qPrintable(tool.output));
+        LedgerDatabase central;
+        QCOMPARE(central.open(m_central.location(), serverSchema()), LedgerDatabase::OpenResult::Opened);
+        QCOMPARE(central.value(QStringLiteral("SELECT count(*) FROM pg_subscription")).toInt(), 0);
+        QCOMPARE(central.value(QStringLiteral("SELECT count(*) FROM chain_rooms")).toInt(), 0);
+        QVERIFY(room.run(QStringLiteral("DROP OWNED BY chain_short")));
+        QVERIFY(room.run(QStringLiteral("DROP ROLE chain_short")));
+    }
+
     // Rows of both rooms, those before the subscription and those after, reach the central server.
     void carriesBothRoomsRows() {
         write(0, QStringLiteral("before"), 10);

@@ -226,6 +226,29 @@ private Q_SLOTS:
         QVERIFY(platform::chineseFontFamilies().isEmpty());
 #endif
     }
+
+    // A missing driver is told in the system's own terms: a Windows user is never sent to a Debian
+    // package, a Debian user never to a folder of DLLs.
+    void missingDriverAdvice_data() {
+        QTest::addColumn<QString>("driver");
+        QTest::addColumn<QString>("onLinux");
+        QTest::addColumn<QString>("onWindows");
+        QTest::newRow("postgresql") << QStringLiteral("QPSQL") << QStringLiteral("请安装 libqt6sql6-psql")
+                                    << QStringLiteral(
+                                           "程序文件夹里缺 sqldrivers\\qsqlpsql.dll 或 libpq.dll，请重新安装 Cuemora");
+        QTest::newRow("sqlite") << QStringLiteral("QSQLITE") << QStringLiteral("请安装 libqt6sql6-sqlite")
+                                << QStringLiteral("程序文件夹里缺 sqldrivers\\qsqlite.dll，请重新安装 Cuemora");
+    }
+    void missingDriverAdvice() {
+        QFETCH(QString, driver);
+        QFETCH(QString, onLinux);
+        QFETCH(QString, onWindows);
+#ifdef Q_OS_WIN
+        QCOMPARE(platform::missingSqlDriverAdvice(driver), onWindows);
+#else
+        QCOMPARE(platform::missingSqlDriverAdvice(driver), onLinux);
+#endif
+    }
 };
 
 QTEST_GUILESS_MAIN(TestPlatform)

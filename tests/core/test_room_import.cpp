@@ -18,6 +18,7 @@
 #include "ledger/server_store.h"
 #include "ledger/shift_book.h"
 #include "ledger/tariff_store.h"
+#include "room/room.h"
 #include "room/room_export.h"
 #include "support/failing_writer.h"
 #include "support/manual_clock.h"
@@ -31,6 +32,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -569,6 +571,27 @@ private Q_SLOTS:
         const QStringList today = rows(QStringLiteral("SELECT MAX(day) FROM room_takings"));
         QCOMPARE(dayRows(second, QDate::fromString(today.value(0), Qt::ISODate)),
                  QStringList({QStringLiteral("茶|2|24"), QStringLiteral("2号台收费|2.25|57.5")}));
+
+        // Opened as a room of files, the folder's table in use is the server's, not one a program
+        // left when it died: its first start says where it came from; a later start is any other.
+        QVERIFY(QFileInfo::exists(QDir(second).filePath(exportMarkFileName())));
+        for (int run = 0; run < 2; ++run) {
+            ScriptedMessages messages;
+            ManualClock clock(QDateTime::currentDateTime());
+            Room files(DataDirectory(second), clock, messages);
+            QVERIFY(files.open());
+            QString told;
+            for (const Message& message : messages.shown())
+                told += message.text + QLatin1Char('\n');
+            QVERIFY2(!told.contains(QStringLiteral("没有正常结束")) || run == 1, qPrintable(told));
+            if (run == 0) {
+                QVERIFY2(told.contains(QStringLiteral("cuemora-grid export")) && told.contains(QStringLiteral("第1台")),
+                         qPrintable(told));
+                QVERIFY2(!told.contains(QStringLiteral("hunter2")), qPrintable(told));
+            }
+            QVERIFY(files.tables().isInUse(1));
+        }
+        QVERIFY(!QFileInfo::exists(QDir(second).filePath(exportMarkFileName())));
     }
 
     // A directory that holds anything, or a file where the directory would be, is never written into:

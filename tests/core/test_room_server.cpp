@@ -10,9 +10,11 @@
 #include "support/failing_writer.h"
 #include "support/postgres_server.h"
 #include "support/scripted_messages.h"
+#include "tables/table_register.h"
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QJsonObject>
 #include <QLoggingCategory>
 #include <QSignalSpy>
@@ -132,6 +134,40 @@ private Q_SLOTS:
     void cleanupTestCase() {
         m_store.reset();
         m_db.reset();
+    }
+
+    // A database with nothing in it: a counter whose data directory holds a room of files is told to
+    // import it first and makes nothing there (before, it made the whole schema and then said so); a
+    // counter with no room of its own begins the room there, as before.
+    void emptyDatabaseWaitsForTheImport_data() {
+        QTest::addColumn<bool>("roomOfFiles");
+        QTest::newRow("a room of files") << true;
+        QTest::newRow("no room yet") << false;
+    }
+    void emptyDatabaseWaitsForTheImport() {
+        QFETCH(bool, roomOfFiles);
+        m_store.reset();
+        m_db.reset();
+        QString why;
+        QVERIFY2(m_server.empty(&why), qPrintable(why));
+        Counter counter(&m_server, u"前台"_qs);
+        if (roomOfFiles) {
+            QFile file(counter.data.filePath(TableRegister::fileName()));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("old room");
+        }
+        QCOMPARE(counter->open(), !roomOfFiles);
+        LedgerDatabase look;
+        QVERIFY(look.connectOnly(m_server.location()));
+        const int tables = look.value(u"SELECT count(*) FROM pg_tables WHERE schemaname = 'public'"_qs).toInt();
+        if (roomOfFiles) {
+            QCOMPARE(tables, 0);
+            QVERIFY2(counter.messages.lastText().contains(u"cuemora-grid import"_qs),
+                     qPrintable(counter.messages.lastText()));
+            QVERIFY(!counter.messages.lastText().contains(u"连不上"_qs));
+        } else {
+            QVERIFY(tables > 0);
+        }
     }
 
     // What one counter opens, the other shows in use within a second, with the same start; its

@@ -12,6 +12,8 @@
 //   confirm        "结账" in the checkout window and Yes              -> "recorded" | "refused MESSAGE"
 //   quit
 // The message boxes are scripted: each answers Yes, and its text is what "refused" repeats.
+// It builds for Windows too: the Windows build's counter is driven under Wine beside a Linux one
+// (tests/scripts/wine_counter.sh).
 
 #include "app/checkout_window.h"
 #include "app/main_window.h"
@@ -21,13 +23,13 @@
 #include "support/window_controls.h"
 
 #include <QApplication>
-#include <QSocketNotifier>
 #include <QTest>
-#include <QTextStream>
 
 #include <cstdio>
+#include <iostream>
 #include <memory>
-#include <unistd.h>
+#include <string>
+#include <thread>
 
 using namespace cuemora;
 
@@ -80,35 +82,34 @@ int main(int argc, char** argv) {
             answer(ok);
     };
 
-    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
-    QTextStream in(stdin);
-    QObject::connect(&input, &QSocketNotifier::activated, &app, [&] {
-        const QString line = in.readLine();
+    // Standard input is read on a thread of its own, each line handed to the main thread's loop: a
+    // socket notifier on it would not work on Windows, where the Windows build runs this under Wine.
+    const auto command = [&](const QString& line) {
         if (line.isNull() || line == QLatin1String("quit")) {
             QCoreApplication::exit(0); // not quit(): the main window only hides on a close
             return;
         }
         const QStringList words = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-        const QString command = words.value(0);
+        const QString verb = words.value(0);
         const QString n = words.value(1);
         const qsizetype before = messages.shown().size();
         messages.setNextAnswers({MessageButton::Yes, MessageButton::Yes, MessageButton::Yes});
-        if (command == QLatin1String("add")) {
+        if (verb == QLatin1String("add")) {
             room.Login(QStringLiteral("tulip"), QStringLiteral("947"));
             const int added = room.AddTables(
                 {n, QStringLiteral("桌球台"), QStringLiteral("大厅"), QStringLiteral("20"), QStringLiteral("10")});
             answer(QStringLiteral("ok %1").arg(added));
-        } else if (command == QLatin1String("open")) {
+        } else if (verb == QLatin1String("open")) {
             ui.openNumberEdit->setText(n);
             QTest::mouseClick(ui.输号开台按钮, Qt::LeftButton);
             refusedOr(before, QStringLiteral("ok"));
-        } else if (command == QLatin1String("inuse")) {
+        } else if (verb == QLatin1String("inuse")) {
             answer(room.tables().isInUse(n.toInt()) ? QStringLiteral("yes") : QStringLiteral("no"));
-        } else if (command == QLatin1String("fill")) {
+        } else if (verb == QLatin1String("fill")) {
             ui.checkoutNumberEdit->setText(n);
             QTest::mouseClick(ui.输号结账按钮, Qt::LeftButton);
             refusedOr(before, checkout->isVisible() ? QStringLiteral("ok") : QStringLiteral("refused (no window)"));
-        } else if (command == QLatin1String("confirm")) {
+        } else if (verb == QLatin1String("confirm")) {
             QTest::mouseClick(bill.结账结束按钮, Qt::LeftButton);
             // The question "是否结账" is the first box; what follows it is a refusal.
             if (messages.shown().size() > before + 1)
@@ -116,9 +117,25 @@ int main(int argc, char** argv) {
             else
                 answer(QStringLiteral("recorded"));
         } else {
-            answer(QStringLiteral("unknown ") + command);
+            answer(QStringLiteral("unknown ") + verb);
         }
+    };
+    std::thread reader([&app, &command] {
+        std::string line;
+        while (std::getline(std::cin, line)) {
+            QString text = QString::fromUtf8(line.data(), static_cast<qsizetype>(line.size()));
+            if (text.endsWith(QLatin1Char('\r')))
+                text.chop(1);
+            QMetaObject::invokeMethod(
+                &app, [&command, text] { command(text); }, Qt::QueuedConnection);
+            // Nothing is read after the last command: the program ends on it.
+            if (text == QLatin1String("quit"))
+                return;
+        }
+        QMetaObject::invokeMethod(
+            &app, [&command] { command(QString()); }, Qt::QueuedConnection);
     });
+    reader.detach();
     answer(QStringLiteral("ready"));
     return QApplication::exec();
 }

@@ -33,6 +33,12 @@ public:
     // Settings of the server ("wal_level=logical"), each given as `-c` at every start; before start().
     void setServerOptions(const QStringList& settings) { m_settings = settings; }
 
+    // The server listens on 127.0.0.1:`port` too, beside its socket (whose name then carries that
+    // port), and asks every connection over TCP for a password (scram-sha-256), as a room's server
+    // on its network does; the socket stays trusted, for the test's own connections. Before start().
+    void listenOnTcp(int port) { m_tcpPort = port; }
+    int port() const { return m_tcpPort > 0 ? m_tcpPort : 5432; }
+
     // Makes the cluster the first time, then starts the server; after stop(), kill() or shutDown() it
     // starts the same cluster again (after a kill, through the server's own crash recovery).
     bool start(QString* why) {
@@ -43,6 +49,8 @@ public:
         // No TCP port, the socket in the folder, and no flushing: the server dies with the test.
         QString options =
             QStringLiteral("-k %1 -c listen_addresses= -c fsync=off -c full_page_writes=off").arg(m_dir.path());
+        if (m_tcpPort > 0)
+            options += QStringLiteral(" -c listen_addresses=127.0.0.1 -p %1").arg(m_tcpPort);
         for (const QString& setting : m_settings)
             options += QStringLiteral(" -c ") + setting;
         if (!run(program(QStringLiteral("pg_ctl")),
@@ -84,9 +92,13 @@ public:
         l.path = socketFolder();
         l.databaseName = QStringLiteral("postgres");
         l.userName = QStringLiteral("postgres");
+        l.port = port();
         return l;
     }
-    QString url() const { return QStringLiteral("postgresql://postgres@/postgres?host=") + socketFolder(); }
+    QString url() const {
+        return QStringLiteral("postgresql://postgres@/postgres?host=") + socketFolder() +
+               (m_tcpPort > 0 ? QStringLiteral("&port=%1").arg(m_tcpPort) : QString());
+    }
 
     // Empties that database past any schema of the program's (which would refuse a database holding
     // steps it does not know), so that each test begins on an empty one.
@@ -96,6 +108,7 @@ public:
         {
             QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
             db.setHostName(socketFolder());
+            db.setPort(port());
             db.setDatabaseName(QStringLiteral("postgres"));
             db.setUserName(QStringLiteral("postgres"));
             QSqlQuery q(db);
@@ -132,6 +145,18 @@ private:
                   QStringLiteral("--locale=C.UTF-8"), QStringLiteral("--no-sync")},
                  why))
             return false;
+        if (m_tcpPort > 0) {
+            // Written over initdb's: trust on the socket, a password over TCP (the replication
+            // connections of a subscription included).
+            QFile hba(QDir(dataPath()).filePath(QStringLiteral("pg_hba.conf")));
+            if (!hba.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+                hba.write("local all all trust\n"
+                          "host all all 127.0.0.1/32 scram-sha-256\n"
+                          "host replication all 127.0.0.1/32 scram-sha-256\n") < 0) {
+                *why = QStringLiteral("pg_hba.conf: ") + hba.errorString();
+                return false;
+            }
+        }
         m_initialized = true;
         return true;
     }
@@ -185,6 +210,7 @@ private:
 
     QTemporaryDir m_dir;
     QStringList m_settings;
+    int m_tcpPort = 0;
     bool m_initialized = false;
     bool m_running = false;
 };
