@@ -1,5 +1,5 @@
 // Draws each of the five windows over a small room of demonstration data and saves them as PNG
-// files for the README: scripts/screenshots runs it under a virtual screen with Chinese fonts.
+// files for the README and docs/: scripts/screenshots runs it under a virtual screen with Chinese fonts.
 #include "app/account_window.h"
 #include "app/checkout_window.h"
 #include "app/main_window.h"
@@ -273,7 +273,7 @@ int main(int argc, char** argv) {
     std::printf("%s %s\n", deskSaved ? "wrote" : "could not write", qPrintable(desk));
     window.checkoutWindow()->hide();
 
-    // The price rules of the README's evening, and table 5 checked out under them: opened at
+    // The price rules of the evening in docs/desk.md, and table 5 checked out under them: opened at
     // 17:20:00, 10540 seconds played by a quarter past eight.
     control<QPushButton>(&window, "priceRulesButton")->click();
     auto* rules = window.findChild<PriceRulesWindow*>();

@@ -6,7 +6,7 @@ using namespace cuemora;
 
 namespace {
 
-// A room's evening as the README sets it.
+// A room's evening as docs/desk.md sets it.
 const QString kEvening = QStringLiteral("# 我们店的价格\n"
                                         "节假日期 2027-01-01 2027-10-01\n"
                                         "套餐 2小时50元 120 50\n"
