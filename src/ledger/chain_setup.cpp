@@ -202,23 +202,29 @@ Result subscribeRoom(LedgerDatabase& central, const QString& room, const ServerA
         }
         roomId = roomIdOf(roomDb, roomServer, &why);
     }
-    if (central.value(QStringLiteral("SELECT count(*) FROM pg_subscription WHERE subname = ?"), {name}).toInt() == 1) {
-        result.lines.append(QStringLiteral("已经订阅了门店 %1（%2），没有改动").arg(room, name));
-        // A subscription made before the names were kept gets its name now. The subscription itself
-        // works without it, but the owner's view would list the room by its id: that is no success.
+    // The room's name beside its id on the central server; false (told, and the run no success) when
+    // the id could not be read or the name not written.
+    const auto recordName = [&](const QString& runAgain) {
         if (roomId.isEmpty()) {
             result.lines.append(
                 QStringLiteral("门店 %1 的编号读不到，名字没有记下：%2。请在连得上门店服务器的地方再运行一次")
                     .arg(room, why));
             result.nameNotRecorded = true;
-            return result;
+            return false;
         }
         if (!recordRoomName(central, roomId, room)) {
-            result.lines.append(QStringLiteral("门店 %1 的名字没有记下：%2").arg(room, central.errorString()));
+            result.lines.append(QStringLiteral("门店 %1 的名字没有记下：%2").arg(room, central.errorString()) +
+                                runAgain);
             result.nameNotRecorded = true;
-            return result;
+            return false;
         }
-        result.ok = true;
+        return true;
+    };
+    if (central.value(QStringLiteral("SELECT count(*) FROM pg_subscription WHERE subname = ?"), {name}).toInt() == 1) {
+        result.lines.append(QStringLiteral("已经订阅了门店 %1（%2），没有改动").arg(room, name));
+        // A subscription made before the names were kept gets its name now. The subscription itself
+        // works without it, but the owner's view would list the room by its id: that is no success.
+        result.ok = recordName(QString());
         return result;
     }
     // The room's rows that exist already are copied once; from then on every change follows.
@@ -234,21 +240,8 @@ Result subscribeRoom(LedgerDatabase& central, const QString& room, const ServerA
     // open to the central server alone): the subscription stands, but the view would show the room
     // under its id, so the run is no success until chain-central is run again where the room can be
     // reached.
-    if (roomId.isEmpty()) {
-        result.lines.append(
-            QStringLiteral("门店 %1 的编号读不到，名字没有记下：%2。请在连得上门店服务器的地方再运行一次")
-                .arg(room, why));
-        result.nameNotRecorded = true;
-        return result;
-    }
-    if (!recordRoomName(central, roomId, room)) {
-        // Run again, the subscription is found made and the name is recorded then.
-        result.lines.append(
-            QStringLiteral("门店 %1 的名字没有记下：%2，请再运行一次").arg(room, central.errorString()));
-        result.nameNotRecorded = true;
-        return result;
-    }
-    result.ok = true;
+    // Run again, the subscription is found made and the name is recorded then.
+    result.ok = recordName(QStringLiteral("，请再运行一次"));
     return result;
 }
 
