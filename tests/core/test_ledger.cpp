@@ -438,6 +438,10 @@ private Q_SLOTS:
         QFETCH(bool, link);
         if (m_engine.postgres())
             QSKIP("a server's files are the server's");
+#ifdef Q_OS_WIN
+        if (link)
+            QSKIP("a link made here on Windows is a shortcut, a plain file to SQLite and to the program");
+#endif
         {
             auto db = openDatabase();
             MemberBook members(*db);
