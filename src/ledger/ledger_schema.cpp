@@ -193,7 +193,9 @@ const QList<SchemaStep>& ledgerSchema() {
         {QStringLiteral("payments.2"),
          {QStringLiteral("ALTER TABLE payments ADD COLUMN finished INTEGER NOT NULL DEFAULT 1"),
           QStringLiteral("ALTER TABLE payments ADD COLUMN takings_detail TEXT NOT NULL DEFAULT ''"),
-          QStringLiteral("ALTER TABLE payments ADD COLUMN takings_charge TEXT NOT NULL DEFAULT ''")}},
+          QStringLiteral("ALTER TABLE payments ADD COLUMN takings_charge TEXT NOT NULL DEFAULT ''"),
+          // The start looks for the unfinished ones, a handful among a year of payments.
+          QStringLiteral("CREATE INDEX payments_unfinished ON payments (finished) WHERE finished = 0")}},
     };
     return steps;
 }
