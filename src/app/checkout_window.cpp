@@ -99,17 +99,11 @@ QList<QLineEdit*> CheckoutWindow::methodBoxes() const {
             m_ui->creditEdit, m_ui->voucherEdit, m_ui->memberPayEdit};
 }
 
-Fen CheckoutWindow::otherMethodsPay(const QLineEdit* except) const {
-    Fen paid = 0;
-    for (const QLineEdit* box : methodBoxes()) {
-        if (box != except)
-            paid += std::max<Fen>(fenFromText(box->text()), 0);
-    }
-    return paid;
-}
-
 void CheckoutWindow::PutRestInto(QLineEdit* box) {
-    const Fen rest = m_room.checkoutTotal(confirmInput(), paymentTexts()) - otherMethodsPay(box);
+    // The rest of the bill beside what the other boxes pay: this box's own amount counts again.
+    const PaymentTexts texts = paymentTexts();
+    const Fen rest = m_room.checkoutTotal(confirmInput(), texts) - otherMethodsPay(texts) +
+                     std::max<Fen>(fenFromText(box->text().trimmed()), 0);
     if (rest > 0)
         box->setText(fenToText(rest));
 }
@@ -117,8 +111,9 @@ void CheckoutWindow::PutRestInto(QLineEdit* box) {
 void CheckoutWindow::ShowRestToPay() {
     if (m_restToPay == nullptr || m_ui->otherPaymentsPanel->isHidden())
         return;
-    const Fen total = m_room.checkoutTotal(confirmInput(), paymentTexts());
-    const Fen others = otherMethodsPay(nullptr);
+    const PaymentTexts texts = paymentTexts();
+    const Fen total = m_room.checkoutTotal(confirmInput(), texts);
+    const Fen others = otherMethodsPay(texts);
     const Fen cash = total - others;
     m_restToPay->setText(
         cash >= 0 ? QStringLiteral("共付 %1 元，其他方式 %2 元，现金还要付 %3 元")

@@ -75,7 +75,6 @@ private:
     void PutRestInto(QLineEdit* box);
     // The boxes of the methods other than cash, and what they pay together (but `except`).
     QList<QLineEdit*> methodBoxes() const;
-    Fen otherMethodsPay(const QLineEdit* except) const;
     // The column beside the charge: the pieces of a charge and the other methods of payment.
     void placeSideColumn();
     // Shows the column while it holds anything, the window widened to hold it; hides it again.

@@ -28,6 +28,14 @@ bool PaymentTexts::cashOnly() const {
     return card.trimmed().isEmpty();
 }
 
+Fen otherMethodsPay(const PaymentTexts& texts) {
+    Fen paid = 0;
+    for (const QString* box :
+         {&texts.wechat, &texts.alipay, &texts.bankCard, &texts.memberCard, &texts.voucher, &texts.credit})
+        paid += std::clamp<Fen>(fenFromText(box->trimmed()), 0, kMostStoredFen);
+    return paid;
+}
+
 PaymentPlan planPayment(const PaymentTexts& texts, Fen total) {
     PaymentPlan plan;
     const AmountBox boxes[] = {

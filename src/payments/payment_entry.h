@@ -45,6 +45,11 @@ struct PaymentPlan {
 // refused rather than read as 0.
 PaymentPlan planPayment(const PaymentTexts& texts, Fen total);
 
+// What the methods other than cash pay of a bill while it is being split, as the boxes read now:
+// each box's amount in fen, what reads as nothing or below 0 as 0. The live figure of what the
+// cash has left to pay; planPayment is what judges the boxes.
+Fen otherMethodsPay(const PaymentTexts& texts);
+
 // The member's price of a table's bill: the time charge (after the table's 折率) at the level's rate
 // on time, the goods at its rate on goods, each to the fen. The member rate applies on top of the
 // table's 折率: the 折率 is the room's price of that table at that time, the member rate the guest's

@@ -815,6 +815,19 @@ private Q_SLOTS:
         QCOMPARE(sum, 7250);
     }
 
+    // What the other methods pay while the bill is split, as the boxes read now: nothing typed, a
+    // word and a negative amount count as 0; cash is no part of it.
+    void othersPayAsTheBoxesReadNow() {
+        PaymentTexts t;
+        QCOMPARE(otherMethodsPay(t), Fen(0));
+        t.cashTendered = QStringLiteral("100");
+        t.wechat = QStringLiteral("22.5");
+        t.memberCard = QStringLiteral(" 10 ");
+        t.voucher = QStringLiteral("abc");
+        t.credit = QStringLiteral("-5");
+        QCOMPARE(otherMethodsPay(t), Fen(3250));
+    }
+
     // The member's rates on top of the table's 折率, each part to the fen.
     void memberPriceOnTopOfTheTableRate() {
         const MemberLevel gold{1, QStringLiteral("金卡"), 8.0, 9.0};
