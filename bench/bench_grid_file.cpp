@@ -8,8 +8,8 @@
 // machine's load.
 
 #include "common/text_rules.h"
-#include "store/grid_file_io.h"
-#include "store/grid_store.h"
+#include "grid/grid_file_io.h"
+#include "grid/grid_store.h"
 #include "support/manual_clock.h"
 #include "support/scripted_messages.h"
 #include "tables/table_opening.h"

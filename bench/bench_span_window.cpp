@@ -8,7 +8,7 @@
 #include "app/statistics_window.h"
 #include "common/text_rules.h"
 #include "room/room.h"
-#include "store/grid_store.h"
+#include "grid/grid_store.h"
 #include "support/manual_clock.h"
 #include "support/scripted_messages.h"
 #include "takings/takings_book.h"

@@ -5,8 +5,8 @@
 
 #include "common/data_directory.h"
 #include "common/text_rules.h"
-#include "store/grid_file_io.h"
-#include "store/grid_store.h"
+#include "grid/grid_file_io.h"
+#include "grid/grid_store.h"
 #include "takings/day_close.h"
 #include "takings/takings_book.h"
 #include "takings/takings_span.h"

@@ -4,8 +4,8 @@
 
 #include "common/data_directory.h"
 #include "common/text_rules.h"
-#include "store/grid_file_io.h"
-#include "store/grid_store.h"
+#include "grid/grid_file_io.h"
+#include "grid/grid_store.h"
 #include "takings/takings_book.h"
 
 #include <QDate>

@@ -2,8 +2,8 @@
 // header, the file written again. No file may make that road crash, hang or run away with memory,
 // and what the store writes at its end must read back to the same bytes: the next checkout reads
 // it.
-#include "store/grid_file_io.h"
-#include "store/grid_store.h"
+#include "grid/grid_file_io.h"
+#include "grid/grid_store.h"
 
 #include <QBuffer>
 #include <QByteArray>

@@ -1,7 +1,7 @@
 // Grid files come from disk, where a crash, a full disk or a hand edit can leave anything. A load
 // must refuse what it cannot read, leave the grid as it was, and never crash or run away with
 // memory; what it accepts must save and load back to the same bytes.
-#include "store/grid_store.h"
+#include "grid/grid_store.h"
 
 #include <QByteArray>
 

@@ -2,7 +2,7 @@
 // of a hundred kilobytes and more, and the hostile files of the tests. The committed fixtures are
 // all small; from small seeds libFuzzer would never try a file of the size a real register has.
 #include "core/hostile_grid_files.h"
-#include "store/grid_store.h"
+#include "grid/grid_store.h"
 
 #include <QCoreApplication>
 #include <QDir>

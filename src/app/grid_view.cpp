@@ -1,7 +1,7 @@
 #include "app/grid_view.h"
 
-#include "store/grid_cursor.h"
-#include "store/grid_store.h"
+#include "grid/grid_cursor.h"
+#include "grid/grid_store.h"
 
 #include <QAccessible>
 #include <QApplication>

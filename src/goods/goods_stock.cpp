@@ -4,7 +4,7 @@
 #include "common/cp936.h"
 #include "common/text_rules.h"
 #include "common/typed_text.h"
-#include "store/grid_file_guard.h"
+#include "grid/grid_file_guard.h"
 
 #include <optional>
 #include <utility>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "common/messages.h"
-#include "store/grid_cursor.h"
-#include "store/grid_store.h"
+#include "grid/grid_cursor.h"
+#include "grid/grid_store.h"
 #include "tables/table_register.h"
 #include "takings/takings_book.h"
 

@@ -6,7 +6,7 @@
 #include "common/text_rules.h"
 #include "goods/goods_stock.h"
 #include "ledger/ledger_database.h"
-#include "store/grid_file.h"
+#include "grid/grid_file.h"
 #include "tables/table_register.h"
 #include "takings/takings_book.h"
 

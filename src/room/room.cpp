@@ -10,7 +10,7 @@
 #include "room/recovery.h"
 #include "room/room_export.h"
 #include "room/stray_saves.h"
-#include "store/grid_file_guard.h"
+#include "grid/grid_file_guard.h"
 
 #include <QDir>
 #include <QHash>
@@ -291,11 +291,11 @@ LastSeen Room::readLastSeen() const {
 void Room::loadPriceRules() {
     if (!m_ledger.isOpen())
         return;
-    const std::optional<TariffBook> rules = m_tariffStore.Load();
+    const std::optional<TariffBook> rules = m_priceRuleBook.Load();
     if (!rules) {
         m_messages.show(Message{QStringLiteral("数据库里的价格规则读不出（%1）。这次运行每张台按单价/h和折率收费，"
                                                "请检查“设置”页的价格规则。")
-                                    .arg(m_tariffStore.errorString()),
+                                    .arg(m_priceRuleBook.errorString()),
                                 MessageButtons::Ok, MessageIcon::Warning});
         return;
     }
@@ -393,8 +393,8 @@ bool Room::SetPriceRules(const TariffBook& rules) {
     if (!details.isEmpty() &&
         !ApproveByOwner({QStringLiteral("改价格规则"), details.join(QStringLiteral("\n")), true}).given)
         return false;
-    if (m_ledger.isOpen() && !m_tariffStore.Save(rules)) {
-        m_messages.inform(QStringLiteral("价格规则没有保存：") + m_tariffStore.errorString());
+    if (m_ledger.isOpen() && !m_priceRuleBook.Save(rules)) {
+        m_messages.inform(QStringLiteral("价格规则没有保存：") + m_priceRuleBook.errorString());
         return false;
     }
     if (details.isEmpty())

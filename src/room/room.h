@@ -15,7 +15,7 @@
 #include "ledger/operator_book.h"
 #include "ledger/payment_book.h"
 #include "ledger/shift_book.h"
-#include "ledger/tariff_store.h"
+#include "ledger/price_rule_book.h"
 #include "payments/payment_entry.h"
 #include "room/daily_backup.h"
 #include "room/instance_lock.h"
@@ -526,8 +526,8 @@ private:
     LedgerDatabase m_ledger;
     MemberBook m_members{m_ledger};
     PaymentBook m_payments{m_ledger, m_members};
-    TariffStore m_tariffStore{m_ledger};
-    SessionStore m_sessions{m_ledger};
+    PriceRuleBook m_priceRuleBook{m_ledger};
+    SessionBook m_sessions{m_ledger};
     DeskEventBook m_deskEvents{m_ledger};
     // The last desk event could not be kept in the database, and the operator has been told.
     bool m_deskEventFailing = false;

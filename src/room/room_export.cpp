@@ -73,11 +73,11 @@ bool RoomExport::check(const RoomSnapshot& room) {
                         unfit(QStringLiteral("第%1台的记录商品名称").arg(session.tableNumber), session.goodsNames));
     }
     for (const RoomSnapshot::StockedGoods& goods : room.goods) {
-        if (goods.stock < 0 || goods.stock > ServerStore::kMaxQuantity)
+        if (goods.stock < 0 || goods.stock > ServerBook::kMaxQuantity)
             return fail(GoodsStock::fileName(), QStringLiteral("“%1”的库存 %2 不在0到%3之间")
                                                     .arg(quotedInMessage(goods.name))
                                                     .arg(goods.stock)
-                                                    .arg(ServerStore::kMaxQuantity));
+                                                    .arg(ServerBook::kMaxQuantity));
     }
     for (const RoomSnapshot::Takings& row : room.takings) {
         const QDate day = QDate::fromString(row.day, Qt::ISODate);

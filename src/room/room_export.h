@@ -2,7 +2,7 @@
 
 #include "common/safe_save.h"
 #include "ledger/ledger_database.h"
-#include "ledger/server_store.h"
+#include "ledger/server_book.h"
 
 #include <QString>
 #include <QStringList>

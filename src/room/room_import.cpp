@@ -7,8 +7,8 @@
 #include "common/typed_text.h"
 #include "goods/goods_stock.h"
 #include "ledger/ledger_copy.h"
-#include "store/grid_file_guard.h"
-#include "store/grid_file_io.h"
+#include "grid/grid_file_guard.h"
+#include "grid/grid_file_io.h"
 #include "tables/table_register.h"
 #include "takings/takings_book.h"
 #include "takings/takings_day.h"
@@ -235,9 +235,9 @@ bool RoomImport::readGoods(const QString& directory) {
                             QStringLiteral("有两行商品都叫“%1”，但单价或商品编码不同；服务器上同名的商品只能有一种，"
                                            "请先改名或合并")
                                 .arg(goods.name));
-            if (first.stock + goods.stock > ServerStore::kMaxQuantity)
+            if (first.stock + goods.stock > ServerBook::kMaxQuantity)
                 return fail(file,
-                            QStringLiteral("“%1”的库存合起来超过%2").arg(goods.name).arg(ServerStore::kMaxQuantity));
+                            QStringLiteral("“%1”的库存合起来超过%2").arg(goods.name).arg(ServerBook::kMaxQuantity));
             first.stock += goods.stock;
             continue;
         }
@@ -295,7 +295,7 @@ bool RoomImport::readDays(const QString& directory) {
     return true;
 }
 
-bool RoomImport::putOn(ServerStore& store, QStringList* lines) const {
+bool RoomImport::putOn(ServerBook& store, QStringList* lines) const {
     Tally tables, goods, sessions, rows;
     for (const ServerTable& table : m_tables)
         count(store.PutTable(table), tables, lines);

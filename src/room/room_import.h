@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ledger/ledger_database.h"
-#include "ledger/server_store.h"
+#include "ledger/server_book.h"
 #include "payments/money.h"
 
 #include <QDate>
@@ -62,7 +62,7 @@ public:
     // Puts what was read on the server. `lines` gets what was imported and what was there already,
     // a line a kind, and each refusal or failure with its reason. False when anything was not
     // recorded; what was recorded stays, and running the import again adds only the rest.
-    bool putOn(ServerStore& store, QStringList* lines) const;
+    bool putOn(ServerBook& store, QStringList* lines) const;
 
     // Whether the directory had a room's database, read and brought up to date by read().
     bool hasLedger() const { return m_ledger != nullptr; }

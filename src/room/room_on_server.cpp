@@ -109,7 +109,7 @@ std::optional<QList<GoodsLine>> Room::saleLines(const QList<TakingsRow>& rows) {
     for (const TakingsRow& row : rows) {
         const double quantity = textToNumber(row.detail);
         // The server counts stock in whole units, as the goods file does.
-        if (!(quantity >= 1 && quantity <= ServerStore::kMaxQuantity && quantity == std::floor(quantity))) {
+        if (!(quantity >= 1 && quantity <= ServerBook::kMaxQuantity && quantity == std::floor(quantity))) {
             m_messages.inform(QStringLiteral("“%1”的数量“%2”不是整数件；多台收银时库存按件计，请改成整数。")
                                   .arg(row.name, row.detail));
             return std::nullopt;

@@ -97,7 +97,7 @@ bool RoomServer::reopen(QString* why) {
 }
 
 std::optional<RoomSnapshot> RoomServer::read() {
-    return m_store.snapshot(ServerStore::Takings::Without);
+    return m_store.snapshot(ServerBook::Takings::Without);
 }
 
 void showServerRoom(TableRegister& tables, const RoomSnapshot& room, qint64 slackSeconds) {

@@ -4,7 +4,7 @@
 #include "ledger/ledger_database.h"
 #include "ledger/server_address.h"
 #include "ledger/server_link.h"
-#include "ledger/server_store.h"
+#include "ledger/server_book.h"
 
 #include <QObject>
 #include <QTimer>
@@ -59,7 +59,7 @@ public:
     // still not there.
     bool reopen(QString* why);
 
-    ServerStore& store() { return m_store; }
+    ServerBook& store() { return m_store; }
     ServerLink& link() { return *m_link; }
     const ServerAddress& address() const { return m_address; }
     const QString& counter() const { return m_counter; }
@@ -79,7 +79,7 @@ private:
     QString m_counter;
     const Clock& m_deskClock;
     LedgerDatabase& m_database;
-    ServerStore m_store;
+    ServerBook m_store;
     std::unique_ptr<ServerLink> m_link;
     QTimer m_fold;
     // After the link's restored(): the desk's own connection made again, once a second until it is.

@@ -3,7 +3,7 @@
 #include "common/cp936.h"
 #include "common/text_rules.h"
 #include "common/typed_text.h"
-#include "store/grid_file_io.h"
+#include "grid/grid_file_io.h"
 
 #include <QFile>
 

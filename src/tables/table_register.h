@@ -1,8 +1,8 @@
 #pragma once
 
 #include "common/data_directory.h"
-#include "store/grid_cursor.h"
-#include "store/grid_store.h"
+#include "grid/grid_cursor.h"
+#include "grid/grid_store.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "payments/member.h"
-#include "store/grid_store.h"
+#include "grid/grid_store.h"
 
 #include <QDateTime>
 #include <QList>

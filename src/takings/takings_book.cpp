@@ -3,7 +3,7 @@
 #include "common/cp936.h"
 #include "common/plain_file.h"
 #include "common/text_rules.h"
-#include "store/grid_file_guard.h"
+#include "grid/grid_file_guard.h"
 
 #include <QFileInfo>
 

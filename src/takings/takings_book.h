@@ -3,8 +3,8 @@
 #include "common/clock.h"
 #include "common/data_directory.h"
 #include "common/messages.h"
-#include "store/grid_file_io.h"
-#include "store/grid_store.h"
+#include "grid/grid_file_io.h"
+#include "grid/grid_store.h"
 
 #include <QList>
 #include <QString>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "store/grid_store.h"
+#include "grid/grid_store.h"
 
 #include <QByteArray>
 #include <QList>

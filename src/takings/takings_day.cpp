@@ -2,7 +2,7 @@
 
 #include "common/cp936.h"
 #include "common/plain_file.h"
-#include "store/grid_file_io.h"
+#include "grid/grid_file_io.h"
 #include "takings/takings_book.h"
 
 namespace cuemora {

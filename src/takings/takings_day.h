@@ -1,7 +1,7 @@
 #pragma once
 
 #include "common/data_directory.h"
-#include "store/grid_store.h"
+#include "grid/grid_store.h"
 
 #include <QByteArray>
 #include <QString>

@@ -9,11 +9,11 @@
 #include "ledger/chain_setup.h"
 #include "ledger/server_address.h"
 #include "ledger/server_schema.h"
-#include "ledger/server_store.h"
+#include "ledger/server_book.h"
 #include "room/room_export.h"
 #include "room/room_import.h"
-#include "store/grid_file_io.h"
-#include "store/grid_store.h"
+#include "grid/grid_file_io.h"
+#include "grid/grid_store.h"
 #include "takings/takings_csv.h"
 #include "takings/takings_span.h"
 
@@ -242,7 +242,7 @@ int importRoom(const QStringList& args) {
     std::optional<ServerAddress> address;
     if (!openServer(args[2], db, &address))
         return kFileFailed;
-    ServerStore store(db, QStringLiteral("导入"));
+    ServerBook store(db, QStringLiteral("导入"));
     if (store.roomId().isEmpty()) {
         std::fprintf(stderr, "cuemora-grid: %s\n", store.errorString().toUtf8().constData());
         return kFileFailed;
@@ -273,7 +273,7 @@ int exportRoom(const QStringList& args) {
     std::optional<ServerAddress> address;
     if (!openServer(args[1], db, &address))
         return kFileFailed;
-    ServerStore store(db, QStringLiteral("导出"));
+    ServerBook store(db, QStringLiteral("导出"));
     const std::optional<RoomSnapshot> room = store.snapshot();
     if (!room) {
         std::fprintf(stderr, "cuemora-grid: %s: %s\n", address->shown().toUtf8().constData(),

@@ -10,7 +10,7 @@
 #include "app/user_settings.h"
 #include "app/window_places.h"
 #include "room/room.h"
-#include "store/grid_file_io.h"
+#include "grid/grid_file_io.h"
 #include "support/failing_writer.h"
 #include "support/manual_clock.h"
 #include "support/offscreen_screen.h"

@@ -6,8 +6,8 @@
 #include "app/statistics_window.h"
 #include "checkout/table_glance.h"
 #include "shell_fixture.h"
-#include "store/grid_file_io.h"
-#include "store/grid_store.h"
+#include "grid/grid_file_io.h"
+#include "grid/grid_store.h"
 
 #include <QAccessible>
 #include <QFile>

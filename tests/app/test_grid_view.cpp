@@ -1,8 +1,8 @@
 #include "app/grid_view.h"
 #include "shell_fixture.h"
-#include "store/grid_cursor.h"
-#include "store/grid_file_io.h"
-#include "store/grid_store.h"
+#include "grid/grid_cursor.h"
+#include "grid/grid_file_io.h"
+#include "grid/grid_store.h"
 #include "tables/table_register.h"
 
 #include <QHeaderView>

@@ -9,7 +9,7 @@
 #include "core/small_filesystem.h"
 #include "ledger/ledger_database.h"
 #include "shell_fixture.h"
-#include "store/grid_file_io.h"
+#include "grid/grid_file_io.h"
 #include "support/window_controls.h"
 
 #include <QElapsedTimer>

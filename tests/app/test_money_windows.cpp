@@ -5,7 +5,7 @@
 #include "common/text_rules.h"
 #include "room/intent_record.h"
 #include "shell_fixture.h"
-#include "store/grid_file_io.h"
+#include "grid/grid_file_io.h"
 #include "support/window_controls.h"
 
 #include <QPushButton>

@@ -5,7 +5,7 @@
 #include "common/data_directory.h"
 #include "common/messages.h"
 #include "hostile_grid_files.h"
-#include "store/grid_store.h"
+#include "grid/grid_store.h"
 #include "support/manual_clock.h"
 #include "support/scripted_messages.h"
 #include "takings/takings_book.h"

@@ -4,8 +4,8 @@
 #include "hostile_grid_files.h"
 #include "picture_builder.h"
 #include "small_filesystem.h"
-#include "store/grid_file_io.h"
-#include "store/grid_store.h"
+#include "grid/grid_file_io.h"
+#include "grid/grid_store.h"
 
 #include <QDir>
 #include <QElapsedTimer>

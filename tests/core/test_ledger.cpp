@@ -5,7 +5,7 @@
 #include "ledger/ledger_schema.h"
 #include "ledger/member_book.h"
 #include "ledger/payment_book.h"
-#include "ledger/tariff_store.h"
+#include "ledger/price_rule_book.h"
 #include "payments/member_statement_text.h"
 #include "payments/money.h"
 #include "payments/payment_entry.h"
@@ -268,7 +268,7 @@ private Q_SLOTS:
         QVERIFY2(read.error.isEmpty(), qPrintable(read.error));
         {
             std::unique_ptr<LedgerDatabase> db = openDatabase();
-            TariffStore store(*db);
+            PriceRuleBook store(*db);
             // A room that never set rules reads the empty book.
             QCOMPARE(store.Load(), std::optional<TariffBook>(TariffBook{}));
             TariffBook other =
@@ -277,7 +277,7 @@ private Q_SLOTS:
             QVERIFY2(store.Save(read.book), qPrintable(store.errorString()));
         }
         std::unique_ptr<LedgerDatabase> db = openDatabase();
-        TariffStore store(*db);
+        PriceRuleBook store(*db);
         const std::optional<TariffBook> loaded = store.Load();
         QVERIFY(loaded);
         QCOMPARE(tariffText(*loaded), tariffText(read.book));
@@ -291,7 +291,7 @@ private Q_SLOTS:
     // A save that fails midway leaves the rules as they were.
     void aFailedRuleSaveChangesNothing() {
         std::unique_ptr<LedgerDatabase> db = openDatabase();
-        TariffStore store(*db);
+        PriceRuleBook store(*db);
         const TariffBook before = readTariffText(QStringLiteral("[桌球台]\n平日 10:00-18:00 20\n")).book;
         QVERIFY(store.Save(before));
         QVERIFY(db->run(QStringLiteral("DROP TABLE packages")));
@@ -314,7 +314,7 @@ private Q_SLOTS:
         const Package package{QStringLiteral("2小时50元"), 120, 50};
         {
             std::unique_ptr<LedgerDatabase> db = openDatabase();
-            SessionStore sessions(*db);
+            SessionBook sessions(*db);
             QVERIFY(sessions.Pauses(1, start).isEmpty());
             QCOMPARE(sessions.SessionPackage(1, start), Package{});
             QVERIFY(sessions.AddPause(1, start, {p1, {}}));
@@ -326,7 +326,7 @@ private Q_SLOTS:
             QVERIFY(sessions.AddPause(2, start, {p2, r1}));
         }
         std::unique_ptr<LedgerDatabase> db = openDatabase();
-        SessionStore sessions(*db);
+        SessionBook sessions(*db);
         QCOMPARE(sessions.Pauses(1, start), (QList<Pause>{{p1, r1}, {p2, {}}}));
         QCOMPARE(sessions.SessionPackage(1, start), package);
         QCOMPARE(sessions.Pauses(1, start.addSecs(1)), (QList<Pause>{{p1, {}}}));

@@ -7,7 +7,7 @@
 #include "payments/payment_entry.h"
 #include "room/instance_lock.h"
 #include "room/intent_record.h"
-#include "store/grid_file_io.h"
+#include "grid/grid_file_io.h"
 #include "support/register_file.h"
 #include "support/room_fixture.h"
 

@@ -1,7 +1,7 @@
 #include "picture_builder.h"
-#include "store/grid_file_io.h"
-#include "store/grid_store.h"
-#include "store/picture.h"
+#include "grid/grid_file_io.h"
+#include "grid/grid_store.h"
+#include "grid/picture.h"
 
 #include <QFile>
 #include <QTemporaryDir>

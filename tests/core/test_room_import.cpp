@@ -15,9 +15,9 @@
 #include "ledger/operator_book.h"
 #include "ledger/payment_book.h"
 #include "ledger/server_schema.h"
-#include "ledger/server_store.h"
+#include "ledger/server_book.h"
 #include "ledger/shift_book.h"
-#include "ledger/tariff_store.h"
+#include "ledger/price_rule_book.h"
 #include "room/room.h"
 #include "room/room_export.h"
 #include "support/failing_writer.h"
@@ -228,8 +228,8 @@ bool makeLedger(const QString& dir) {
     book.byType.insert(QStringLiteral("桌球台"), rule);
     book.calendar.holidays.insert(QDate(2013, 10, 1));
     book.packages = {{QStringLiteral("2小时50元"), 120, 50}};
-    SessionStore sessions(db);
-    return TariffStore(db).Save(book) &&
+    SessionBook sessions(db);
+    return PriceRuleBook(db).Save(book) &&
            sessions.AddPause(1, kOpened, {kOpened.addSecs(600), kOpened.addSecs(900)}, QStringLiteral("小王"));
 }
 
@@ -286,9 +286,9 @@ QStringList booksView(LedgerDatabase& db) {
         for (const MethodTakings& m : s.byMethod)
             view << QStringLiteral("  method %1 %2 %3 %4").arg(m.method).arg(m.takings).arg(m.topUps).arg(m.refunds);
     }
-    const std::optional<TariffBook> book = TariffStore(db).Load();
+    const std::optional<TariffBook> book = PriceRuleBook(db).Load();
     view << (book ? tariffText(*book) : QStringLiteral("no rules"));
-    for (const Pause& p : SessionStore(db).Pauses(1, kOpened))
+    for (const Pause& p : SessionBook(db).Pauses(1, kOpened))
         view << QStringLiteral("pause %1 %2").arg(p.from.toString(Qt::ISODate), p.to.toString(Qt::ISODate));
     return view;
 }
@@ -451,7 +451,7 @@ private Q_SLOTS:
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
         QVERIFY(makeRoom(dir.path()));
-        ServerStore desk(*m_db, QStringLiteral("前台"));
+        ServerBook desk(*m_db, QStringLiteral("前台"));
         QVERIFY(desk.PutTable({2, QStringLiteral("2号大厅"), QStringLiteral("麻雀台"), 2000, 10}).recorded());
         const StoreReply opened = desk.OpenTable(QStringLiteral("o1"), 2, QStringLiteral("小王"));
         QVERIFY2(opened.outcome == StoreOutcome::Recorded, qPrintable(opened.message));
@@ -537,7 +537,7 @@ private Q_SLOTS:
         QCOMPARE(written, expected);
 
         // Table 1 opened with tea charged; table 2 (the files' session) checked out; tea sold for cash.
-        ServerStore desk(*m_db, QStringLiteral("吧台"));
+        ServerBook desk(*m_db, QStringLiteral("吧台"));
         const StoreReply opened = desk.OpenTable(QStringLiteral("o1"), 1, QStringLiteral("小王"));
         QVERIFY2(opened.outcome == StoreOutcome::Recorded, qPrintable(opened.message));
         QVERIFY(desk.ChargeSession(QStringLiteral("c1"), opened.sessionId, {{QStringLiteral("茶"), 1}},
@@ -631,7 +631,7 @@ private Q_SLOTS:
     // The register's row is its table's number: a server that skips a number cannot be written as a
     // register, and the export writes nothing rather than a register of other numbers.
     void exportOfTablesWithAGapWritesNothing() {
-        ServerStore desk(*m_db, QStringLiteral("前台"));
+        ServerBook desk(*m_db, QStringLiteral("前台"));
         QVERIFY(desk.PutTable({1, QStringLiteral("甲"), QStringLiteral("桌球台"), 2000, 10}).recorded());
         QVERIFY(desk.PutTable({3, QStringLiteral("丙"), QStringLiteral("桌球台"), 2000, 10}).recorded());
         QTemporaryDir work;
@@ -659,7 +659,7 @@ private Q_SLOTS:
         const QString room = work.filePath(QStringLiteral("room"));
         QVERIFY(QDir().mkpath(room) && makeRoom(room));
         QVERIFY(runImport(room, url()).code == 0);
-        ServerStore store(*m_db, QStringLiteral("导出"));
+        ServerBook store(*m_db, QStringLiteral("导出"));
         const std::optional<RoomSnapshot> snapshot = store.snapshot();
         QVERIFY2(snapshot, qPrintable(store.errorString()));
         FailingWriter writer;
@@ -756,7 +756,7 @@ private Q_SLOTS:
     // A server whose ledger is empty writes no database: the exported room is as it was before the
     // database came (the export of the files alone is tested above).
     void anEmptyLedgerWritesNoDatabase() {
-        ServerStore desk(*m_db, QStringLiteral("前台"));
+        ServerBook desk(*m_db, QStringLiteral("前台"));
         QVERIFY(desk.PutTable({1, QStringLiteral("甲"), QStringLiteral("桌球台"), 2000, 10}).recorded());
         QTemporaryDir work;
         QVERIFY(work.isValid());
@@ -805,7 +805,7 @@ private Q_SLOTS:
                  QStringList({QStringLiteral("1|S001"), QStringLiteral("2|A002")}));
         QVERIFY(OperatorBook(*m_db).Verify(QStringLiteral("小王"), QStringLiteral("wang1234")));
         QCOMPARE(rows(QStringLiteral("SELECT COUNT(*) FROM shift_methods")).value(0).toInt() > 0, true);
-        QVERIFY(TariffStore(*m_db).Load().value_or(TariffBook{}).byType.contains(QStringLiteral("桌球台")));
+        QVERIFY(PriceRuleBook(*m_db).Load().value_or(TariffBook{}).byType.contains(QStringLiteral("桌球台")));
     }
 
     // A database the import cannot take stops it before anything reaches the server, and the room's

@@ -2,11 +2,11 @@
 // connection and link, as two programs at a front desk and a bar counter.
 #include "common/text_rules.h"
 #include "ledger/server_schema.h"
-#include "ledger/server_store.h"
+#include "ledger/server_book.h"
 #include "payments/payment_entry.h"
 #include "room/intent_record.h"
 #include "room/room.h"
-#include "store/grid_file_io.h"
+#include "grid/grid_file_io.h"
 #include "support/failing_writer.h"
 #include "support/postgres_server.h"
 #include "support/scripted_messages.h"
@@ -90,7 +90,7 @@ class TestRoomServer : public QObject {
 
     PostgresServer m_server;
     std::unique_ptr<LedgerDatabase> m_db; // the test's own look at the server, as a technician's
-    std::unique_ptr<ServerStore> m_store;
+    std::unique_ptr<ServerBook> m_store;
 
     qint64 count(const QString& statement) {
         QSqlQuery query(QSqlDatabase::database(m_db->connectionName()));
@@ -127,7 +127,7 @@ private Q_SLOTS:
         m_db = std::make_unique<LedgerDatabase>();
         QCOMPARE(m_db->open(m_server.location(), serverSchema()), LedgerDatabase::OpenResult::Opened);
         QVERIFY(m_db->migrate());
-        m_store = std::make_unique<ServerStore>(*m_db, u"技术员"_qs);
+        m_store = std::make_unique<ServerBook>(*m_db, u"技术员"_qs);
         QVERIFY(m_store->reload());
     }
 
@@ -401,10 +401,10 @@ private Q_SLOTS:
                 return;
             }
             LedgerDatabase own;
-            std::unique_ptr<ServerStore> supplier;
+            std::unique_ptr<ServerBook> supplier;
             if (k == 0) {
                 own.open(m_server.location(), serverSchema());
-                supplier = std::make_unique<ServerStore>(own, u"进货"_qs);
+                supplier = std::make_unique<ServerBook>(own, u"进货"_qs);
             }
             for (int round = 0; round < rounds; ++round) {
                 if (supplier && !supplier->ReceiveGoods(u"进货%1"_qs.arg(round), u"可乐"_qs, 300, {}, 1).recorded())

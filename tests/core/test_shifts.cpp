@@ -11,7 +11,7 @@
 #include "ledger/operator_book.h"
 #include "ledger/payment_book.h"
 #include "ledger/shift_book.h"
-#include "ledger/tariff_store.h"
+#include "ledger/price_rule_book.h"
 #include "support/ledger_engine.h"
 
 #include <QDir>
@@ -246,7 +246,7 @@ private Q_SLOTS:
         QFETCH(QString, pausedBy);
         QFETCH(QString, resumedBy);
         auto db = openDatabase();
-        SessionStore sessions(*db);
+        SessionBook sessions(*db);
         const QDateTime paused = kNine.addSecs(600);
         const QDateTime resumed = kNine.addSecs(900);
         QVERIFY2(sessions.AddPause(3, kNine, {paused, {}}, pausedBy), qPrintable(sessions.errorString()));
@@ -373,7 +373,7 @@ private Q_SLOTS:
         for (const SchemaStep& step : all)
             names.append(step.name);
         QCOMPARE(db->appliedSteps(), names);
-        SessionStore sessions(*db);
+        SessionBook sessions(*db);
         const QDateTime p1(kNine.date(), QTime(9, 10)), r1(kNine.date(), QTime(9, 20)), p2(kNine.date(), QTime(9, 30));
         QCOMPARE(sessions.Pauses(2, kNine), (QList<Pause>{{p1, r1}, {p2, {}}}));
         QCOMPARE(db->value(QStringLiteral("SELECT COUNT(*) FROM session_pauses"

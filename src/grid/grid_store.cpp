@@ -1,10 +1,10 @@
-#include "store/grid_store.h"
+#include "grid/grid_store.h"
 
 #include "common/cp936.h"
 #include "common/text_rules.h"
-#include "store/grid_data.h"
-#include "store/grid_file.h"
-#include "store/picture.h"
+#include "grid/grid_data.h"
+#include "grid/grid_file.h"
+#include "grid/picture.h"
 
 #include <QHash>
 #include <QtEndian>
@@ -491,7 +491,7 @@ bool GridStore::setCell(int row, int column, CellKind kind, const QVariant& valu
         if (code != ImageColumn)
             return false;
         if (value.typeId() != QMetaType::QByteArray)
-            return false; // a picture file's path is store/grid_file_io.h's: setPictureFromFile
+            return false; // a picture file's path is grid/grid_file_io.h's: setPictureFromFile
         const QByteArray data = value.toByteArray();
         const QByteArray& shown = s.extrasAt(row, column).picture;
         if (!data.isEmpty() && data.constData() == shown.constData() && data.size() == shown.size())

@@ -1,4 +1,4 @@
-#include "ledger/tariff_store.h"
+#include "ledger/price_rule_book.h"
 
 #include "ledger/payment_book.h"
 
@@ -67,10 +67,10 @@ const QString kWeekend = QStringLiteral("weekend");
 
 } // namespace
 
-TariffStore::TariffStore(LedgerDatabase& database)
+PriceRuleBook::PriceRuleBook(LedgerDatabase& database)
     : m_db(database) {}
 
-bool TariffStore::insertTariff(const QString& type, int table, const Tariff& tariff) {
+bool PriceRuleBook::insertTariff(const QString& type, int table, const Tariff& tariff) {
     QSqlQuery insert = m_db.prepare(
         QStringLiteral("INSERT INTO tariffs (table_type, table_number, unit_minutes, unit_rounding, free_minutes,"
                        " minimum_fen, minimum_minutes, time_rounding, bill_rounding)"
@@ -102,7 +102,7 @@ bool TariffStore::insertTariff(const QString& type, int table, const Tariff& tar
     return true;
 }
 
-bool TariffStore::Save(const TariffBook& book) {
+bool PriceRuleBook::Save(const TariffBook& book) {
     return m_db.inTransaction([&] {
         // Children first: the slots and nights refer to their tariff.
         for (const char* table : {"tariff_slots", "tariff_nights", "tariffs", "tariff_holidays", "packages"}) {
@@ -145,7 +145,7 @@ bool TariffStore::Save(const TariffBook& book) {
     });
 }
 
-bool TariffStore::loadTariff(qint64 id, Tariff& tariff) {
+bool PriceRuleBook::loadTariff(qint64 id, Tariff& tariff) {
     QSqlQuery slotRows =
         m_db.prepare(QStringLiteral("SELECT day_kind, from_minute, to_minute, price_fen FROM tariff_slots"
                                     " WHERE tariff_id = ? ORDER BY day_kind, ordinal"));
@@ -176,7 +176,7 @@ bool TariffStore::loadTariff(qint64 id, Tariff& tariff) {
     return true;
 }
 
-std::optional<TariffBook> TariffStore::Load() {
+std::optional<TariffBook> PriceRuleBook::Load() {
     TariffBook book;
     QSqlQuery weekend = m_db.prepare(QStringLiteral("SELECT value FROM tariff_settings WHERE name = ?"));
     if (!m_db.exec(weekend, {kWeekend}))
@@ -233,10 +233,10 @@ std::optional<TariffBook> TariffStore::Load() {
     return book;
 }
 
-SessionStore::SessionStore(LedgerDatabase& database)
+SessionBook::SessionBook(LedgerDatabase& database)
     : m_db(database) {}
 
-bool SessionStore::AddPause(int table, const QDateTime& started, const Pause& pause, const QString& by) {
+bool SessionBook::AddPause(int table, const QDateTime& started, const Pause& pause, const QString& by) {
     // A pause made whole at once (an end given) was ended by whoever made it.
     return m_db.run(QStringLiteral("INSERT INTO session_pauses (session_key, table_number, started_at, paused_at,"
                                    " resumed_at, paused_by, resumed_by) VALUES (?, ?, ?, ?, ?, ?, ?)"),
@@ -244,14 +244,14 @@ bool SessionStore::AddPause(int table, const QDateTime& started, const Pause& pa
                      timeText(pause.to), by, pause.to.isValid() ? by : QString()});
 }
 
-bool SessionStore::EndPause(int table, const QDateTime& started, const QDateTime& from, const QDateTime& to,
+bool SessionBook::EndPause(int table, const QDateTime& started, const QDateTime& from, const QDateTime& to,
                             const QString& by) {
     return m_db.run(QStringLiteral("UPDATE session_pauses SET resumed_at = ?, resumed_by = ?"
                                    " WHERE session_key = ? AND paused_at = ? AND resumed_at = ''"),
                     {timeText(to), by, tableSessionKey(table, started), timeText(from)});
 }
 
-QList<Pause> SessionStore::Pauses(int table, const QDateTime& started) {
+QList<Pause> SessionBook::Pauses(int table, const QDateTime& started) {
     QList<Pause> pauses;
     QSqlQuery q = m_db.prepare(
         QStringLiteral("SELECT paused_at, resumed_at FROM session_pauses WHERE session_key = ? ORDER BY id"));
@@ -265,7 +265,7 @@ QList<Pause> SessionStore::Pauses(int table, const QDateTime& started) {
     return pauses;
 }
 
-bool SessionStore::SetPackage(int table, const QDateTime& started, const Package& package) {
+bool SessionBook::SetPackage(int table, const QDateTime& started, const Package& package) {
     const QString key = tableSessionKey(table, started);
     return m_db.inTransaction([&] {
         return m_db.run(QStringLiteral("DELETE FROM session_packages WHERE session_key = ?"), {key}) &&
@@ -275,7 +275,7 @@ bool SessionStore::SetPackage(int table, const QDateTime& started, const Package
     });
 }
 
-Package SessionStore::SessionPackage(int table, const QDateTime& started) {
+Package SessionBook::SessionPackage(int table, const QDateTime& started) {
     QSqlQuery q =
         m_db.prepare(QStringLiteral("SELECT name, minutes, price_fen FROM session_packages WHERE session_key = ?"));
     if (!m_db.exec(q, {tableSessionKey(table, started)}) || !q.next())
@@ -283,7 +283,7 @@ Package SessionStore::SessionPackage(int table, const QDateTime& started) {
     return Package{q.value(0).toString(), q.value(1).toInt(), fromFen(q.value(2).toLongLong())};
 }
 
-bool SessionStore::MoveSession(int from, int to, const QDateTime& started) {
+bool SessionBook::MoveSession(int from, int to, const QDateTime& started) {
     const QString before = tableSessionKey(from, started);
     const QString after = tableSessionKey(to, started);
     return m_db.inTransaction([&] {

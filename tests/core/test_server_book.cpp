@@ -4,7 +4,7 @@
 #include "ledger/ledger_database.h"
 #include "ledger/ledger_schema.h"
 #include "ledger/server_schema.h"
-#include "ledger/server_store.h"
+#include "ledger/server_book.h"
 #include "support/postgres_server.h"
 
 #include <QElapsedTimer>
@@ -36,14 +36,14 @@ constexpr Fen kColaPrice = 500;
 // One counter: its own connection and its store, used from the thread that made them.
 struct Counter {
     std::unique_ptr<LedgerDatabase> db;
-    std::unique_ptr<ServerStore> store;
+    std::unique_ptr<ServerBook> store;
 };
 
 } // namespace
 
 Q_DECLARE_METATYPE(StoreOutcome)
 
-class TestServerStore : public QObject {
+class TestServerBook : public QObject {
     Q_OBJECT
 
     PostgresServer m_server;
@@ -56,7 +56,7 @@ class TestServerStore : public QObject {
         c.db = std::make_unique<LedgerDatabase>();
         if (c.db->open(location(), serverSchema()) != LedgerDatabase::OpenResult::Opened || !c.db->migrate())
             qWarning() << "open:" << c.db->notice() << c.db->errorString();
-        c.store = std::make_unique<ServerStore>(*c.db, name);
+        c.store = std::make_unique<ServerBook>(*c.db, name);
         return c;
     }
 
@@ -76,7 +76,7 @@ class TestServerStore : public QObject {
         return counts;
     }
 
-    void putTables(ServerStore& store, int first, int last) {
+    void putTables(ServerBook& store, int first, int last) {
         for (int n = first; n <= last; ++n) {
             const StoreReply r =
                 store.PutTable({n, QStringLiteral("%1号台").arg(n), QStringLiteral("桌球台"), 3000, 10});
@@ -153,7 +153,7 @@ private Q_SLOTS:
     }
 
     void aSessionFromOpeningToCheckout() {
-        ServerStore& store = *m_front.store;
+        ServerBook& store = *m_front.store;
         putTables(store, 1, 2);
         QCOMPARE(store.ReceiveGoods(QStringLiteral("r1"), kTea, kTeaPrice, QStringLiteral("T1"), 10).outcome,
                  StoreOutcome::Recorded);
@@ -242,7 +242,7 @@ private Q_SLOTS:
 
     void theSameKeyRecordsOnce() {
         QFETCH(QString, routine);
-        ServerStore& store = *m_front.store;
+        ServerBook& store = *m_front.store;
         putTables(store, 1, 1);
         QCOMPARE(store.ReceiveGoods(QStringLiteral("r"), kTea, kTeaPrice, QString(), 3).outcome,
                  StoreOutcome::Recorded);
@@ -250,7 +250,7 @@ private Q_SLOTS:
         QVERIFY(session > 0);
         Counter bar = counter(kBar);
 
-        const auto send = [&](ServerStore& s) -> StoreReply {
+        const auto send = [&](ServerBook& s) -> StoreReply {
             if (routine == QLatin1String("open"))
                 return s.OpenTable(QStringLiteral("o"), 1, QString());
             if (routine == QLatin1String("charge"))
@@ -273,7 +273,7 @@ private Q_SLOTS:
         const QList<qint64> counts = rowCounts();
         const qint64 stock = *store.stockOf(kTea);
         // Sent again from this counter, and from another that took over the retry.
-        for (ServerStore* s : {&store, bar.store.get()}) {
+        for (ServerBook* s : {&store, bar.store.get()}) {
             const StoreReply again = send(*s);
             QCOMPARE(again.outcome, StoreOutcome::AlreadyRecorded);
             QVERIFY(again.message.isEmpty());
@@ -378,7 +378,7 @@ private Q_SLOTS:
         QFETCH(QString, key);
         QFETCH(QString, expected);
 
-        ServerStore& front = *m_front.store;
+        ServerBook& front = *m_front.store;
         Counter bar = counter(kBar);
         putTables(front, 1, 4);
         QVERIFY(front.ReceiveGoods(QStringLiteral("r1"), kTea, kTeaPrice, QString(), 4).recorded());
@@ -417,7 +417,7 @@ private Q_SLOTS:
     }
 
     void aBrokenConnectionRecordsNothing() {
-        ServerStore& store = *m_front.store;
+        ServerBook& store = *m_front.store;
         putTables(store, 1, 1);
         const qint64 session = store.OpenTable(QStringLiteral("o"), 1, QString()).sessionId;
         Counter bar = counter(kBar);
@@ -442,7 +442,7 @@ private Q_SLOTS:
     // with the commit (a deferred trigger ends its own connection), so nothing was recorded, and the
     // same key sent again records it once.
     void aCommitCutOffIsUnknown() {
-        ServerStore& store = *m_front.store;
+        ServerBook& store = *m_front.store;
         putTables(store, 1, 1);
         const qint64 session = store.OpenTable(QStringLiteral("o"), 1, QString()).sessionId;
         QVERIFY(m_front.db->run(QStringLiteral(
@@ -491,7 +491,7 @@ private Q_SLOTS:
             if (c.store->roomId().isEmpty()) {
                 broken = true;
             }
-            ServerStore& s = *c.store;
+            ServerBook& s = *c.store;
             const auto key = [&](const char* what, int round) {
                 return QStringLiteral("%1-%2-%3").arg(name, QLatin1String(what)).arg(round);
             };
@@ -687,5 +687,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestServerStore)
-#include "test_server_store.moc"
+QTEST_GUILESS_MAIN(TestServerBook)
+#include "test_server_book.moc"

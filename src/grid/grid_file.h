@@ -1,6 +1,6 @@
 #pragma once
 
-#include "store/grid_data.h"
+#include "grid/grid_data.h"
 
 #include <QByteArray>
 #include <QString>
@@ -10,7 +10,7 @@
 namespace cuemora {
 
 // The grid file codec: grid data to and from the bytes of a grid file, versions 1 to 6, within the
-// bounds below. It knows no path and no device; store/grid_file_io.h takes the bytes to and from
+// bounds below. It knows no path and no device; grid/grid_file_io.h takes the bytes to and from
 // the disk, and GridStore shows the data.
 
 namespace gridfile {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "store/grid_store.h"
+#include "grid/grid_store.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -15,7 +15,7 @@
 namespace cuemora {
 
 // The store's own parts, shared by the grid store and its file reader and writer; nothing outside
-// src/store includes this.
+// src/grid includes this.
 
 // What a cell holds beyond its text and check state. Few cells have any of it (the register's
 // pictures, a file's own fonts and colours), so it lives in a side table and a cell costs only an

@@ -14,7 +14,7 @@ namespace cuemora {
 class GridStore;
 
 // The grid files on the disk: a path to a grid and back. The bytes are the codec's
-// (store/grid_file.h), the grid is the model's (store/grid_store.h); this is the one place of the
+// (grid/grid_file.h), the grid is the model's (grid/grid_store.h); this is the one place of the
 // store that opens a file. Every failure gives its reason in words for the operator, to stand after
 // a sentence that names the file: for reading as for writing, what failed in the program's Chinese,
 // then the system's own words where the system gave some.

@@ -14,9 +14,9 @@ namespace cuemora {
 // The room's price rules, its holidays and the prepaid time it sells (TariffBook), as the room's
 // database keeps them. The setup page saves the book whole: what it no longer holds is gone from the
 // database, in the same transaction.
-class TariffStore {
+class PriceRuleBook {
 public:
-    explicit TariffStore(LedgerDatabase& database);
+    explicit PriceRuleBook(LedgerDatabase& database);
 
     // The book as it was last saved; the empty book (every table by its price and rate) for a
     // database that never had rules. Nothing when the database cannot be read (errorString() says
@@ -38,9 +38,9 @@ private:
 // What the room keeps of each table's session beyond the register: its pauses and the prepaid time
 // it was opened on, keyed as its payment is (the table and its start: tableSessionKey), so that a
 // restart after a crash finds them again by the register's start time.
-class SessionStore {
+class SessionBook {
 public:
-    explicit SessionStore(LedgerDatabase& database);
+    explicit SessionBook(LedgerDatabase& database);
 
     // A pause begun at `pause.from` (its end invalid while it lasts), by the operator on duty
     // (`by`, empty while the room uses no operator accounts).

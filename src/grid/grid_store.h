@@ -228,7 +228,7 @@ public:
     // decimals. Kind 5: a truth value becomes the check state of a check-box column. Kind 6:
     // picture data (BMP or icon/cursor bytes) becomes the picture of an image column, unless it is
     // larger than all the pictures of a grid file may be (32 MB); the path of a picture file is
-    // setPictureFromFile's (store/grid_file_io.h). True on success.
+    // setPictureFromFile's (grid/grid_file_io.h). True on success.
     bool setCell(int row, int column, CellKind kind, const QVariant& value);
     // Kind 1 with a text, without a QVariant.
     bool setCell(int row, int column, const QString& text);
@@ -375,8 +375,8 @@ public:
 
     // --- the grid file's bytes ---------------------------------------------------------------------
     //
-    // The model hands its data to the codec (store/grid_file.h) and takes what the codec read; the
-    // paths and the disk are store/grid_file_io.h's. Nothing here changes the focus or the selection.
+    // The model hands its data to the codec (grid/grid_file.h) and takes what the codec read; the
+    // paths and the disk are grid/grid_file_io.h's. Nothing here changes the focus or the selection.
 
     // The bytes of the grid file (version 6), within its bounds or not.
     QByteArray toBytes() const;

@@ -1,6 +1,6 @@
-#include "store/grid_cursor.h"
+#include "grid/grid_cursor.h"
 
-#include "store/grid_store.h"
+#include "grid/grid_store.h"
 
 #include <algorithm>
 

@@ -135,10 +135,10 @@ struct RoomSnapshot {
 // way, so that a charge never lands on a session being checked out.
 //
 // A store is used from the thread that opened its database.
-class ServerStore {
+class ServerBook {
 public:
     // `counter` names this counter in the records ("前台", "吧台").
-    ServerStore(LedgerDatabase& database, QString counter);
+    ServerBook(LedgerDatabase& database, QString counter);
 
     // The room's id on this server; empty when it could not be read (errorString() says why), and then
     // every routine is not recorded.

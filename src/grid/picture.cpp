@@ -1,4 +1,4 @@
-#include "store/picture.h"
+#include "grid/picture.h"
 
 #include <QtEndian>
 

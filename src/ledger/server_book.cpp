@@ -1,4 +1,4 @@
-#include "ledger/server_store.h"
+#include "ledger/server_book.h"
 
 #include <QHash>
 #include <QMap>
@@ -38,7 +38,7 @@ const QVariant kNoSession(QMetaType::fromType<qint64>());
 
 } // namespace
 
-ServerStore::ServerStore(LedgerDatabase& database, QString counter)
+ServerBook::ServerBook(LedgerDatabase& database, QString counter)
     : m_db(database)
     , m_counter(std::move(counter)) {
     // A counter makes its store before it connects: the id is read once the database is open.
@@ -46,7 +46,7 @@ ServerStore::ServerStore(LedgerDatabase& database, QString counter)
         reload();
 }
 
-bool ServerStore::reload() {
+bool ServerBook::reload() {
     if (!m_db.isOpen()) {
         m_roomId.clear();
         m_error = QStringLiteral("服务器的数据库没有打开");
@@ -61,7 +61,7 @@ bool ServerStore::reload() {
     return true;
 }
 
-bool ServerStore::connectionAlive() {
+bool ServerBook::connectionAlive() {
     // Qt's driver has no "connection lost" signal: a statement that needs no table tells.
     QSqlDatabase db = QSqlDatabase::database(m_db.connectionName(), false);
     if (!db.isOpen())
@@ -70,12 +70,12 @@ bool ServerStore::connectionAlive() {
     return probe.exec(QStringLiteral("SELECT 1"));
 }
 
-ServerStore::Step ServerStore::refuse(StoreReply& reply, const QString& message) {
+ServerBook::Step ServerBook::refuse(StoreReply& reply, const QString& message) {
     reply.message = message;
     return Step::Refuse;
 }
 
-StoreReply ServerStore::transact(const QString& what, StoreReply reply, const std::function<Step(StoreReply&)>& work) {
+StoreReply ServerBook::transact(const QString& what, StoreReply reply, const std::function<Step(StoreReply&)>& work) {
     if (m_roomId.isEmpty() && !reload()) {
         reply.outcome = StoreOutcome::NotRecorded;
         reply.message = QStringLiteral("%1没有记下：%2").arg(what, m_error);
@@ -138,7 +138,7 @@ StoreReply ServerStore::transact(const QString& what, StoreReply reply, const st
     return reply;
 }
 
-QString ServerStore::linesRefusal(const QList<GoodsLine>& lines, const QString& empty) {
+QString ServerBook::linesRefusal(const QList<GoodsLine>& lines, const QString& empty) {
     if (lines.isEmpty())
         return empty;
     for (const GoodsLine& line : lines) {
@@ -153,7 +153,7 @@ QString ServerStore::linesRefusal(const QList<GoodsLine>& lines, const QString& 
     return {};
 }
 
-ServerStore::Step ServerStore::takeGoods(StoreReply& reply, const QString& opKey, qint64 sessionId,
+ServerBook::Step ServerBook::takeGoods(StoreReply& reply, const QString& opKey, qint64 sessionId,
                                          const QList<GoodsLine>& lines, QList<Fen>* amounts,
                                          const std::function<std::optional<Step>()>& findOwn) {
     // One movement a goods, however many lines name it; the rows are locked in the order of their
@@ -207,7 +207,7 @@ ServerStore::Step ServerStore::takeGoods(StoreReply& reply, const QString& opKey
     return Step::Commit;
 }
 
-StoreReply ServerStore::PutTable(const ServerTable& table) {
+StoreReply ServerBook::PutTable(const ServerTable& table) {
     StoreReply reply;
     reply.tableNumber = table.number;
     const QString what = tableText(table.number);
@@ -256,7 +256,7 @@ StoreReply ServerStore::PutTable(const ServerTable& table) {
     });
 }
 
-StoreReply ServerStore::ReceiveGoods(const QString& key, const QString& goods, Fen price, const QString& code,
+StoreReply ServerBook::ReceiveGoods(const QString& key, const QString& goods, Fen price, const QString& code,
                                      int quantity) {
     StoreReply reply;
     const QString what = QStringLiteral("“%1”的进货").arg(goods);
@@ -301,7 +301,7 @@ StoreReply ServerStore::ReceiveGoods(const QString& key, const QString& goods, F
     });
 }
 
-StoreReply ServerStore::OpenTable(const QString& key, int tableNumber, const QString& operatorName) {
+StoreReply ServerBook::OpenTable(const QString& key, int tableNumber, const QString& operatorName) {
     StoreReply reply;
     reply.tableNumber = tableNumber;
     const QString what = tableText(tableNumber) + QStringLiteral("的开台");
@@ -367,7 +367,7 @@ StoreReply ServerStore::OpenTable(const QString& key, int tableNumber, const QSt
     });
 }
 
-StoreReply ServerStore::MoveSession(qint64 sessionId, int toTable) {
+StoreReply ServerBook::MoveSession(qint64 sessionId, int toTable) {
     StoreReply reply;
     reply.sessionId = sessionId;
     reply.tableNumber = toTable;
@@ -411,7 +411,7 @@ StoreReply ServerStore::MoveSession(qint64 sessionId, int toTable) {
     });
 }
 
-StoreReply ServerStore::ChargeSession(const QString& key, qint64 sessionId, const QList<GoodsLine>& lines,
+StoreReply ServerBook::ChargeSession(const QString& key, qint64 sessionId, const QList<GoodsLine>& lines,
                                       const QString& operatorName) {
     StoreReply reply;
     reply.sessionId = sessionId;
@@ -475,7 +475,7 @@ StoreReply ServerStore::ChargeSession(const QString& key, qint64 sessionId, cons
     });
 }
 
-StoreReply ServerStore::SellForCash(const QString& key, const QList<GoodsLine>& lines, const QString& operatorName) {
+StoreReply ServerBook::SellForCash(const QString& key, const QList<GoodsLine>& lines, const QString& operatorName) {
     StoreReply reply;
     QString refusal =
         key.isEmpty() ? QStringLiteral("卖东西没有单号") : linesRefusal(lines, QStringLiteral("没有要卖的商品"));
@@ -520,7 +520,7 @@ StoreReply ServerStore::SellForCash(const QString& key, const QList<GoodsLine>& 
     });
 }
 
-StoreReply ServerStore::CheckOut(const CheckoutRequest& request,
+StoreReply ServerBook::CheckOut(const CheckoutRequest& request,
                                  const std::function<bool(QString* why)>& inTheSameStep) {
     StoreReply reply;
     reply.sessionId = request.sessionId;
@@ -603,7 +603,7 @@ StoreReply ServerStore::CheckOut(const CheckoutRequest& request,
     });
 }
 
-StoreReply ServerStore::ImportGoods(const QString& key, const QString& goods, Fen price, const QString& code,
+StoreReply ServerBook::ImportGoods(const QString& key, const QString& goods, Fen price, const QString& code,
                                     int quantity) {
     if (quantity != 0)
         return ReceiveGoods(importKey(key), goods, price, code, quantity);
@@ -634,7 +634,7 @@ StoreReply ServerStore::ImportGoods(const QString& key, const QString& goods, Fe
     });
 }
 
-StoreReply ServerStore::ImportSession(const QString& key, int tableNumber, const QDateTime& openedAt,
+StoreReply ServerBook::ImportSession(const QString& key, int tableNumber, const QDateTime& openedAt,
                                       const QString& goodsNames, Fen goods) {
     StoreReply reply;
     reply.tableNumber = tableNumber;
@@ -686,7 +686,7 @@ StoreReply ServerStore::ImportSession(const QString& key, int tableNumber, const
     });
 }
 
-StoreReply ServerStore::ImportTakings(const QString& key, const QString& day, const QDateTime& at,
+StoreReply ServerBook::ImportTakings(const QString& key, const QString& day, const QDateTime& at,
                                       const QList<ImportedTakings>& rows, int* added) {
     StoreReply reply;
     *added = 0;
@@ -720,7 +720,7 @@ StoreReply ServerStore::ImportTakings(const QString& key, const QString& day, co
     return done;
 }
 
-std::optional<LiveState> ServerStore::liveState() {
+std::optional<LiveState> ServerBook::liveState() {
     if (m_roomId.isEmpty() && !reload())
         return std::nullopt;
     LiveState state;
@@ -775,7 +775,7 @@ std::optional<LiveState> ServerStore::liveState() {
     return state;
 }
 
-std::optional<RoomSnapshot> ServerStore::snapshot(Takings withTakings) {
+std::optional<RoomSnapshot> ServerBook::snapshot(Takings withTakings) {
     if (m_roomId.isEmpty() && !reload())
         return std::nullopt;
     RoomSnapshot room;
@@ -861,7 +861,7 @@ std::optional<RoomSnapshot> ServerStore::snapshot(Takings withTakings) {
     return room;
 }
 
-std::optional<qint64> ServerStore::stockOf(const QString& goods) {
+std::optional<qint64> ServerBook::stockOf(const QString& goods) {
     const QVariant known =
         m_db.value(QStringLiteral("SELECT COUNT(*) FROM room_goods WHERE room_id = ? AND name = ?"), {m_roomId, goods});
     if (!known.isValid() || known.toLongLong() == 0)

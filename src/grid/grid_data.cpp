@@ -1,4 +1,4 @@
-#include "store/grid_data.h"
+#include "grid/grid_data.h"
 
 #include <algorithm>
 #include <cstring>

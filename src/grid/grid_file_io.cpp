@@ -1,8 +1,8 @@
-#include "store/grid_file_io.h"
+#include "grid/grid_file_io.h"
 
 #include "common/plain_file.h"
-#include "store/grid_file.h"
-#include "store/grid_store.h"
+#include "grid/grid_file.h"
+#include "grid/grid_store.h"
 
 #include <QFile>
 

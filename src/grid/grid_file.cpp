@@ -1,5 +1,5 @@
-#include "store/grid_file.h"
-#include "store/picture.h"
+#include "grid/grid_file.h"
+#include "grid/picture.h"
 
 #include <QtEndian>
 

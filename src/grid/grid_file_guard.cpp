@@ -1,4 +1,4 @@
-#include "store/grid_file_guard.h"
+#include "grid/grid_file_guard.h"
 
 #include "common/plain_file.h"
 
