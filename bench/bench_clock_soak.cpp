@@ -102,7 +102,7 @@ int main(int argc, char** argv) {
     const auto ui = std::make_unique<MainWindowControls>(&window);
 
     // The operator logs in and adds the tables, a batch at a time.
-    room.Login(QStringLiteral("tulip"), QStringLiteral("947"));
+    room.staffDesk().Login(QStringLiteral("tulip"), QStringLiteral("947"));
     ui->tabWidget->setCurrentWidget(ui->setupPage);
     ui->tableTypeCombo->setCurrentIndex(0);
     ui->tableNameEdit->setText(QStringLiteral("大厅"));

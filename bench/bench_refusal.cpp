@@ -50,7 +50,7 @@ struct BenchRoom {
 
     void refuse() {
         for (int k = 0; k < kRefusals; ++k)
-            room->PauseTable(2);
+            room->tableDesk().PauseTable(2);
         messages.clear();
     }
 };
@@ -79,7 +79,7 @@ int main(int argc, char** argv) {
         interleavedTimings({[&] { lineAlone.refuse(); }, [&] { kept.refuse(); },
                             [&] {
                                 for (int k = 0; k < kRefusals; ++k) {
-                                    flushed.room->PauseTable(2);
+                                    flushed.room->tableDesk().PauseTable(2);
                                     database.run(insert, {QStringLiteral("2013-05-20T14:30:05"), QStringLiteral("拒绝"),
                                                           QStringLiteral("第2台没有在使用，不能暂停"), QString()});
                                 }

@@ -431,7 +431,7 @@ void save() {
         Room& room = bench.open();
         const QByteArray bytes = room.tables().grid().toBytes();
         int next = 0;
-        const Timing opening = medianTiming([&] { room.OpenTableByNumber(QString::number(++next)); });
+        const Timing opening = medianTiming([&] { room.tableDesk().OpenTableByNumber(QString::number(++next)); });
         const QString rawPath = bench.data.filePath(QStringLiteral("raw"));
         const Timing raw = medianTiming([&] {
             QFile out(rawPath);
@@ -547,7 +547,7 @@ Adding addingInto(int tables, int rounds) {
     writeRegister(bench.data, tables, false);
     MainWindow& window = bench.start();
     Room& room = *bench.room;
-    room.Login(QStringLiteral("tulip"), QStringLiteral("947"));
+    room.staffDesk().Login(QStringLiteral("tulip"), QStringLiteral("947"));
     testing::control<QLineEdit>(&window, "tableCountEdit")->setText(QStringLiteral("999"));
     testing::control<QComboBox>(&window, "tableTypeCombo")->setCurrentIndex(0);
     testing::control<QLineEdit>(&window, "tableNameEdit")->setText(QStringLiteral("大厅"));

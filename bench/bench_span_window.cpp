@@ -7,8 +7,8 @@
 #include "app/printing.h"
 #include "app/statistics_window.h"
 #include "common/text_rules.h"
-#include "room/room.h"
 #include "grid/grid_store.h"
+#include "room/room.h"
 #include "support/manual_clock.h"
 #include "support/scripted_messages.h"
 #include "takings/takings_book.h"
@@ -57,7 +57,7 @@ int main(int argc, char** argv) {
     ScriptedMessages messages;
     ManualClock clock(QDateTime(to, QTime(23, 0)));
     Room room(data, clock, messages);
-    if (!room.open() || !room.Login(QStringLiteral("tulip"), QStringLiteral("947")))
+    if (!room.open() || !room.staffDesk().Login(QStringLiteral("tulip"), QStringLiteral("947")))
         return 1;
     MainWindow window(room, [] { return true; });
     StatisticsWindow* statistics = window.statisticsWindow();

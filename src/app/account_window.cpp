@@ -14,7 +14,7 @@ AccountWindow::AccountWindow(Room& room, SetupLock& lock, QWidget* parent)
     m_ui->setupUi(this);
     m_ui->lockMinutesSpin->setValue(m_lock.minutes());
     // "修改", "关闭" and what belongs to them wait for a login.
-    ShowLoggedIn(m_room.loggedIn());
+    ShowLoggedIn(m_room.staffDesk().loggedIn());
     connect(m_ui->closeButton, &QPushButton::clicked, this, &QWidget::hide);
     connect(m_ui->enterButton, &QPushButton::clicked, this, &AccountWindow::Login);
     // Enter in either box is "进入".
@@ -36,7 +36,7 @@ void AccountWindow::ShowLoggedIn(bool loggedIn) {
 }
 
 void AccountWindow::Login() {
-    if (!m_room.Login(m_ui->accountEdit->text(), m_ui->passwordEdit->text()))
+    if (!m_room.staffDesk().Login(m_ui->accountEdit->text(), m_ui->passwordEdit->text()))
         return;
     m_ui->loginGroup->setTitle(AccountBook::loggedInCaption());
     ShowLoggedIn(true);
@@ -44,7 +44,9 @@ void AccountWindow::Login() {
 
 void AccountWindow::ChangeAccount() {
     // The room tells the operator how it went.
-    if (m_room.ChangeAccount(m_ui->accountEdit->text(), m_ui->passwordEdit->text(), m_ui->againEdit->text()).changed) {
+    if (m_room.staffDesk()
+            .ChangeAccount(m_ui->accountEdit->text(), m_ui->passwordEdit->text(), m_ui->againEdit->text())
+            .changed) {
         m_ui->againEdit->clear();
         hide();
     }

@@ -102,7 +102,7 @@ QList<QLineEdit*> CheckoutWindow::methodBoxes() const {
 void CheckoutWindow::PutRestInto(QLineEdit* box) {
     // The rest of the bill beside what the other boxes pay: this box's own amount counts again.
     const PaymentTexts texts = paymentTexts();
-    const Fen rest = m_room.checkoutTotal(confirmInput(), texts) - otherMethodsPay(texts) +
+    const Fen rest = m_room.checkoutDesk().checkoutTotal(confirmInput(), texts) - otherMethodsPay(texts) +
                      std::max<Fen>(fenFromText(box->text().trimmed()), 0);
     if (rest > 0)
         box->setText(fenToText(rest));
@@ -112,7 +112,7 @@ void CheckoutWindow::ShowRestToPay() {
     if (m_restToPay == nullptr || m_ui->otherPaymentsPanel->isHidden())
         return;
     const PaymentTexts texts = paymentTexts();
-    const Fen total = m_room.checkoutTotal(confirmInput(), texts);
+    const Fen total = m_room.checkoutDesk().checkoutTotal(confirmInput(), texts);
     const Fen others = otherMethodsPay(texts);
     const Fen cash = total - others;
     m_restToPay->setText(
@@ -246,7 +246,7 @@ void CheckoutWindow::ChangeText() {
         return;
     }
     // Split: the cash handed over against the cash part; nothing while the boxes do not add up.
-    const PaymentPlan plan = planPayment(texts, m_room.checkoutTotal(confirmInput(), texts));
+    const PaymentPlan plan = planPayment(texts, m_room.checkoutDesk().checkoutTotal(confirmInput(), texts));
     m_ui->changeEdit->setText(plan.refusal.isEmpty() && plan.change > 0 ? fenToText(plan.change) : QString());
 }
 
@@ -269,9 +269,9 @@ void CheckoutWindow::ShowOtherPayments(bool shown) {
 }
 
 void CheckoutWindow::FindMember() {
-    const Room::MemberCardNote note =
-        m_room.memberCardNote(m_ui->memberCardEdit->text(), fenFromText(m_ui->totalEdit->text()),
-                              m_room.checkoutTotal(confirmInput(), paymentTexts()));
+    const MemberDesk::MemberCardNote note =
+        m_room.memberDesk().memberCardNote(m_ui->memberCardEdit->text(), fenFromText(m_ui->totalEdit->text()),
+                                           m_room.checkoutDesk().checkoutTotal(confirmInput(), paymentTexts()));
     m_ui->memberInfoLabel->setText(note.text);
     if (note.cardPays && m_ui->memberPayEdit->text().trimmed().isEmpty())
         m_ui->memberPayEdit->setText(fenToText(*note.cardPays));
@@ -310,7 +310,7 @@ void CheckoutWindow::ShowGoodsDetails() {
 }
 
 void CheckoutWindow::ConfirmCheckout() {
-    checkoutEnded(m_room.ConfirmCheckout(confirmInput(), paymentTexts()));
+    checkoutEnded(m_room.checkoutDesk().ConfirmCheckout(confirmInput(), paymentTexts()));
 }
 
 void CheckoutWindow::checkoutEnded(const CheckoutOutcome& outcome) {
@@ -361,10 +361,10 @@ void CheckoutWindow::PrintReceipt() {
         receipt.pieces.append({piece.from, piece.to, piece.minutes, piece.price, piece.amount});
     receipt.notes = m_notes;
     // No receipt for a checkout that was not recorded: the answer No only hides the window.
-    const CheckoutOutcome outcome = m_room.ConfirmCheckout(confirmInput(), paymentTexts());
+    const CheckoutOutcome outcome = m_room.checkoutDesk().ConfirmCheckout(confirmInput(), paymentTexts());
     if (outcome) {
         receipt.checkedOut = m_room.clock().now();
-        if (const std::optional<Payment>& paid = m_room.lastPayment()) {
+        if (const std::optional<Payment>& paid = m_room.checkoutDesk().lastPayment()) {
             const std::optional<Member> member =
                 paid->memberId > 0 ? m_room.members().member(paid->memberId) : std::optional<Member>();
             receipt.paymentFields = receiptPaymentFields(*paid, member);
@@ -384,7 +384,7 @@ void CheckoutWindow::PrintReceipt() {
 
 void CheckoutWindow::closeEvent(QCloseEvent* event) {
     hide();
-    m_room.CancelCheckout();
+    m_room.checkoutDesk().CancelCheckout();
     event->accept();
 }
 

@@ -22,7 +22,7 @@ DutyDialog::DutyDialog(Room& room, QWidget* parent)
 DutyDialog::~DutyDialog() = default;
 
 void DutyDialog::accept() {
-    const bool taken = m_room.TakeDuty(m_ui->dutyNameCombo->currentText(), m_ui->dutyPasswordEdit->text());
+    const bool taken = m_room.staffDesk().TakeDuty(m_ui->dutyNameCombo->currentText(), m_ui->dutyPasswordEdit->text());
     // The password leaves the box either way: nothing typed stays on the screen.
     m_ui->dutyPasswordEdit->clear();
     if (taken)

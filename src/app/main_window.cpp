@@ -111,17 +111,18 @@ MainWindow::MainWindow(Room& room, TrayCheck notificationAreaAvailable, QWidget*
         m_ui->TableRegister->fontMetrics().horizontalAdvance(QString(kMostTableNameCharacters, QChar(0x53F0))) + 12);
     m_ui->TableRegister->setStore(&m_room.tables().grid(), &m_room.tables().cursor());
     // No editor opens on a cell the operator may not change now: he is told why before he types.
-    m_ui->TableRegister->setEditGuard([this](int row, int column) { return m_room.mayEditInPlace(row, column); });
+    m_ui->TableRegister->setEditGuard(
+        [this](int row, int column) { return m_room.tableDesk().mayEditInPlace(row, column); });
     m_printing = std::make_unique<Printing>(m_room.messages());
     // Every window comes back where the operator left it; the others open beside this one.
     m_places = new WindowPlaces(this, m_ui->TableRegister);
     connect(&m_room, &Room::unlocked, this, &MainWindow::UnlockSetupPage);
     connect(&m_room, &Room::locked, this, &MainWindow::LockSetupPage);
-    if (m_room.loggedIn())
+    if (m_room.staffDesk().loggedIn())
         UnlockSetupPage();
     m_setupLock = std::make_unique<SetupLock>(m_room);
     m_ownerPrompt = std::make_unique<OwnerDialogPrompt>();
-    m_room.setOwnerPrompt(m_ownerPrompt.get());
+    m_room.staffDesk().setOwnerPrompt(m_ownerPrompt.get());
     ConnectTables();
     ConnectCheckout();
     ConnectShortcuts();
@@ -163,7 +164,7 @@ void MainWindow::ShowPendingTakings(int rows) {
 }
 
 void MainWindow::RetryPendingTakings() {
-    m_room.RetryPendingTakings();
+    m_room.recoveryDesk().RetryPendingTakings();
 }
 
 namespace {
@@ -235,8 +236,8 @@ void MainWindow::ConnectShortcuts() {
 
 MainWindow::~MainWindow() {
     m_ui->TableRegister->setEditGuard(nullptr);
-    if (m_room.ownerPrompt() == m_ownerPrompt.get())
-        m_room.setOwnerPrompt(nullptr);
+    if (m_room.staffDesk().ownerPrompt() == m_ownerPrompt.get())
+        m_room.staffDesk().setOwnerPrompt(nullptr);
     m_ui->TableRegister->setPresentation(nullptr);
     m_ui->TableRegister->setStore(nullptr);
 }
@@ -271,7 +272,7 @@ void MainWindow::HideToTray() {
         hide();
     else
         showMinimized(); // with nowhere to hide, a hidden window could never be brought back
-    m_room.LockSetup(Room::LockReason::Hidden);
+    m_room.staffDesk().LockSetup(StaffDesk::LockReason::Hidden);
 }
 
 void MainWindow::ShowFromTray() {

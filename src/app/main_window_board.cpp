@@ -55,7 +55,7 @@ void MainWindow::ShowBoard(bool board) {
 
 void MainWindow::BoardTableActivated(int n) {
     if (!m_room.tables().isInUse(n)) {
-        const OpenOutcome outcome = m_room.OpenTableByNumber(QString::number(n));
+        const OpenOutcome outcome = m_room.tableDesk().OpenTableByNumber(QString::number(n));
         if (outcome.clearList)
             m_ui->开台组合框->clear();
         return;

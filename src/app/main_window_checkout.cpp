@@ -43,7 +43,7 @@ void MainWindow::CheckoutByNumber() {
 }
 
 void MainWindow::FindDay() {
-    if (!m_room.requireLogin())
+    if (!m_room.staffDesk().requireLogin())
         return;
     const DayQuery query = readDayQuery(m_ui->queryDateEdit->text(), m_room.clock().now().date());
     if (!query.day) {

@@ -18,7 +18,7 @@ void MainWindow::ConnectMembers() {
 }
 
 void MainWindow::ShowMembers() {
-    if (!m_room.requireLogin())
+    if (!m_room.staffDesk().requireLogin())
         return;
     auto* window = findChild<MembersWindow*>();
     if (window == nullptr) {

@@ -35,7 +35,7 @@ void MainWindow::ConnectPause() {
         else if (m_ui->TableRegister->currentIndex().isValid())
             n = m_ui->TableRegister->currentIndex().row() + 1;
         if (n > 0)
-            m_room.TogglePause(n);
+            m_room.tableDesk().TogglePause(n);
         else
             PauseByNumber();
     });
@@ -67,8 +67,9 @@ std::unique_ptr<QMenu> MainWindow::tableMenu(int n) {
         return nullptr;
     auto menu = std::make_unique<QMenu>(this);
     if (m_room.tables().isInUse(n)) {
-        QAction* action = menu->addAction(m_room.isPaused(n) ? QStringLiteral("继续计时") : QStringLiteral("暂停计时"));
-        connect(action, &QAction::triggered, this, [this, n] { m_room.TogglePause(n); });
+        QAction* action =
+            menu->addAction(m_room.tableDesk().isPaused(n) ? QStringLiteral("继续计时") : QStringLiteral("暂停计时"));
+        connect(action, &QAction::triggered, this, [this, n] { m_room.tableDesk().TogglePause(n); });
         return menu;
     }
     // A free table opens on prepaid time as "套餐开台" opens the typed number: the same routine.
@@ -78,7 +79,7 @@ std::unique_ptr<QMenu> MainWindow::tableMenu(int n) {
     for (const Package& package : packages) {
         QAction* action = menu->addAction(QStringLiteral("套餐开台：") + package.name);
         connect(action, &QAction::triggered, this,
-                [this, n, package] { m_room.OpenTableOnPackage(QString::number(n), package); });
+                [this, n, package] { m_room.tableDesk().OpenTableOnPackage(QString::number(n), package); });
     }
     return menu;
 }
@@ -103,7 +104,7 @@ void MainWindow::ConnectPackages() {
     rules->setToolTip(QStringLiteral("按时段、平日周末节假日、包夜、计费单位、起步价和取整收台费；套餐"));
     m_ui->setupButtons->insertWidget(1, rules);
     connect(rules, &QPushButton::clicked, this, [this] {
-        if (!m_room.requireLogin())
+        if (!m_room.staffDesk().requireLogin())
             return;
         auto* window = findChild<PriceRulesWindow*>();
         if (window == nullptr) {
@@ -129,7 +130,7 @@ void MainWindow::OpenTableOnPackage() {
     const QList<Package> packages = m_room.pricing().rules.packages;
     const int chosen = m_packageList->currentIndex();
     const Package package = chosen >= 0 && chosen < packages.size() ? packages.at(chosen) : Package{};
-    const OpenOutcome outcome = m_room.OpenTableOnPackage(m_ui->openNumberEdit->text(), package);
+    const OpenOutcome outcome = m_room.tableDesk().OpenTableOnPackage(m_ui->openNumberEdit->text(), package);
     if (outcome.clearNumber)
         m_ui->openNumberEdit->clear();
 }
@@ -164,7 +165,7 @@ void MainWindow::PauseByNumber() {
         m_room.messages().inform(noSuchTableMessage(typed));
         return;
     }
-    if (m_room.TogglePause(n))
+    if (m_room.tableDesk().TogglePause(n))
         m_ui->checkoutNumberEdit->clear();
 }
 

@@ -46,7 +46,7 @@ void MainWindow::ShowServerLost(const QString& reason) {
 }
 
 void MainWindow::ShowServerSettings() {
-    if (!m_room.requireLogin())
+    if (!m_room.staffDesk().requireLogin())
         return;
     ServerSettingsDialog dialog(m_room.messages(), {m_room.serverShown(), m_room.serverCounter()}, this);
     dialog.exec();

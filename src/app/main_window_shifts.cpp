@@ -18,7 +18,7 @@ void MainWindow::ConnectShifts() {
     operators->setToolTip(QStringLiteral("收银员账号：添加、停用、重设密码"));
     m_ui->setupButtons->addWidget(operators);
     connect(operators, &QPushButton::clicked, this, [this] {
-        if (!m_room.requireLogin())
+        if (!m_room.staffDesk().requireLogin())
             return;
         OperatorsWindow* window = operatorsWindow();
         window->FillOperators();
@@ -61,7 +61,7 @@ ShiftWindow* MainWindow::shiftWindow() {
 }
 
 bool MainWindow::AskDuty() {
-    while (m_room.dutyWanted()) {
+    while (m_room.staffDesk().dutyWanted()) {
         DutyDialog dialog(m_room, this);
         if (dialog.exec() != QDialog::Accepted)
             return false;
@@ -70,7 +70,7 @@ bool MainWindow::AskDuty() {
 }
 
 void MainWindow::OfferDuty() {
-    if (!m_room.dutyWanted() || (m_duty && m_duty->isVisible()))
+    if (!m_room.staffDesk().dutyWanted() || (m_duty && m_duty->isVisible()))
         return;
     m_duty = std::make_unique<DutyDialog>(m_room, this);
     m_duty->open();

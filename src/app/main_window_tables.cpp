@@ -61,26 +61,26 @@ void MainWindow::AddTables() {
     const AddTablesInput input{m_ui->tableCountEdit->text(),
                                type->currentIndex() < 0 ? QString() : type->itemText(type->currentIndex()),
                                m_ui->tableNameEdit->text(), m_ui->tablePriceEdit->text(), m_ui->tableRateEdit->text()};
-    m_room.AddTables(input);
+    m_room.tableDesk().AddTables(input);
 }
 
 void MainWindow::ResetRegister() {
-    m_room.ResetRegister();
+    m_room.tableDesk().ResetRegister();
 }
 
 void MainWindow::OpenFreeTable() {
     const OpenOutcome outcome =
-        m_room.OpenFreeTable(chosenType(m_ui->单选框1, m_ui->单选框2), m_ui->开台组合框->chosenTable());
+        m_room.tableDesk().OpenFreeTable(chosenType(m_ui->单选框1, m_ui->单选框2), m_ui->开台组合框->chosenTable());
     clearAsTold(outcome, *m_ui);
 }
 
 void MainWindow::OpenTableByNumber() {
-    const OpenOutcome outcome = m_room.OpenTableByNumber(m_ui->openNumberEdit->text());
+    const OpenOutcome outcome = m_room.tableDesk().OpenTableByNumber(m_ui->openNumberEdit->text());
     clearAsTold(outcome, *m_ui);
 }
 
 void MainWindow::ChangeTable() {
-    const ChangeOutcome outcome = m_room.ChangeTable(
+    const ChangeOutcome outcome = m_room.tableDesk().ChangeTable(
         chosenType(m_ui->单选框5, m_ui->单选框6), m_ui->开台组合框1->chosenTable(), m_ui->开台组合框2->chosenTable());
     if (outcome.clearLists) {
         m_ui->开台组合框1->clear();

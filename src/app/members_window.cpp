@@ -173,7 +173,7 @@ MemberInput MembersWindow::memberInput() const {
 }
 
 void MembersWindow::AddMember() {
-    if (const std::optional<qint64> id = m_room.AddMember(memberInput())) {
+    if (const std::optional<qint64> id = m_room.memberDesk().AddMember(memberInput())) {
         m_ui->findEdit->clear();
         showFound(*id);
     }
@@ -185,19 +185,19 @@ void MembersWindow::ChangeMember() {
         m_room.messages().inform(QStringLiteral("请先选择会员"));
         return;
     }
-    if (m_room.ChangeMember(id, memberInput()))
+    if (m_room.memberDesk().ChangeMember(id, memberInput()))
         showFound(id);
 }
 
 void MembersWindow::StopMember() {
     const qint64 id = chosenId();
-    if (m_room.StopMember(id))
+    if (m_room.memberDesk().StopMember(id))
         showFound(id);
 }
 
 void MembersWindow::TopUpMember() {
     const qint64 id = chosenId();
-    if (!m_room.TopUpMember(id, m_ui->topUpEdit->text(), m_ui->bonusEdit->text()))
+    if (!m_room.memberDesk().TopUpMember(id, m_ui->topUpEdit->text(), m_ui->bonusEdit->text()))
         return;
     m_ui->topUpEdit->clear();
     m_ui->bonusEdit->clear();
@@ -206,14 +206,15 @@ void MembersWindow::TopUpMember() {
 
 void MembersWindow::RefundMember() {
     const qint64 id = chosenId();
-    if (!m_room.RefundMember(id, m_ui->refundEdit->text()))
+    if (!m_room.memberDesk().RefundMember(id, m_ui->refundEdit->text()))
         return;
     m_ui->refundEdit->clear();
     showFound(id);
 }
 
 void MembersWindow::AddMemberLevel() {
-    if (!m_room.AddMemberLevel(m_ui->levelNameEdit->text(), m_ui->timeRateEdit->text(), m_ui->goodsRateEdit->text()))
+    if (!m_room.memberDesk().AddMemberLevel(m_ui->levelNameEdit->text(), m_ui->timeRateEdit->text(),
+                                            m_ui->goodsRateEdit->text()))
         return;
     for (QLineEdit* box : {m_ui->levelNameEdit, m_ui->timeRateEdit, m_ui->goodsRateEdit})
         box->clear();

@@ -43,21 +43,21 @@ void OperatorsWindow::Changed(bool done) {
 }
 
 void OperatorsWindow::AddOperator() {
-    Changed(m_room.AddOperator(m_ui->operatorNameEdit->text(), m_ui->operatorPasswordEdit->text(),
-                               m_ui->operatorAgainEdit->text()));
+    Changed(m_room.staffDesk().AddOperator(m_ui->operatorNameEdit->text(), m_ui->operatorPasswordEdit->text(),
+                                           m_ui->operatorAgainEdit->text()));
 }
 
 void OperatorsWindow::StopOperator() {
-    Changed(m_room.StopOperator(m_ui->operatorNameEdit->text().trimmed()));
+    Changed(m_room.staffDesk().StopOperator(m_ui->operatorNameEdit->text().trimmed()));
 }
 
 void OperatorsWindow::ResumeOperator() {
-    Changed(m_room.ResumeOperator(m_ui->operatorNameEdit->text().trimmed()));
+    Changed(m_room.staffDesk().ResumeOperator(m_ui->operatorNameEdit->text().trimmed()));
 }
 
 void OperatorsWindow::ResetOperatorPassword() {
-    Changed(m_room.ResetOperatorPassword(m_ui->operatorNameEdit->text().trimmed(), m_ui->operatorPasswordEdit->text(),
-                                         m_ui->operatorAgainEdit->text()));
+    Changed(m_room.staffDesk().ResetOperatorPassword(
+        m_ui->operatorNameEdit->text().trimmed(), m_ui->operatorPasswordEdit->text(), m_ui->operatorAgainEdit->text()));
 }
 
 } // namespace cuemora

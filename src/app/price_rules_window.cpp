@@ -27,14 +27,14 @@ void PriceRulesWindow::ShowRules() {
 }
 
 void PriceRulesWindow::SaveRules() {
-    if (!m_room.requireLogin())
+    if (!m_room.staffDesk().requireLogin())
         return;
     const TariffTextResult read = readTariffText(m_ui->rulesEdit->toPlainText());
     if (!read.error.isEmpty()) {
         m_room.messages().inform(QStringLiteral("价格规则没有保存。") + read.error);
         return;
     }
-    if (!m_room.SetPriceRules(read.book))
+    if (!m_room.tableDesk().SetPriceRules(read.book))
         return;
     // Written back in its own form, so that what the operator sees is what the room reads.
     m_ui->rulesEdit->setPlainText(tariffText(read.book));

@@ -20,12 +20,12 @@ void SalesWindow::AddGoods() {
 }
 
 void SalesWindow::DeleteGoods() {
-    m_room.DeleteGoods(m_ui->deleteNameEdit->text());
+    m_room.checkoutDesk().DeleteGoods(m_ui->deleteNameEdit->text());
 }
 
 void SalesWindow::SaveGoods() {
-    if (m_room.SaveGoods()) {
-        m_room.ReloadGoods();
+    if (m_room.checkoutDesk().SaveGoods()) {
+        m_room.checkoutDesk().ReloadGoods();
         ShowGoodsList();
     }
 }

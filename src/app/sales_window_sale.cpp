@@ -81,7 +81,7 @@ void SalesWindow::UpdateChange() {
         return;
     }
     // Split: the cash handed over against the cash part; nothing while the boxes do not add up.
-    const PaymentPlan plan = planPayment(texts, m_room.saleTotal(texts));
+    const PaymentPlan plan = planPayment(texts, m_room.checkoutDesk().saleTotal(texts));
     m_ui->cashChangeEdit->setText(plan.refusal.isEmpty() && plan.change > 0 ? fenToText(plan.change) : QString());
 }
 
@@ -101,8 +101,9 @@ void SalesWindow::ShowOtherPayments(bool shown) {
 }
 
 void SalesWindow::FindMember() {
-    const Room::MemberCardNote note =
-        m_room.memberCardNote(m_ui->memberCardEdit->text(), m_room.saleTotal({}), m_room.saleTotal(paymentTexts()));
+    const MemberDesk::MemberCardNote note =
+        m_room.memberDesk().memberCardNote(m_ui->memberCardEdit->text(), m_room.checkoutDesk().saleTotal({}),
+                                           m_room.checkoutDesk().saleTotal(paymentTexts()));
     m_ui->memberInfoLabel->setText(note.text);
     if (note.cardPays && m_ui->memberPayEdit->text().trimmed().isEmpty())
         m_ui->memberPayEdit->setText(fenToText(*note.cardPays));
@@ -133,11 +134,11 @@ void SalesWindow::FillTableList() {
 void SalesWindow::CashCheckout() {
     // Other methods that do not make the sale keep it on screen for the operator to mend them.
     const PaymentTexts texts = paymentTexts();
-    if (m_room.SalePaymentRefused(texts))
+    if (m_room.checkoutDesk().SalePaymentRefused(texts))
         return;
     // The cash has been taken: when the rows could not be saved the operator has been shown them to
     // write down, as at a table's checkout, and the sale is over all the same.
-    m_room.CashCheckout({m_ui->paidEdit->text(), m_ui->cashChangeEdit->text()}, texts);
+    m_room.checkoutDesk().CashCheckout({m_ui->paidEdit->text(), m_ui->cashChangeEdit->text()}, texts);
     ResetSalePage();
 }
 
@@ -149,13 +150,13 @@ void SalesWindow::PrintSaleReceipt() {
     receipt.payment = m_ui->paidEdit->text();
     receipt.change = m_ui->cashChangeEdit->text();
     const PaymentTexts texts = paymentTexts();
-    if (m_room.SalePaymentRefused(texts))
+    if (m_room.checkoutDesk().SalePaymentRefused(texts))
         return;
     // The cash is taken whether or not its rows reached the file (the operator has then been shown
     // them to write down), so the customer gets the receipt all the same.
-    m_room.CashCheckout({receipt.payment, receipt.change}, texts);
+    m_room.checkoutDesk().CashCheckout({receipt.payment, receipt.change}, texts);
     receipt.sold = m_room.clock().now();
-    if (const std::optional<Payment>& paid = m_room.lastPayment()) {
+    if (const std::optional<Payment>& paid = m_room.checkoutDesk().lastPayment()) {
         const std::optional<Member> member =
             paid->memberId > 0 ? m_room.members().member(paid->memberId) : std::optional<Member>();
         receipt.paymentFields = receiptPaymentFields(*paid, member);
@@ -175,7 +176,7 @@ void SalesWindow::PrintSaleReceipt() {
 void SalesWindow::ChargeToTable() {
     // A refused charge (no table chosen, or one that is no longer in use) keeps the sale on screen
     // for another table.
-    if (m_room.ChargeToTable(m_ui->开台组合框1->chosenTable()))
+    if (m_room.checkoutDesk().ChargeToTable(m_ui->开台组合框1->chosenTable()))
         ResetSalePage();
 }
 
@@ -187,7 +188,7 @@ void SalesWindow::ResetSalePage() {
     m_ui->otherPaymentsButton->setChecked(false);
     ShowOtherPayments(false);
     hide();
-    m_room.EndSale();
+    m_room.checkoutDesk().EndSale();
     ShowGoodsList();
 }
 

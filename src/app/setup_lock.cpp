@@ -35,7 +35,7 @@ SetupLock::SetupLock(Room& room, QObject* parent)
     connect(&m_room, &Room::locked, this, &SetupLock::Locked);
     connect(m_timer, &QTimer::timeout, this, &SetupLock::IdleTimeout);
     QCoreApplication::instance()->installEventFilter(this);
-    if (m_room.loggedIn())
+    if (m_room.staffDesk().loggedIn())
         Unlocked();
 }
 
@@ -46,7 +46,7 @@ SetupLock::~SetupLock() {
 void SetupLock::setMinutes(int minutes) {
     m_minutes = clampedMinutes(minutes);
     userSettings()->setValue(kMinutesKey, m_minutes);
-    if (m_room.loggedIn())
+    if (m_room.staffDesk().loggedIn())
         Unlocked();
 }
 
@@ -63,7 +63,7 @@ void SetupLock::Locked() {
 }
 
 void SetupLock::IdleTimeout() {
-    m_room.LockSetup(Room::LockReason::Idle);
+    m_room.staffDesk().LockSetup(StaffDesk::LockReason::Idle);
 }
 
 bool SetupLock::eventFilter(QObject* watched, QEvent* event) {

@@ -82,11 +82,11 @@ void ShiftWindow::showFigures(std::optional<qint64> expected, std::optional<qint
 ShiftWindow::~ShiftWindow() = default;
 
 void ShiftWindow::ShowShift() {
-    const std::optional<Shift> open = m_room.currentShift();
+    const std::optional<Shift> open = m_room.staffDesk().currentShift();
     // A new shift is open: the last handover's report is done with.
     if (open)
         m_handedOver.reset();
-    const QString onDuty = m_room.onDuty().isEmpty() ? ownerOperatorName() : m_room.onDuty();
+    const QString onDuty = m_room.staffDesk().onDuty().isEmpty() ? ownerOperatorName() : m_room.staffDesk().onDuty();
     m_ui->shiftOperatorLabel->setText(QStringLiteral("收银员：") + onDuty);
     m_ui->openShiftGroup->setEnabled(!open);
     m_ui->closeShiftButton->setEnabled(open.has_value());
@@ -108,14 +108,15 @@ void ShiftWindow::ShowShift() {
 }
 
 void ShiftWindow::ShowDifference() {
-    const std::optional<Shift> open = m_room.currentShift();
+    const std::optional<Shift> open = m_room.staffDesk().currentShift();
     if (!open)
         return;
     const std::optional<qint64> counted = typedCash(m_ui->countedEdit->text());
     // The report as it will print, with the cash as typed so far.
     m_ui->shiftReportView->setPlainText(
-        receiptTextLines(m_room.shiftReceipt(*open, {}, counted), kShownCharacters).join(QLatin1Char('\n')));
-    const std::optional<ShiftFigures> figures = m_room.currentShiftFigures();
+        receiptTextLines(m_room.staffDesk().shiftReceipt(*open, {}, counted), kShownCharacters)
+            .join(QLatin1Char('\n')));
+    const std::optional<ShiftFigures> figures = m_room.staffDesk().currentShiftFigures();
     const std::optional<qint64> expected = figures ? std::optional(figures->expectedCash) : std::nullopt;
     if (!figures || !counted) {
         showFigures(expected, counted, {});
@@ -125,7 +126,7 @@ void ShiftWindow::ShowDifference() {
 }
 
 void ShiftWindow::OpenShift() {
-    if (!m_room.OpenShift(m_ui->floatEdit->text()))
+    if (!m_room.staffDesk().OpenShift(m_ui->floatEdit->text()))
         return;
     m_ui->floatEdit->clear();
     m_ui->countedEdit->clear();
@@ -133,14 +134,14 @@ void ShiftWindow::OpenShift() {
 }
 
 void ShiftWindow::CloseShift() {
-    const std::optional<Shift> closed = m_room.CloseShift(m_ui->countedEdit->text());
+    const std::optional<Shift> closed = m_room.staffDesk().CloseShift(m_ui->countedEdit->text());
     if (!closed)
         return;
     m_handedOver = closed;
     m_ui->countedEdit->clear();
     ShowShift();
     m_ui->shiftReportView->setPlainText(
-        receiptTextLines(m_room.shiftReceipt(*closed), kShownCharacters).join(QLatin1Char('\n')));
+        receiptTextLines(m_room.staffDesk().shiftReceipt(*closed), kShownCharacters).join(QLatin1Char('\n')));
     showFigures(closed->expectedCash, closed->countedCash, closed->difference);
     // The report stays on the screen; its print preview comes when "打印交班单" asks for it.
     m_ui->printShiftButton->setFocus(Qt::OtherFocusReason);
@@ -153,7 +154,7 @@ void ShiftWindow::PrintShiftReport() {
     const Shift shown = *m_handedOver;
     m_printing.PreviewAndPrint(
         this, PrintKind::Receipt, QStringLiteral("打印交班单"),
-        [this, shown](const QString& roomName) { return m_room.shiftReceipt(shown, roomName); },
+        [this, shown](const QString& roomName) { return m_room.staffDesk().shiftReceipt(shown, roomName); },
         QStringLiteral("交班单.pdf"));
 }
 

@@ -165,10 +165,10 @@ std::optional<QString> StatisticsWindow::queriedDay() {
 }
 
 void StatisticsWindow::ShowDayTotals() {
-    if (!m_room.requireLogin())
+    if (!m_room.staffDesk().requireLogin())
         return;
     const std::optional<QString> day = queriedDay();
-    if (!day || !m_room.ShowDayTotals(*day))
+    if (!day || !m_room.checkoutDesk().ShowDayTotals(*day))
         return;
     // The caption names the day counted, also when the box was changed after "查找".
     m_dayTitle = QStringLiteral("统计窗口查询：") + *day;
@@ -177,15 +177,15 @@ void StatisticsWindow::ShowDayTotals() {
 }
 
 void StatisticsWindow::ShowDayClose() {
-    if (!m_room.requireLogin())
+    if (!m_room.staffDesk().requireLogin())
         return;
     const std::optional<QString> queried = queriedDay();
     if (!queried)
         return;
     const QString day = *queried;
     DayClose close = CloseDay(m_room.data(), day);
-    close.methods = m_room.methodTotals(day);
-    close.shifts = m_room.shiftsOfDay(dateTimeFromText(day.trimmed()).date());
+    close.methods = m_room.checkoutDesk().methodTotals(day);
+    close.shifts = m_room.staffDesk().shiftsOfDay(dateTimeFromText(day.trimmed()).date());
     const QDateTime printedAt = m_room.clock().now();
     m_printing.PreviewAndPrint(
         this, PrintKind::DayClose, QStringLiteral("日结 ") + day,
@@ -194,7 +194,7 @@ void StatisticsWindow::ShowDayClose() {
 }
 
 void StatisticsWindow::ShowSpan() {
-    if (!m_room.requireLogin())
+    if (!m_room.staffDesk().requireLogin())
         return;
     TakingsSpan span = SumTakingsSpan(m_room.data(), m_ui->spanFromEdit->date(), m_ui->spanToEdit->date());
     if (!span.summed()) {
@@ -226,7 +226,7 @@ void StatisticsWindow::ShowSpan() {
     m_ui->spanNotice->setText(notice);
     m_ui->spanNotice->setVisible(!notice.isEmpty());
     // How the span was paid, where the room's database keeps the payments.
-    const std::optional<MethodTotals> methods = m_room.methodTotals(span.from, span.to);
+    const std::optional<MethodTotals> methods = m_room.checkoutDesk().methodTotals(span.from, span.to);
     m_ui->spanMethodsLabel->setText(methods ? methodTotalsText(*methods) : QString());
     m_ui->spanMethodsLabel->setVisible(methods.has_value());
     m_chart->setSpan(span);
@@ -236,7 +236,7 @@ void StatisticsWindow::ShowSpan() {
 }
 
 void StatisticsWindow::ExportShown() {
-    if (!m_room.requireLogin())
+    if (!m_room.staffDesk().requireLogin())
         return;
     QList<QStringList> rows;
     QString suggested;

@@ -297,15 +297,17 @@ int main(int argc, char** argv) {
 
     // The member page: two levels, three members, two top-ups (one of them the room's offer).
     const qint64 gold =
-        room.AddMemberLevel(QStringLiteral("金卡"), QStringLiteral("8"), QStringLiteral("9")).value_or(0);
-    room.AddMemberLevel(QStringLiteral("银卡"), QStringLiteral("9"), QStringLiteral("9.5"));
+        room.memberDesk().AddMemberLevel(QStringLiteral("金卡"), QStringLiteral("8"), QStringLiteral("9")).value_or(0);
+    room.memberDesk().AddMemberLevel(QStringLiteral("银卡"), QStringLiteral("9"), QStringLiteral("9.5"));
     const qint64 zhang =
-        room.AddMember({QStringLiteral("A1001"), QStringLiteral("张伟"), QStringLiteral("13800001234"), gold, {}})
+        room.memberDesk()
+            .AddMember({QStringLiteral("A1001"), QStringLiteral("张伟"), QStringLiteral("13800001234"), gold, {}})
             .value_or(0);
-    room.AddMember({QStringLiteral("A1002"), QStringLiteral("李娜"), QStringLiteral("13900005678"), gold, {}});
-    room.AddMember({QStringLiteral("A1003"), QStringLiteral("王芳"), {}, 0, QStringLiteral("周末常来")});
-    room.TopUpMember(zhang, QStringLiteral("充1000送200"), {});
-    room.TopUpMember(zhang, QStringLiteral("500"), QStringLiteral("50"));
+    room.memberDesk().AddMember(
+        {QStringLiteral("A1002"), QStringLiteral("李娜"), QStringLiteral("13900005678"), gold, {}});
+    room.memberDesk().AddMember({QStringLiteral("A1003"), QStringLiteral("王芳"), {}, 0, QStringLiteral("周末常来")});
+    room.memberDesk().TopUpMember(zhang, QStringLiteral("充1000送200"), {});
+    room.memberDesk().TopUpMember(zhang, QStringLiteral("500"), QStringLiteral("50"));
     control<QPushButton>(&window, "membersButton")->click();
     auto* members = window.findChild<MembersWindow*>();
     control<QLineEdit>(members, "findEdit")->setText(QStringLiteral("A1001"));
@@ -329,7 +331,7 @@ int main(int argc, char** argv) {
     // 交班: the drawer counted 5 short, the window as it shows the difference, then the report.
     control<QPushButton>(&window, "shiftButton")->click();
     ShiftWindow* shift = window.shiftWindow();
-    const std::optional<ShiftFigures> figures = room.currentShiftFigures();
+    const std::optional<ShiftFigures> figures = room.staffDesk().currentShiftFigures();
     control<QLineEdit>(shift, "countedEdit")->setText(cashText((figures ? figures->expectedCash : 0) - 500));
     ok = save(shift, out, QStringLiteral("shift_window")) && ok;
     window.printing().setPreviewRunner(grabPreview(out, QStringLiteral("shift_report"), &ok));

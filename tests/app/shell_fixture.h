@@ -9,8 +9,8 @@
 #include "app/startup.h"
 #include "app/user_settings.h"
 #include "app/window_places.h"
-#include "room/room.h"
 #include "grid/grid_file_io.h"
+#include "room/room.h"
 #include "support/failing_writer.h"
 #include "support/manual_clock.h"
 #include "support/offscreen_screen.h"
@@ -90,7 +90,7 @@ struct Shell {
     }
 
     // What a login at the account window does: the setup page opens.
-    void logIn() { QVERIFY(room->Login(QStringLiteral("tulip"), QStringLiteral("947"))); }
+    void logIn() { QVERIFY(room->staffDesk().Login(QStringLiteral("tulip"), QStringLiteral("947"))); }
 
     // Lets `seconds` pass and gives the room the clock's tick.
     void tick(qint64 seconds = 1) {

@@ -211,7 +211,7 @@ private Q_SLOTS:
         QVERIFY(window.isHidden());
         QVERIFY(main.setupGroup->isHidden() && !main.setupGroup->isEnabled());
         QVERIFY(main.statisticsGroup->isHidden() && !main.statisticsGroup->isEnabled());
-        QVERIFY(!shell.room->loggedIn());
+        QVERIFY(!shell.room->staffDesk().loggedIn());
         QCOMPARE(AccountWindowControls(account).loginGroup->title(), QStringLiteral("登陆"));
         QVERIFY(AccountWindowControls(account).changeButton->isHidden());
         QVERIFY(AccountWindowControls(account).passwordEdit->text().isEmpty());
@@ -253,7 +253,7 @@ private Q_SLOTS:
             QVERIFY(idle->remainingTime() > 30 * 1000);
             // The time runs out.
             idle->start(1);
-            QTRY_VERIFY(!shell.room->loggedIn());
+            QTRY_VERIFY(!shell.room->staffDesk().loggedIn());
             QVERIFY(main.setupGroup->isHidden());
             QVERIFY(account->isVisible()); // the setup page is in front: the login is asked
             QVERIFY(!idle->isActive());

@@ -242,7 +242,7 @@ private Q_SLOTS:
         ui->结账结束按钮->click();
         QVERIFY(checkout->isHidden());
         QCOMPARE(rowsOfFile(shell, kToday), (QList<QStringList>{kHeader, {"3号台收费", "3", "72.5"}}));
-        const std::optional<Payment> paid = shell.room->lastPayment();
+        const std::optional<Payment> paid = shell.room->checkoutDesk().lastPayment();
         QVERIFY(paid);
         QCOMPARE(paid->parts.size(), 2);
         QCOMPARE(paid->parts[0].method, PayMethod::Cash);
@@ -381,9 +381,9 @@ private Q_SLOTS:
         MainWindow& window = shell.start();
         FixedRoster roster;
         roster.name = QStringLiteral("小王");
-        shell.room->setRoster(&roster);
+        shell.room->staffDesk().setRoster(&roster);
         ScriptedOwner owner;
-        shell.room->setOwnerPrompt(&owner);
+        shell.room->staffDesk().setOwnerPrompt(&owner);
         putInUse(shell, 3, QStringLiteral("5400"), QStringLiteral("20"), QStringLiteral("8"), QStringLiteral("12.5"));
         CheckoutWindow* checkout = window.checkoutWindow();
         const auto ui = std::make_unique<CheckoutWindowControls>(checkout);
@@ -412,7 +412,7 @@ private Q_SLOTS:
         QVERIFY2(log.contains(QStringLiteral("\t减免\t第3台（3号大厅）\t应收 36.5\t实收 30\t减免 6.5\t店长确认\t"
                                              "原因：熟客\t收银员：小王\n")),
                  qPrintable(log));
-        shell.room->setRoster(nullptr);
+        shell.room->staffDesk().setRoster(nullptr);
         shell.window.reset();
     }
 

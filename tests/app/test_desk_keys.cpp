@@ -69,7 +69,7 @@ private Q_SLOTS:
         QCOMPARE(shell.messages.lastText(), AccountBook::loginFailedMessage()); // no password yet
         QTest::keyClicks(ui.passwordEdit, QStringLiteral("947"));
         QTest::keyClick(ui.passwordEdit, Qt::Key_Enter);
-        QVERIFY(shell.room->loggedIn());
+        QVERIFY(shell.room->staffDesk().loggedIn());
         QCOMPARE(ui.loginGroup->title(), AccountBook::loggedInCaption());
         account->hide();
         shell.window.reset();

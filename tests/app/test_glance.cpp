@@ -5,9 +5,9 @@
 #include "app/register_presentation.h"
 #include "app/statistics_window.h"
 #include "checkout/table_glance.h"
-#include "shell_fixture.h"
 #include "grid/grid_file_io.h"
 #include "grid/grid_store.h"
+#include "shell_fixture.h"
 
 #include <QAccessible>
 #include <QFile>
@@ -198,7 +198,7 @@ private Q_SLOTS:
         QTRY_VERIFY(owedOfRows(0, 2, RegisterPresentation::OwedColumn));
         // A table opened or freed changes the tint of its whole row.
         changed.clear();
-        QVERIFY(shell.room->OpenTableByNumber(u"2"_qs).started);
+        QVERIFY(shell.room->tableDesk().OpenTableByNumber(u"2"_qs).started);
         QTRY_VERIFY(owedOfRows(1, 1, 0));
         QVERIFY(!window.grab().isNull());
     }
@@ -250,7 +250,7 @@ private Q_SLOTS:
                 QVERIFY2(screenMatchesRegister(grid), qPrintable(u"row %1 on top"_qs.arg(row)));
             }
         }
-        QVERIFY(shell.room->OpenTableByNumber(u"3"_qs).started);
+        QVERIFY(shell.room->tableDesk().OpenTableByNumber(u"3"_qs).started);
         shell.tick();
         settle();
         QVERIFY(screenMatchesRegister(grid));
@@ -287,7 +287,7 @@ private Q_SLOTS:
             }
         }
         shell.messages.setNextAnswers({MessageButton::Yes});
-        QVERIFY(shell.room->ConfirmCheckout({u"1"_qs, u"0.04"_qs, u"150"_qs}));
+        QVERIFY(shell.room->checkoutDesk().ConfirmCheckout({u"1"_qs, u"0.04"_qs, u"150"_qs}));
         settle();
         QVERIFY(screenMatchesRegister(tiles));
         controls.boardButton->click();
@@ -306,7 +306,7 @@ private Q_SLOTS:
         window.resize(1200, 700);
         shell.tick();
         (void)window.grab();
-        QVERIFY(shell.room->OpenTableByNumber(u"2"_qs).started); // saves the register
+        QVERIFY(shell.room->tableDesk().OpenTableByNumber(u"2"_qs).started); // saves the register
         const QByteArray saved = fileBytes(shell.data.filePath(TableRegister::fileName()));
         QCOMPARE(saved, shell.tables().grid().toBytes());
         GridStore back;

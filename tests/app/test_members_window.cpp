@@ -79,7 +79,7 @@ struct MembersShell : Shell {
         ui->addMemberButton->click();
     }
 
-    std::optional<Member> member(const QString& card) { return room->memberByCard(card); }
+    std::optional<Member> member(const QString& card) { return room->memberDesk().memberByCard(card); }
 
     void close() {
         page->hide();

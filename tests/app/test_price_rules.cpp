@@ -58,7 +58,7 @@ private Q_SLOTS:
             shell.tables().grid().setCell(n, col::Start, QStringLiteral("2026年12月14日17时50分20秒"));
             shell.tables().grid().setCell(n, col::Seconds, QStringLiteral("3000"));
         }
-        shell.room->SetPriceRules(eveningRules());
+        shell.room->tableDesk().SetPriceRules(eveningRules());
         MainWindowControls controls(&window);
         CheckoutWindow* checkout = window.checkoutWindow();
         const auto ui = std::make_unique<CheckoutWindowControls>(checkout);
@@ -125,7 +125,7 @@ private Q_SLOTS:
 
         controls.checkoutNumberEdit->setText(QStringLiteral("1"));
         pause->click();
-        QVERIFY(shell.room->isPaused(1));
+        QVERIFY(shell.room->tableDesk().isPaused(1));
         QCOMPARE(controls.checkoutNumberEdit->text(), QString());
         shell.tick(120);
         QCOMPARE(shell.tables().grid().cellText(1, col::Seconds), before);
@@ -140,7 +140,7 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowActive(&window));
         controls.TableBoard->setFocus();
         QTest::keyClick(controls.TableBoard, Qt::Key_F6);
-        QVERIFY(!shell.room->isPaused(1));
+        QVERIFY(!shell.room->tableDesk().isPaused(1));
         shell.tick(60);
         QCOMPARE(shell.tables().grid().cellText(1, col::Seconds).toLongLong(), before.toLongLong() + 60);
         QCOMPARE(controls.TableBoard->tileTexts(1).at(1), QStringLiteral("使用中"));
@@ -163,7 +163,7 @@ private Q_SLOTS:
         MainWindow& window = shell.start();
         TariffBook book = eveningRules();
         book.packages = {Package{QStringLiteral("2小时50元"), 120, 50}};
-        QVERIFY(shell.room->SetPriceRules(book));
+        QVERIFY(shell.room->tableDesk().SetPriceRules(book));
         {
             MainWindowControls controls(&window);
             controls.openNumberEdit->setText(QStringLiteral("1"));
@@ -174,7 +174,7 @@ private Q_SLOTS:
             shell.tick(600);
             controls.checkoutNumberEdit->setText(QStringLiteral("1"));
             window.findChild<QPushButton*>(QStringLiteral("pauseButton"))->click();
-            QVERIFY(shell.room->isPaused(1));
+            QVERIFY(shell.room->tableDesk().isPaused(1));
             // Paused long enough that the clock's last sighting before the crash comes after two
             // minutes of pause: the recovery must not count them as played.
             shell.tick(120);
@@ -184,21 +184,21 @@ private Q_SLOTS:
         shell.clock.advance(1800);
         shell.resume();
         QCOMPARE(shell.room->pricing().rules, book);
-        QVERIFY(shell.room->isPaused(1));
+        QVERIFY(shell.room->tableDesk().isPaused(1));
         QCOMPARE(shell.tables().grid().cellText(1, col::Seconds), QStringLiteral("600"));
         QCOMPARE(shell.tables().grid().cellText(2, col::Seconds), QStringLiteral("2520"));
         QCOMPARE(shell.room->pricing().packages.value(2), book.packages.first());
         QCOMPARE(packageLeftText(shell.tables(), 2), QStringLiteral("剩1:18:00"));
         shell.tick(60);
         QCOMPARE(shell.tables().grid().cellText(1, col::Seconds), QStringLiteral("600"));
-        QVERIFY(shell.room->TogglePause(1));
+        QVERIFY(shell.room->tableDesk().TogglePause(1));
         shell.tick(60);
         QCOMPARE(shell.tables().grid().cellText(1, col::Seconds), QStringLiteral("660"));
         // A second crash after the resume: the finished pause is still left out.
         shell.stop();
         shell.clock.advance(100);
         shell.resume();
-        QVERIFY(!shell.room->isPaused(1));
+        QVERIFY(!shell.room->tableDesk().isPaused(1));
         QCOMPARE(shell.tables().grid().cellText(1, col::Seconds), QStringLiteral("760"));
     }
 
@@ -213,7 +213,7 @@ private Q_SLOTS:
         QVERIFY(!window.tableMenu(3)); // no such table
         TariffBook book;
         book.packages = {Package{QStringLiteral("半小时15元"), 30, 15}, Package{QStringLiteral("2小时50元"), 120, 50}};
-        QVERIFY(shell.room->SetPriceRules(book));
+        QVERIFY(shell.room->tableDesk().SetPriceRules(book));
         const auto texts = [](const QMenu& menu) {
             QStringList list;
             for (const QAction* action : menu.actions())
@@ -231,11 +231,11 @@ private Q_SLOTS:
         menu = window.tableMenu(2);
         QCOMPARE(texts(*menu), (QStringList{"暂停计时"}));
         menu->actions().first()->trigger();
-        QVERIFY(shell.room->isPaused(2));
+        QVERIFY(shell.room->tableDesk().isPaused(2));
         menu = window.tableMenu(2);
         QCOMPARE(texts(*menu), (QStringList{"继续计时"}));
         menu->actions().first()->trigger();
-        QVERIFY(!shell.room->isPaused(2));
+        QVERIFY(!shell.room->tableDesk().isPaused(2));
     }
 
     // "换台" takes the pauses and the prepaid time with the guests, in the database too: after a
@@ -246,19 +246,19 @@ private Q_SLOTS:
         shell.start();
         TariffBook book;
         book.packages = {Package{QStringLiteral("1小时30元"), 60, 30}};
-        QVERIFY(shell.room->SetPriceRules(book));
-        QVERIFY(shell.room->OpenTableOnPackage(QStringLiteral("1"), book.packages.first()).started);
+        QVERIFY(shell.room->tableDesk().SetPriceRules(book));
+        QVERIFY(shell.room->tableDesk().OpenTableOnPackage(QStringLiteral("1"), book.packages.first()).started);
         shell.tick(300);
-        QVERIFY(shell.room->PauseTable(1));
+        QVERIFY(shell.room->tableDesk().PauseTable(1));
         shell.tick(60);
-        QVERIFY(shell.room->ChangeTable(TableType::Billiard, 1, 3).moved);
-        QVERIFY(shell.room->isPaused(3));
+        QVERIFY(shell.room->tableDesk().ChangeTable(TableType::Billiard, 1, 3).moved);
+        QVERIFY(shell.room->tableDesk().isPaused(3));
         shell.tick(60);
         shell.stop();
         shell.clock.advance(600);
         shell.resume();
         QVERIFY(!shell.tables().isInUse(1));
-        QVERIFY(shell.room->isPaused(3));
+        QVERIFY(shell.room->tableDesk().isPaused(3));
         // The count of the opening (which starts at 1) is kept: the pause took none of it.
         QCOMPARE(shell.tables().grid().cellText(3, col::Seconds), QStringLiteral("301"));
         QCOMPARE(shell.room->pricing().packages.value(3), book.packages.first());
@@ -270,10 +270,10 @@ private Q_SLOTS:
         Shell shell;
         QVERIFY(testing::writeRegisterFile(shell.data, {2, {}}));
         shell.start();
-        QVERIFY(shell.room->SetPriceRules(eveningRules()));
+        QVERIFY(shell.room->tableDesk().SetPriceRules(eveningRules()));
         TariffBook later = eveningRules();
         later.byType[billiardType()].days[0].slots[1].price = 35;
-        QVERIFY(shell.room->SetPriceRules(later));
+        QVERIFY(shell.room->tableDesk().SetPriceRules(later));
         QFile log(shell.dir.filePath(OperationsLog::fileNameFor(shell.clock.now().date())));
         QVERIFY(log.open(QIODevice::ReadOnly));
         const QString text = QString::fromUtf8(log.readAll());
@@ -294,7 +294,7 @@ private Q_SLOTS:
         QVERIFY(!button->isVisible()); // a room that sells no prepaid time sees none of it
         TariffBook book;
         book.packages = {Package{QStringLiteral("半小时15元"), 30, 15}};
-        shell.room->SetPriceRules(book);
+        shell.room->tableDesk().SetPriceRules(book);
         QVERIFY(button->isVisible());
 
         controls.openNumberEdit->setText(QStringLiteral("1"));
@@ -337,12 +337,12 @@ private Q_SLOTS:
         MainWindowControls controls(&window);
         TariffBook book;
         book.packages = {Package{QStringLiteral("两小时50元"), 120, 50}};
-        QVERIFY(shell.room->SetPriceRules(book));
+        QVERIFY(shell.room->tableDesk().SetPriceRules(book));
         controls.openNumberEdit->setText(QStringLiteral("1"));
         window.findChild<QPushButton*>(QStringLiteral("packageButton"))->click();
         QVERIFY(shell.tables().isInUse(1));
         shell.tick(5);
-        QVERIFY(shell.room->PauseTable(1));
+        QVERIFY(shell.room->tableDesk().PauseTable(1));
         shell.tick(1);
         QCoreApplication::processEvents();
         GridView* view = controls.TableRegister;
@@ -413,8 +413,8 @@ private Q_SLOTS:
         QVERIFY(testing::writeRegisterFile(shell.data, {2, {}}));
         MainWindow& window = shell.start();
         shell.logIn();
-        shell.room->setRoster(&roster);
-        shell.room->setOwnerPrompt(&owner);
+        shell.room->staffDesk().setRoster(&roster);
+        shell.room->staffDesk().setOwnerPrompt(&owner);
         window.findChild<QPushButton*>(QStringLiteral("priceRulesButton"))->click();
         auto* rules = window.findChild<PriceRulesWindow*>();
         QVERIFY(rules);
@@ -452,8 +452,8 @@ private Q_SLOTS:
         save->click(); // unchanged: nothing to allow
         QCOMPARE(owner.asked().size(), 3);
         rules->close();
-        shell.room->setRoster(nullptr);
-        shell.room->setOwnerPrompt(nullptr);
+        shell.room->staffDesk().setRoster(nullptr);
+        shell.room->staffDesk().setOwnerPrompt(nullptr);
     }
 };
 

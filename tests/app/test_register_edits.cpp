@@ -377,8 +377,8 @@ private Q_SLOTS:
         ScriptedOwner owner;
         Evening evening;
         evening.shell.logIn();
-        evening.shell.room->setRoster(&roster);
-        evening.shell.room->setOwnerPrompt(&owner);
+        evening.shell.room->staffDesk().setRoster(&roster);
+        evening.shell.room->staffDesk().setOwnerPrompt(&owner);
         if (!password.isEmpty())
             owner.setNextAnswers({OwnerAnswer{password, QStringLiteral("周末涨价")}});
         const QString old = evening.grid().cellText(1, column);
@@ -413,8 +413,8 @@ private Q_SLOTS:
             QCOMPARE(evening.shell.messages.shownTexts(),
                      password.isEmpty() ? QStringList() : QStringList{wrongOwnerPasswordMessage()});
         }
-        evening.shell.room->setRoster(nullptr);
-        evening.shell.room->setOwnerPrompt(nullptr);
+        evening.shell.room->staffDesk().setRoster(nullptr);
+        evening.shell.room->staffDesk().setOwnerPrompt(nullptr);
     }
 
     // Escape leaves the cell as it was: nothing told, nothing saved.

@@ -331,7 +331,7 @@ private Q_SLOTS:
         QVERIFY(loadGridFile(file, shell.todaysFile()));
         QCOMPARE(gridRows(file), (QStringList{u"可乐|1|2.5"_qs, u"啤酒|1|5"_qs}));
         QVERIFY(shell.messages.shown().isEmpty());
-        const std::optional<Payment> paid = shell.room->lastPayment();
+        const std::optional<Payment> paid = shell.room->checkoutDesk().lastPayment();
         QVERIFY(paid);
         QVERIFY(paid->sessionKey.startsWith(u"sale:"_qs));
         QCOMPARE(paid->kind, u"sale"_qs);
@@ -347,8 +347,8 @@ private Q_SLOTS:
         sales.show();
         shell.pick(2);
         QTest::keyClick(shell.ui->paidEdit, Qt::Key_Return);
-        QVERIFY(shell.room->lastPayment());
-        QVERIFY(shell.room->lastPayment()->sessionKey != paid->sessionKey);
+        QVERIFY(shell.room->checkoutDesk().lastPayment());
+        QVERIFY(shell.room->checkoutDesk().lastPayment()->sessionKey != paid->sessionKey);
         const QDate today = shell.clock.now().date();
         QCOMPARE(shell.room->payments().Totals(today, today).payments, 2);
         QCOMPARE(shell.room->payments().Totals(today, today).cashTaken, 1050);
@@ -393,7 +393,8 @@ private Q_SLOTS:
         GridStore file;
         QVERIFY(loadGridFile(file, shell.todaysFile()));
         QCOMPARE(gridRows(file), (QStringList{u"可乐|1|2.5"_qs, u"啤酒|1|5"_qs, u"雪碧|1|3"_qs}));
-        const std::optional<Payment> paid = shell.room->payments().find(shell.room->lastPayment()->sessionKey);
+        const std::optional<Payment> paid =
+            shell.room->payments().find(shell.room->checkoutDesk().lastPayment()->sessionKey);
         QVERIFY(paid);
         QCOMPARE(paid->total, 1050);
         Fen sum = 0;
@@ -483,7 +484,7 @@ private Q_SLOTS:
         QCOMPARE(rows[1].kind, MemberBook::kSpend);
         QCOMPARE(rows[1].principal + rows[1].bonus, -495);
         QVERIFY(rows[1].reference.startsWith(u"sale:"_qs));
-        QCOMPARE(rows[1].reference, shell.room->lastPayment()->sessionKey);
+        QCOMPARE(rows[1].reference, shell.room->checkoutDesk().lastPayment()->sessionKey);
     }
 
     // The end of a sale reloads the goods, but while the stock is what its file holds the goods list

@@ -38,7 +38,7 @@ private Q_SLOTS:
     void noOperatorsAsksNobody() {
         Shell shell;
         MainWindow& window = shell.start();
-        QVERIFY(!shell.room->dutyWanted());
+        QVERIFY(!shell.room->staffDesk().dutyWanted());
         QVERIFY(window.AskDuty());
         QVERIFY(window.dutyDialog() == nullptr);
     }
@@ -69,12 +69,12 @@ private Q_SLOTS:
 
         control<QPushButton>(page, "closeOperatorsButton")->click();
         QVERIFY(window.dutyDialog() == nullptr);
-        QCOMPARE(shell.room->onDuty(), u"店长"_qs);
-        QVERIFY(!shell.room->dutyWanted());
+        QCOMPARE(shell.room->staffDesk().onDuty(), u"店长"_qs);
+        QVERIFY(!shell.room->staffDesk().dutyWanted());
         // The handover, as "交班" of the shift window ends it.
-        QVERIFY(shell.room->OpenShift(u"500"_qs));
-        QVERIFY(shell.room->CloseShift(u"500"_qs));
-        QVERIFY(shell.room->dutyWanted());
+        QVERIFY(shell.room->staffDesk().OpenShift(u"500"_qs));
+        QVERIFY(shell.room->staffDesk().CloseShift(u"500"_qs));
+        QVERIFY(shell.room->staffDesk().dutyWanted());
         window.OfferDuty();
         DutyDialog* duty = window.dutyDialog();
         QVERIFY(duty);
@@ -90,7 +90,7 @@ private Q_SLOTS:
         QTest::keyClicks(control<QLineEdit>(duty, "dutyPasswordEdit"), u"w-7731"_qs);
         duty->accept();
         QVERIFY(!duty->isVisible());
-        QCOMPARE(shell.room->onDuty(), u"小王"_qs);
+        QCOMPARE(shell.room->staffDesk().onDuty(), u"小王"_qs);
         QVERIFY(window.AskDuty());
     }
 
@@ -107,11 +107,11 @@ private Q_SLOTS:
         Shell shell;
         shell.start();
         shell.logIn();
-        QVERIFY(shell.room->AddOperator(u"小李"_qs, u"li-1"_qs, u"li-1"_qs));
+        QVERIFY(shell.room->staffDesk().AddOperator(u"小李"_qs, u"li-1"_qs, u"li-1"_qs));
         // The owner who added the operator stays on duty; the next start asks.
-        QVERIFY(!shell.room->dutyWanted());
+        QVERIFY(!shell.room->staffDesk().dutyWanted());
         MainWindow& window = shell.start();
-        QVERIFY(shell.room->dutyWanted());
+        QVERIFY(shell.room->staffDesk().dutyWanted());
         int seen = 0;
         QTimer::singleShot(0, &window, [&] {
             auto* duty = qobject_cast<DutyDialog*>(QApplication::activeModalWidget());
@@ -127,7 +127,7 @@ private Q_SLOTS:
         });
         QCOMPARE(window.AskDuty(), !cancel);
         QCOMPARE(seen, 1);
-        QCOMPARE(shell.room->onDuty(), cancel ? QString() : u"小李"_qs);
+        QCOMPARE(shell.room->staffDesk().onDuty(), cancel ? QString() : u"小李"_qs);
     }
 
     // 开班 with 500; a checkout of 25 paid with 30; 交班 with 520 counted: 525 expected, 5 short,
@@ -148,13 +148,14 @@ private Q_SLOTS:
         QVERIFY(!closeShift->isEnabled());
         QTest::keyClicks(control<QLineEdit>(shift, "floatEdit"), u"500"_qs);
         control<QPushButton>(shift, "openShiftButton")->click();
-        QVERIFY(shell.room->currentShift());
+        QVERIFY(shell.room->staffDesk().currentShift());
         QVERIFY(closeShift->isEnabled());
         QVERIFY(!control<QWidget>(shift, "openShiftGroup")->isEnabled());
 
         shell.clock.advance(600);
         shell.messages.setNextAnswers({MessageButton::Yes});
-        QVERIFY(shell.room->ConfirmCheckout({u"2"_qs, u"1"_qs, u"25"_qs, u"25"_qs, u"0"_qs, u"30"_qs, u"5"_qs}));
+        QVERIFY(shell.room->checkoutDesk().ConfirmCheckout(
+            {u"2"_qs, u"1"_qs, u"25"_qs, u"25"_qs, u"0"_qs, u"30"_qs, u"5"_qs}));
         shell.clock.advance(600);
         control<QPushButton>(&window, "shiftButton")->click();
         QTest::keyClicks(control<QLineEdit>(shift, "countedEdit"), u"520"_qs);
@@ -175,7 +176,7 @@ private Q_SLOTS:
 
         closeShift->click();
         QCOMPARE(previews, 0); // the preview only when asked
-        QVERIFY(!shell.room->currentShift());
+        QVERIFY(!shell.room->staffDesk().currentShift());
         const QString report = control<QPlainTextEdit>(shift, "shiftReportView")->toPlainText();
         for (const QString& line :
              {u"交班单"_qs, u"收银员："_qs, u"店长"_qs, u"现金"_qs, u"备用金："_qs, u"500元"_qs, u"30元"_qs,
@@ -187,7 +188,7 @@ private Q_SLOTS:
         QCOMPARE(previews, 1);
         // No operator accounts: nobody is asked after the handover.
         QVERIFY(window.dutyDialog() == nullptr);
-        const QList<Shift> day = shell.room->shiftsOfDay(QDate(2013, 5, 20));
+        const QList<Shift> day = shell.room->staffDesk().shiftsOfDay(QDate(2013, 5, 20));
         QCOMPARE(day.size(), 1);
         QCOMPARE(day[0].difference, -500);
         QVERIFY(control<QWidget>(shift, "openShiftGroup")->isEnabled());

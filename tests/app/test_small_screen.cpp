@@ -210,7 +210,7 @@ private Q_SLOTS:
             t.billRounding = {MoneyStep::Jiao, MoneyRounding::HalfUp};
             TariffBook book;
             book.byType.insert(billiardType(), t);
-            QVERIFY(shell.room->SetPriceRules(book));
+            QVERIFY(shell.room->tableDesk().SetPriceRules(book));
         }
         MainWindowControls controls(&window);
         controls.checkoutNumberEdit->setText(QStringLiteral("1"));

@@ -56,7 +56,7 @@ struct Desk {
 
     // A login, then the setup page.
     void toSetupPage() {
-        if (!room().loggedIn())
+        if (!room().staffDesk().loggedIn())
             shell.logIn();
         ui->tabWidget->setCurrentWidget(ui->setupPage);
     }

@@ -222,7 +222,7 @@ private Q_SLOTS:
         evening.shell.messages.clear();
         evening.shell.logIn();
         GridStore& grid = evening.grid();
-        QVERIFY(evening.shell.room->mayEditInPlace(3, col::Price));
+        QVERIFY(evening.shell.room->tableDesk().mayEditInPlace(3, col::Price));
         QVERIFY(grid.setData(grid.index(3, col::Price), u"20"_qs));
         QVERIFY(evening.shell.messages.shown().isEmpty());
         evening.checkOutByNumber(u"3"_qs);

@@ -258,7 +258,7 @@ void TestCheckout::chargeThatCannotBeMadeIsRefused() {
     ConfirmInput input{texts.tableNumber, texts.hours, texts.total};
     input.session = checkoutSession(room.tables, 3);
     room.messages.setNextAnswers({MessageButton::Yes});
-    QCOMPARE(room->ConfirmCheckout(input).result, CheckoutResult::Refused);
+    QCOMPARE(room->checkoutDesk().ConfirmCheckout(input).result, CheckoutResult::Refused);
     QCOMPARE(room.messages.shownTexts(), (QStringList{message, message, checkoutQuestion(), message}));
     QVERIFY(room.tables.isInUse(3));
     QVERIFY(!room.fileExists(kToday));
@@ -280,7 +280,7 @@ void TestCheckout::confirmChecksTheSession_data() {
     QTest::newRow("goods charged meanwhile")
         << Change([](TestRoom& room) {
                room->saleList().AddToSaleList(u"香烟中华"_qs, u"65"_qs, u"1"_qs, u"65"_qs);
-               QVERIFY(room->ChargeToTable(4));
+               QVERIFY(room->checkoutDesk().ChargeToTable(4));
            })
         << CheckoutResult::Changed
         << "打开结账窗口以后，第4台（4号大厅）又记了商品。共付已经按现在的商品重新计算，请核对后再结账。";
@@ -289,22 +289,22 @@ void TestCheckout::confirmChecksTheSession_data() {
         << CheckoutResult::Changed
         << "打开结账窗口以后，第4台（4号大厅）的单价或折率改过了。共付已经重新计算，请核对后再结账。";
     QTest::newRow("moved to another table")
-        << Change([](TestRoom& room) { QVERIFY(room->ChangeTable(TableType::Billiard, 4, 8).moved); })
+        << Change([](TestRoom& room) { QVERIFY(room->tableDesk().ChangeTable(TableType::Billiard, 4, 8).moved); })
         << CheckoutResult::Gone << gone;
     QTest::newRow("checked out meanwhile") << Change([](TestRoom& room) {
         room.messages.setNextAnswers({MessageButton::Yes});
-        QVERIFY(room->ConfirmCheckout({u"4"_qs, u"1"_qs, u"20"_qs}));
+        QVERIFY(room->checkoutDesk().ConfirmCheckout({u"4"_qs, u"1"_qs, u"20"_qs}));
     }) << CheckoutResult::Gone << gone;
     QTest::newRow("checked out and opened again") << Change([](TestRoom& room) {
         room.messages.setNextAnswers({MessageButton::Yes});
-        QVERIFY(room->ConfirmCheckout({u"4"_qs, u"1"_qs, u"20"_qs}));
+        QVERIFY(room->checkoutDesk().ConfirmCheckout({u"4"_qs, u"1"_qs, u"20"_qs}));
         room.tick(5);
-        QVERIFY(room->OpenTableByNumber(u"4"_qs).started);
+        QVERIFY(room->tableDesk().OpenTableByNumber(u"4"_qs).started);
     }) << CheckoutResult::Gone << gone;
     // Opened afresh with a start that reads the same (within the second): the seconds count anew.
     QTest::newRow("opened afresh, the start reading the same") << Change([](TestRoom& room) {
         room.messages.setNextAnswers({MessageButton::Yes});
-        QVERIFY(room->OpenTableByNumber(u"4"_qs).started);
+        QVERIFY(room->tableDesk().OpenTableByNumber(u"4"_qs).started);
         room.tables.grid().setCell(4, col::Start, room.cell(6, col::Start));
     }) << CheckoutResult::Gone << gone;
 }
@@ -315,10 +315,10 @@ void TestCheckout::confirmChecksTheSession() {
     QFETCH(QString, message);
     TestRoom room;
     room.logIn();
-    QCOMPARE(room->AddTables({u"8"_qs, billiardType(), u"大厅"_qs, u"20"_qs, u"8"_qs}), 8);
-    QVERIFY(room->OpenTableByNumber(u"6"_qs).started); // another table, for the start a table had
+    QCOMPARE(room->tableDesk().AddTables({u"8"_qs, billiardType(), u"大厅"_qs, u"20"_qs, u"8"_qs}), 8);
+    QVERIFY(room->tableDesk().OpenTableByNumber(u"6"_qs).started); // another table, for the start a table had
     room.tick(600);
-    QVERIFY(room->OpenTableByNumber(u"4"_qs).started);
+    QVERIFY(room->tableDesk().OpenTableByNumber(u"4"_qs).started);
     room.tick(5400);
     room.tables.grid().setCell(6, col::Start, room.cell(4, col::Start));
     const CheckoutTexts texts = FillCheckout(room.tables, 4);
@@ -331,7 +331,7 @@ void TestCheckout::confirmChecksTheSession() {
     const bool inUse = room.tables.isInUse(4);
     room.messages.clear();
     room.messages.setNextAnswers({MessageButton::Yes});
-    QCOMPARE(room->ConfirmCheckout(input).result, result);
+    QCOMPARE(room->checkoutDesk().ConfirmCheckout(input).result, result);
     const QStringList told =
         message.isEmpty() ? QStringList{checkoutQuestion()} : QStringList{checkoutQuestion(), message};
     QCOMPARE(room.messages.shownTexts(), told);
@@ -353,7 +353,7 @@ void TestCheckout::confirmOfAFreeTableRecordsNothing() {
     TestRoom room;
     room.add(3, billiardType());
     room.messages.setNextAnswers({MessageButton::Yes});
-    QCOMPARE(room->ConfirmCheckout({u"3"_qs, u"0"_qs, u"0"_qs}).result, CheckoutResult::Gone);
+    QCOMPARE(room->checkoutDesk().ConfirmCheckout({u"3"_qs, u"0"_qs, u"0"_qs}).result, CheckoutResult::Gone);
     QCOMPARE(room.messages.lastText(), QStringLiteral("第3台已经换台或结账了，请重新选择"));
     QVERIFY(!room.fileExists(kToday));
 }

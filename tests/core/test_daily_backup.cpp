@@ -87,7 +87,7 @@ private Q_SLOTS:
         for (const QString& name : copied)
             QCOMPARE(fileBytes(desk.backup(u"2013-05-20"_qs, name)), before[name]);
 
-        QVERIFY(desk.room->OpenTableByNumber(u"2"_qs).started);
+        QVERIFY(desk.room->tableDesk().OpenTableByNumber(u"2"_qs).started);
         desk.start(); // the same day: the morning's copy stays
         QCOMPARE(fileBytes(desk.backup(u"2013-05-20"_qs, TableRegister::fileName())),
                  before[TableRegister::fileName()]);
@@ -105,16 +105,16 @@ private Q_SLOTS:
     void beforeEachSaveAndChange() {
         Desk desk;
         desk.start();
-        QVERIFY(desk.room->Login(u"tulip"_qs, u"947"_qs));
+        QVERIFY(desk.room->staffDesk().Login(u"tulip"_qs, u"947"_qs));
         desk.room->goods().AddGoods(u"可乐"_qs, u"10"_qs, u"3"_qs, u"A1"_qs, desk.messages);
-        QVERIFY(desk.room->SaveGoods());
+        QVERIFY(desk.room->checkoutDesk().SaveGoods());
         const QByteArray goods = fileBytes(desk.data.filePath(GoodsStock::fileName()));
         desk.room->goods().AddGoods(u"瓜子"_qs, u"5"_qs, u"2"_qs, u"B1"_qs, desk.messages);
-        QVERIFY(desk.room->SaveGoods());
+        QVERIFY(desk.room->checkoutDesk().SaveGoods());
         QCOMPARE(fileBytes(desk.backup(u"2013-05-20"_qs, GoodsStock::fileName())), goods);
 
         const QByteArray account = fileBytes(desk.data.filePath(AccountBook::fileName()));
-        QVERIFY(desk.room->ChangeAccount(u"new"_qs, u"1"_qs, u"1"_qs).changed);
+        QVERIFY(desk.room->staffDesk().ChangeAccount(u"new"_qs, u"1"_qs, u"1"_qs).changed);
         QCOMPARE(fileBytes(desk.backup(u"2013-05-20"_qs, AccountBook::fileName())), account);
         QVERIFY(fileBytes(desk.data.filePath(AccountBook::fileName())) != account);
     }
@@ -183,18 +183,18 @@ private Q_SLOTS:
         QVERIFY2(told.text.contains(u"备份/2013-05-20"_qs), qPrintable(told.text));
         QCOMPARE(told.icon, MessageIcon::Warning);
 
-        QVERIFY(desk.room->Login(u"tulip"_qs, u"947"_qs));
+        QVERIFY(desk.room->staffDesk().Login(u"tulip"_qs, u"947"_qs));
         desk.room->goods().AddGoods(u"可乐"_qs, u"10"_qs, u"3"_qs, u"A1"_qs, desk.messages);
-        QVERIFY(desk.room->SaveGoods());
-        QVERIFY(desk.room->ChangeAccount(u"new"_qs, u"1"_qs, u"1"_qs).changed);
+        QVERIFY(desk.room->checkoutDesk().SaveGoods());
+        QVERIFY(desk.room->staffDesk().ChangeAccount(u"new"_qs, u"1"_qs, u"1"_qs).changed);
         QCOMPARE(desk.messages.shownTexts().mid(1), QStringList{u"修改成功"_qs}); // and the backup said nothing
         desk.messages.clear();
 
         QVERIFY(QFile::remove(desk.data.filePath(DailyBackup::folderName())));
-        QVERIFY(desk.room->SaveGoods());
+        QVERIFY(desk.room->checkoutDesk().SaveGoods());
         QVERIFY(QFile::exists(desk.backup(u"2013-05-20"_qs, GoodsStock::fileName())));
         desk.writer.failAfter(0); // a full disk: the backup and then the save itself fail
-        QVERIFY(!desk.room->SaveGoods());
+        QVERIFY(!desk.room->checkoutDesk().SaveGoods());
         QVERIFY2(desk.messages.shown().size() == 2, qPrintable(desk.messages.shownTexts().join(u'\n')));
         QVERIFY(desk.messages.shown()[0].text.contains(u"磁盘空间不够"_qs));
         QVERIFY(desk.messages.shown()[1].text.startsWith(u"商品没有保存到文件“商品库存”"_qs));

@@ -4,10 +4,10 @@
 
 #include "common/plain_file.h"
 #include "common/safe_save.h"
+#include "grid/grid_file_io.h"
 #include "payments/payment_entry.h"
 #include "room/instance_lock.h"
 #include "room/intent_record.h"
-#include "grid/grid_file_io.h"
 #include "support/register_file.h"
 #include "support/room_fixture.h"
 
@@ -114,7 +114,7 @@ private Q_SLOTS:
         room.writer.failOnly(refused);
         room.writer.failAfter(0);
         room.messages.setNextAnswers({MessageButton::Yes});
-        QVERIFY(room->ConfirmCheckout({u"2"_qs, u"0.5"_qs, u"10"_qs}));
+        QVERIFY(room->checkoutDesk().ConfirmCheckout({u"2"_qs, u"0.5"_qs, u"10"_qs}));
         // What a kill at that point leaves on disk.
         QCOMPARE(dayRows(room.data).size(), rowLanded ? 1 : 0);
         QVERIFY(inUseOnDisk(room.data, 2));
@@ -174,7 +174,7 @@ private Q_SLOTS:
         paid.memberCard = u"6"_qs;
         paid.wechat = u"4"_qs;
         desk->messages.setNextAnswers({MessageButton::Yes});
-        QVERIFY(desk->room->ConfirmCheckout({u"2"_qs, u"0.5"_qs, u"10"_qs, u"10"_qs, u"0"_qs}, paid));
+        QVERIFY(desk->room->checkoutDesk().ConfirmCheckout({u"2"_qs, u"0.5"_qs, u"10"_qs, u"10"_qs, u"0"_qs}, paid));
         QCOMPARE(dayRows(room.data).size(), 0);
         QVERIFY(inUseOnDisk(room.data, 2));
         QVERIFY(room.fileExists(IntentRecord::fileName()));
@@ -223,13 +223,13 @@ private Q_SLOTS:
         QVERIFY(room->open());
         QVERIFY(room->ledgerOpen());
         room.messages.setNextAnswers({MessageButton::Yes});
-        QVERIFY(room->ConfirmCheckout({u"2"_qs, u"0.5"_qs, u"10"_qs}));
-        const QString first = room->lastPayment()->sessionKey;
-        room->OpenTableByNumber(u"2"_qs); // the same second: the clock stands still
+        QVERIFY(room->checkoutDesk().ConfirmCheckout({u"2"_qs, u"0.5"_qs, u"10"_qs}));
+        const QString first = room->checkoutDesk().lastPayment()->sessionKey;
+        room->tableDesk().OpenTableByNumber(u"2"_qs); // the same second: the clock stands still
         room.messages.setNextAnswers({MessageButton::Yes});
-        QVERIFY(room->ConfirmCheckout({u"2"_qs, u"0"_qs, u"0"_qs}));
-        QVERIFY(room->lastPayment());
-        const QString second = room->lastPayment()->sessionKey;
+        QVERIFY(room->checkoutDesk().ConfirmCheckout({u"2"_qs, u"0"_qs, u"0"_qs}));
+        QVERIFY(room->checkoutDesk().lastPayment());
+        const QString second = room->checkoutDesk().lastPayment()->sessionKey;
         QCOMPARE(second, first + u"#2"_qs);
         const QDate today = room.clock.now().date();
         QCOMPARE(room->payments().Totals(today, today).payments, 2);
@@ -263,7 +263,7 @@ private Q_SLOTS:
         paid.memberCard = fenToText(byCard);
         paid.wechat = wechat;
         room.messages.setNextAnswers({MessageButton::Yes});
-        QVERIFY(room->ConfirmCheckout({u"2"_qs, u"0.5"_qs, u"10"_qs, u"10"_qs, u"0"_qs}, paid));
+        QVERIFY(room->checkoutDesk().ConfirmCheckout({u"2"_qs, u"0.5"_qs, u"10"_qs, u"10"_qs, u"0"_qs}, paid));
         QVERIFY(dayRows(room.data).isEmpty());
         QVERIFY(inUseOnDisk(room.data, 2));
         QVERIFY(!room.fileExists(IntentRecord::fileName()));
@@ -292,9 +292,9 @@ private Q_SLOTS:
                 QVERIFY2(restart.messages.shown().isEmpty(), qPrintable(told));
             // The table opens and is paid afresh: another session, another payment.
             if (start == 1) {
-                QVERIFY(r.OpenTableByNumber(u"2"_qs).started);
+                QVERIFY(r.tableDesk().OpenTableByNumber(u"2"_qs).started);
                 restart.messages.setNextAnswers({MessageButton::Yes});
-                QVERIFY(r.ConfirmCheckout({u"2"_qs, u"0"_qs, u"0"_qs}));
+                QVERIFY(r.checkoutDesk().ConfirmCheckout({u"2"_qs, u"0"_qs, u"0"_qs}));
                 QCOMPARE(r.payments().Totals(today, today).payments, 2);
                 QCOMPARE(r.members().member(*id)->balance(), 10000 - byCard);
             }
@@ -324,7 +324,8 @@ private Q_SLOTS:
         payment.takingsCharge = u"10"_qs;
         QCOMPARE(room->payments().Record(payment), PaymentBook::Result::Recorded);
         room.messages.clear();
-        QCOMPARE(room->ConfirmCheckout({u"2"_qs, u"0.75"_qs, u"15"_qs}).result, CheckoutResult::Recorded);
+        QCOMPARE(room->checkoutDesk().ConfirmCheckout({u"2"_qs, u"0.75"_qs, u"15"_qs}).result,
+                 CheckoutResult::Recorded);
         QCOMPARE(room.messages.shown().size(), 1); // no question: told what was paid
         QVERIFY2(room.messages.lastText().contains(u"已经付过款"_qs) &&
                      room.messages.lastText().contains(u"现金 10元"_qs),
@@ -335,10 +336,10 @@ private Q_SLOTS:
         const QDate today = room.clock.now().date();
         QCOMPARE(room->payments().Totals(today, today).payments, 1);
 
-        QVERIFY(room->OpenTableByNumber(u"2"_qs).started); // the same second: the clock stands still
+        QVERIFY(room->tableDesk().OpenTableByNumber(u"2"_qs).started); // the same second: the clock stands still
         room.messages.setNextAnswers({MessageButton::Yes});
-        QVERIFY(room->ConfirmCheckout({u"2"_qs, u"0"_qs, u"0"_qs}));
-        QCOMPARE(room->lastPayment()->sessionKey, payment.sessionKey + u"#2"_qs);
+        QVERIFY(room->checkoutDesk().ConfirmCheckout({u"2"_qs, u"0"_qs, u"0"_qs}));
+        QCOMPARE(room->checkoutDesk().lastPayment()->sessionKey, payment.sessionKey + u"#2"_qs);
         QCOMPARE(room->payments().Totals(today, today).payments, 2);
     }
 
@@ -360,11 +361,11 @@ private Q_SLOTS:
         PaymentTexts wechat;
         wechat.wechat = u"10"_qs;
         room.messages.setNextAnswers({MessageButton::Yes});
-        QVERIFY(!room->ConfirmCheckout({u"1"_qs, u"0.5"_qs, u"10"_qs, u"10"_qs, u"0"_qs}, wechat));
+        QVERIFY(!room->checkoutDesk().ConfirmCheckout({u"1"_qs, u"0.5"_qs, u"10"_qs, u"10"_qs, u"0"_qs}, wechat));
         QVERIFY(room->tables().isInUse(1));
         QVERIFY(!room.messages.lastText().contains(u"no such table"_qs));
         room.messages.setNextAnswers({MessageButton::Yes});
-        QVERIFY(room->ConfirmCheckout({u"2"_qs, u"0.5"_qs, u"10"_qs}));
+        QVERIFY(room->checkoutDesk().ConfirmCheckout({u"2"_qs, u"0.5"_qs, u"10"_qs}));
         QCOMPARE(dayRows(room.data), QStringList{u"2号台收费|0.5|10"_qs});
         QCOMPARE(room->pendingTakingsRows(), 1);
         QVERIFY(room.fileExists(IntentRecord::fileName()));
@@ -372,7 +373,7 @@ private Q_SLOTS:
         const QString session = tableSessionKey(2, QDateTime(QDate(2013, 5, 20), QTime(14, 30, 5)));
         const QDate today = room.clock.now().date();
         if (byRetry) {
-            QVERIFY(room->RetryPendingTakings());
+            QVERIFY(room->recoveryDesk().RetryPendingTakings());
             QCOMPARE(room->pendingTakingsRows(), 0);
             QVERIFY(room->payments().find(session));
         } else {
@@ -416,9 +417,9 @@ private Q_SLOTS:
         paid.memberCard = u"6"_qs;
         paid.wechat = u"4"_qs;
         desk->room->saleList().AddToSaleList(u"可乐"_qs, u"5"_qs, u"2"_qs, u"10"_qs);
-        QVERIFY(!desk->room->CashCheckout({}, paid)); // the row met the full disk
-        QVERIFY(desk->room->lastPayment());
-        const QString session = desk->room->lastPayment()->sessionKey;
+        QVERIFY(!desk->room->checkoutDesk().CashCheckout({}, paid)); // the row met the full disk
+        QVERIFY(desk->room->checkoutDesk().lastPayment());
+        const QString session = desk->room->checkoutDesk().lastPayment()->sessionKey;
         QVERIFY(session.startsWith(u"sale:"_qs));
         QCOMPARE(dayRows(room.data).size(), 0);
         QVERIFY(room.fileExists(IntentRecord::fileName()));
@@ -548,7 +549,7 @@ private Q_SLOTS:
         paid.memberCard = u"10"_qs;
         messages.spend = [&] { QVERIFY(room.members().Refund(*id, 1000, clock.now(), {})); };
         messages.setNextAnswers({MessageButton::Yes});
-        QCOMPARE(room.ConfirmCheckout({u"2"_qs, u"0.5"_qs, u"10"_qs, u"10"_qs, u"0"_qs}, paid).result,
+        QCOMPARE(room.checkoutDesk().ConfirmCheckout({u"2"_qs, u"0.5"_qs, u"10"_qs, u"10"_qs, u"0"_qs}, paid).result,
                  CheckoutResult::PaymentRefused);
         QVERIFY(dayRows(data).isEmpty());
         QVERIFY(room.tables().isInUse(2));
@@ -566,7 +567,7 @@ private Q_SLOTS:
         room.writer.failOnly({kToday, TableRegister::fileName()});
         room.writer.failAfter(0);
         room.messages.setNextAnswers({MessageButton::Yes});
-        QVERIFY(room->ConfirmCheckout({u"2"_qs, u"0.5"_qs, u"10"_qs}));
+        QVERIFY(room->checkoutDesk().ConfirmCheckout({u"2"_qs, u"0.5"_qs, u"10"_qs}));
         room.writer.failAfter(-1);
         {
             TakingsBook other(room.data, room.clock);
@@ -590,13 +591,13 @@ private Q_SLOTS:
         room.writer.failOnly({kToday, TableRegister::fileName()});
         room.writer.failAfter(0);
         room->saleList().AddToSaleList(u"可乐"_qs, u"3"_qs, u"2"_qs, u"6"_qs);
-        QVERIFY(!room->CashCheckout());
-        room->EndSale();
+        QVERIFY(!room->checkoutDesk().CashCheckout());
+        room->checkoutDesk().EndSale();
         QCOMPARE(room->pendingTakingsRows(), 1);
-        QVERIFY(room->ChangeTable(TableType::Billiard, 2, 4).moved);
+        QVERIFY(room->tableDesk().ChangeTable(TableType::Billiard, 2, 4).moved);
         room->saleList().AddToSaleList(u"瓜子"_qs, u"2.5"_qs, u"1"_qs, u"2.5"_qs);
-        QVERIFY(room->ChargeToTable(3));
-        room->EndSale();
+        QVERIFY(room->checkoutDesk().ChargeToTable(3));
+        room->checkoutDesk().EndSale();
         room.writer.failAfter(-1);
 
         room.kill();
@@ -634,25 +635,25 @@ private Q_SLOTS:
         QObject::connect(&room.room(), &Room::pendingTakingsChanged, [&](int rows) { toldPending = rows; });
         room.writer.failAfter(0);
         room.messages.setNextAnswers({MessageButton::Yes});
-        QVERIFY(room->ConfirmCheckout({u"1"_qs, u"0.5"_qs, u"10"_qs}));
+        QVERIFY(room->checkoutDesk().ConfirmCheckout({u"1"_qs, u"0.5"_qs, u"10"_qs}));
         room.messages.setNextAnswers({MessageButton::Yes});
-        QVERIFY(room->ConfirmCheckout({u"2"_qs, u"1"_qs, u"20"_qs}));
+        QVERIFY(room->checkoutDesk().ConfirmCheckout({u"2"_qs, u"1"_qs, u"20"_qs}));
         QCOMPARE(room->pendingTakingsRows(), 2);
         QCOMPARE(toldPending, 2);
         QVERIFY(dayRows(room.data).isEmpty());
         const QString told = room.messages.shownTexts().join(u'\n');
         QVERIFY2(told.contains(u"暂存"_qs) && told.contains(u"1号台收费"_qs), qPrintable(told));
         QVERIFY(!room->exitRefusal().isEmpty());
-        QVERIFY(!room->RetryPendingTakings()); // still full
+        QVERIFY(!room->recoveryDesk().RetryPendingTakings()); // still full
         QCOMPARE(room->pendingTakingsRows(), 2);
 
         room.writer.failAfter(-1);
         room.messages.clear();
         if (byRetry) {
-            QVERIFY(room->RetryPendingTakings());
+            QVERIFY(room->recoveryDesk().RetryPendingTakings());
             QVERIFY(room.messages.lastText().contains(u"2笔收入已经写进"_qs));
         } else {
-            QVERIFY(room->OpenTableByNumber(u"3"_qs).started);
+            QVERIFY(room->tableDesk().OpenTableByNumber(u"3"_qs).started);
         }
         QCOMPARE(dayRows(room.data), (QStringList{u"2号台收费|1|20"_qs, u"1号台收费|0.5|10"_qs}));
         QCOMPARE(room->pendingTakingsRows(), 0);
@@ -670,7 +671,7 @@ private Q_SLOTS:
         room.writer.failOnly({kToday});
         room.writer.failAfter(0);
         room.messages.setNextAnswers({MessageButton::Yes});
-        QVERIFY(room->ConfirmCheckout({u"2"_qs, u"0.5"_qs, u"10"_qs}));
+        QVERIFY(room->checkoutDesk().ConfirmCheckout({u"2"_qs, u"0.5"_qs, u"10"_qs}));
         QCOMPARE(room->pendingTakingsRows(), 1);
         QVERIFY(!inUseOnDisk(room.data, 2));    // the register landed, the row did not
         QVERIFY(room->exitRefusal().isEmpty()); // the intent record holds the row
@@ -687,7 +688,7 @@ private Q_SLOTS:
         Desk room;
         writeRegister(room.data, 2);
         QVERIFY(room->open());
-        QVERIFY(room->OpenTableByNumber(u"1"_qs).started);
+        QVERIFY(room->tableDesk().OpenTableByNumber(u"1"_qs).started);
         room.tick(3);
         room.clock.set(room.clock.now().addSecs(3600));
         room.tick(1);
@@ -720,7 +721,7 @@ private Q_SLOTS:
         Desk room;
         writeRegister(room.data, 2);
         QVERIFY(room->open());
-        QVERIFY(room->OpenTableByNumber(u"1"_qs).started);
+        QVERIFY(room->tableDesk().OpenTableByNumber(u"1"_qs).started);
         for (int k = 0; k < 12; ++k)
             room.tick(1);
         room.clock.set(room.clock.now().addSecs(step));
@@ -754,7 +755,7 @@ private Q_SLOTS:
         Room second(room.data, room.clock, messages);
         QVERIFY(!second.open());
         QVERIFY(messages.lastText().startsWith(u"Cuemora 已经在运行"_qs));
-        QVERIFY(room->OpenTableByNumber(u"1"_qs).started);
+        QVERIFY(room->tableDesk().OpenTableByNumber(u"1"_qs).started);
         QVERIFY(room.fileExists(InstanceLock::fileName()));
         QVERIFY(QFileInfo(room.data.filePath(InstanceLock::fileName())).isFile());
         ScriptedMessages third;

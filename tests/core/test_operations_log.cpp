@@ -113,69 +113,71 @@ private Q_SLOTS:
         QTest::addColumn<Action>("action");
         QTest::addColumn<QStringList>("lines");
         QTest::newRow("opening from the list")
-            << Action([](TestRoom& room) { QVERIFY(room->OpenFreeTable(TableType::Billiard, 3).started); })
+            << Action([](TestRoom& room) { QVERIFY(room->tableDesk().OpenFreeTable(TableType::Billiard, 3).started); })
             << QStringList{kAt + u"开台\t第3台（3号大厅）"_qs};
         QTest::newRow("opening by number")
-            << Action([](TestRoom& room) { QVERIFY(room->OpenTableByNumber(u"4"_qs).started); })
+            << Action([](TestRoom& room) { QVERIFY(room->tableDesk().OpenTableByNumber(u"4"_qs).started); })
             << QStringList{kAt + u"开台\t第4台（4号大厅）"_qs};
         QTest::newRow("opening a table in use afresh keeps the time it loses") << Action([](TestRoom& room) {
             room.tick(60);
             room.messages.setNextAnswers({MessageButton::Yes});
-            QVERIFY(room->OpenTableByNumber(u"2"_qs).started);
+            QVERIFY(room->tableDesk().OpenTableByNumber(u"2"_qs).started);
         }) << QStringList{u"2013-05-20 14:31:05\t开台\t第2台（2号大厅）\t重新开台，原来已用180秒"_qs};
         QTest::newRow("changing tables") << Action([](TestRoom& room) {
-            QVERIFY(room->ChangeTable(TableType::Mahjong, 2, 4).moved);
+            QVERIFY(room->tableDesk().ChangeTable(TableType::Mahjong, 2, 4).moved);
         }) << QStringList{kAt + u"换台\t第2台（2号大厅）\t到第4台（4号大厅）"_qs};
         QTest::newRow("charging goods to a table") << Action([](TestRoom& room) {
             addTwoGoods(room);
-            QVERIFY(room->ChargeToTable(2));
+            QVERIFY(room->checkoutDesk().ChargeToTable(2));
         }) << QStringList{kAt + u"记账\t第2台（2号大厅）\t瓜子×1=2、可乐×2=6\t合计 8"_qs};
         QTest::newRow("a checkout") << Action([](TestRoom& room) {
             room.messages.setNextAnswers({MessageButton::Yes});
-            QVERIFY(room->ConfirmCheckout({u"2"_qs, u"0.5"_qs, u"18"_qs, u"10"_qs, u"8"_qs, u"20"_qs, u"2"_qs}));
+            QVERIFY(room->checkoutDesk().ConfirmCheckout(
+                {u"2"_qs, u"0.5"_qs, u"18"_qs, u"10"_qs, u"8"_qs, u"20"_qs, u"2"_qs}));
         }) << QStringList{kAt + u"结账\t第2台（2号大厅）\t时长 0.5小时\t台费 10\t商品 8\t共付 18\t付款 20\t找零 2"_qs};
         QTest::newRow("a cash sale") << Action([](TestRoom& room) {
             addTwoGoods(room);
-            QVERIFY(room->CashCheckout({u"10"_qs, u"2"_qs}));
+            QVERIFY(room->checkoutDesk().CashCheckout({u"10"_qs, u"2"_qs}));
         }) << QStringList{kAt + u"现金销售\t瓜子×1=2、可乐×2=6\t合计 8\t付款 10\t找零 2"_qs};
         QTest::newRow("saving the goods") << Action([](TestRoom& room) {
             QVERIFY(room->goods().AddGoods(u"可乐"_qs, u"10"_qs, u"3"_qs, u"A1"_qs, room->messages()));
-            QVERIFY(room->SaveGoods());
+            QVERIFY(room->checkoutDesk().SaveGoods());
         }) << QStringList{kAt + u"保存数据\t1种商品"_qs};
         QTest::newRow("a login") << Action([](TestRoom& room) { room.logIn(); }) << QStringList{kAt + u"登录"_qs};
         QTest::newRow("a failed login") << Action([](TestRoom& room) {
-            QVERIFY(!room->Login(u"tulip"_qs, u"948"_qs));
+            QVERIFY(!room->staffDesk().Login(u"tulip"_qs, u"948"_qs));
             QCOMPARE(room.messages.shownTexts(), QStringList{u"账号或密码错误"_qs}); // told, recorded once
         }) << QStringList{kAt + u"登录失败"_qs};
         QTest::newRow("a change of the account") << Action([](TestRoom& room) {
             room.logIn();
-            QVERIFY(room->ChangeAccount(u"前台"_qs, u"abc"_qs, u"abc"_qs).changed);
+            QVERIFY(room->staffDesk().ChangeAccount(u"前台"_qs, u"abc"_qs, u"abc"_qs).changed);
             QCOMPARE(room.messages.shownTexts(), QStringList{u"修改成功"_qs});
         }) << QStringList{kAt + u"登录"_qs, kAt + u"修改账号"_qs};
         QTest::newRow("adding tables") << Action([](TestRoom& room) {
             room.logIn();
-            QCOMPARE(room->AddTables({u"2"_qs, mahjongType(), u"包间"_qs, u"30"_qs, u"9"_qs}), 2);
+            QCOMPARE(room->tableDesk().AddTables({u"2"_qs, mahjongType(), u"包间"_qs, u"30"_qs, u"9"_qs}), 2);
         }) << QStringList{kAt + u"登录"_qs, kAt + u"添加\t第5台到第6台\t麻雀台\t包间\t单价 30\t折率 9"_qs};
         QTest::newRow("resetting the register")
             << Action([](TestRoom& room) {
                    room.logIn();
                    room.messages.setNextAnswers({MessageButton::Yes, MessageButton::Yes});
-                   QVERIFY(room->ConfirmCheckout({u"2"_qs, u"1"_qs, u"20"_qs, u"20"_qs, u"0"_qs, u"20"_qs, u"0"_qs}));
-                   QVERIFY(room->ResetRegister());
+                   QVERIFY(room->checkoutDesk().ConfirmCheckout(
+                       {u"2"_qs, u"1"_qs, u"20"_qs, u"20"_qs, u"0"_qs, u"20"_qs, u"0"_qs}));
+                   QVERIFY(room->tableDesk().ResetRegister());
                })
             << QStringList{kAt + u"登录"_qs,
                            kAt + u"结账\t第2台（2号大厅）\t时长 1小时\t台费 20\t商品 0\t共付 20\t付款 20\t找零 0"_qs,
                            kAt + u"重设\t清空了屏幕上的4张台"_qs};
         QTest::newRow("the setup page locking when the window hides") << Action([](TestRoom& room) {
             room.logIn();
-            room->LockSetup(Room::LockReason::Hidden);
-            room->LockSetup(Room::LockReason::Idle); // locked already: nothing more
-            QVERIFY(!room->loggedIn());
+            room->staffDesk().LockSetup(StaffDesk::LockReason::Hidden);
+            room->staffDesk().LockSetup(StaffDesk::LockReason::Idle); // locked already: nothing more
+            QVERIFY(!room->staffDesk().loggedIn());
         }) << QStringList{kAt + u"登录"_qs, kAt + u"锁定\t主窗口隐藏到通知区域"_qs};
         QTest::newRow("the setup page locking after a time without input") << Action([](TestRoom& room) {
-            room->LockSetup(Room::LockReason::Idle); // nobody logged in: nothing to lock
+            room->staffDesk().LockSetup(StaffDesk::LockReason::Idle); // nobody logged in: nothing to lock
             room.logIn();
-            room->LockSetup(Room::LockReason::Idle);
+            room->staffDesk().LockSetup(StaffDesk::LockReason::Idle);
         }) << QStringList{kAt + u"登录"_qs, kAt + u"锁定\t长时间没有操作"_qs};
         QTest::newRow("an edit in place") << Action([](TestRoom& room) {
             room.logIn();
@@ -198,15 +200,19 @@ private Q_SLOTS:
         QTest::addColumn<bool>("loggedIn");
         QTest::addColumn<Action>("refused");
         QTest::newRow("opening a table in use")
-            << false << Action([](TestRoom& room) { QVERIFY(!room->OpenFreeTable(TableType::Mahjong, 2).started); });
-        QTest::newRow("opening with no table picked")
-            << false << Action([](TestRoom& room) { QVERIFY(!room->OpenFreeTable(TableType::Billiard, -1).started); });
+            << false
+            << Action([](TestRoom& room) { QVERIFY(!room->tableDesk().OpenFreeTable(TableType::Mahjong, 2).started); });
+        QTest::newRow("opening with no table picked") << false << Action([](TestRoom& room) {
+            QVERIFY(!room->tableDesk().OpenFreeTable(TableType::Billiard, -1).started);
+        });
         QTest::newRow("a number with line breaks that names no table")
-            << false << Action([](TestRoom& room) { QVERIFY(!room->OpenTableByNumber(u"9\n\t\\2"_qs).started); });
+            << false
+            << Action([](TestRoom& room) { QVERIFY(!room->tableDesk().OpenTableByNumber(u"9\n\t\\2"_qs).started); });
         QTest::newRow("changing from a free table")
-            << false << Action([](TestRoom& room) { QVERIFY(!room->ChangeTable(TableType::Billiard, 1, 3).moved); });
+            << false
+            << Action([](TestRoom& room) { QVERIFY(!room->tableDesk().ChangeTable(TableType::Billiard, 1, 3).moved); });
         QTest::newRow("charging a free table")
-            << false << Action([](TestRoom& room) { QVERIFY(!room->ChargeToTable(1)); });
+            << false << Action([](TestRoom& room) { QVERIFY(!room->checkoutDesk().ChargeToTable(1)); });
         QTest::newRow("checking out a free table, as the window asks") << false << Action([](TestRoom& room) {
             QCOMPARE(StartCheckout(room.tables, TableType::Billiard, 1, room->messages()).table, 0);
         });
@@ -214,13 +220,13 @@ private Q_SLOTS:
             << false
             << Action([](TestRoom& room) { QCOMPARE(CheckoutByNumber(room.tables, u"abc"_qs, room->messages()), 0); });
         QTest::newRow("adding tables before a login") << false << Action([](TestRoom& room) {
-            QCOMPARE(room->AddTables({u"2"_qs, mahjongType(), u"包间"_qs, u"30"_qs, u"10"_qs}), 0);
+            QCOMPARE(room->tableDesk().AddTables({u"2"_qs, mahjongType(), u"包间"_qs, u"30"_qs, u"10"_qs}), 0);
         });
         QTest::newRow("a price that is no number") << true << Action([](TestRoom& room) {
-            QCOMPARE(room->AddTables({u"2"_qs, mahjongType(), u"包间"_qs, u"abc"_qs, u"10"_qs}), 0);
+            QCOMPARE(room->tableDesk().AddTables({u"2"_qs, mahjongType(), u"包间"_qs, u"abc"_qs, u"10"_qs}), 0);
         });
         QTest::newRow("重设 while a table is in use")
-            << true << Action([](TestRoom& room) { QVERIFY(!room->ResetRegister()); });
+            << true << Action([](TestRoom& room) { QVERIFY(!room->tableDesk().ResetRegister()); });
         QTest::newRow("a refused edit in place") << true << Action([](TestRoom& room) {
             GridStore& grid = room.tables.grid();
             QVERIFY(!grid.setData(grid.index(3, RegisterColumn::Rate), u"八"_qs));
@@ -236,12 +242,12 @@ private Q_SLOTS:
         QTest::newRow("checking out a free table by its number")
             << false
             << Action([](TestRoom& room) { QCOMPARE(CheckoutByNumber(room.tables, u"3"_qs, room->messages()), 0); });
-        QTest::newRow("修改 before a login")
-            << false
-            << Action([](TestRoom& room) { QVERIFY(!room->ChangeAccount(u"x"_qs, u"y"_qs, u"y"_qs).changed); });
-        QTest::newRow("修改 with the new password typed twice differently")
-            << true
-            << Action([](TestRoom& room) { QVERIFY(!room->ChangeAccount(u"前台"_qs, u"abc"_qs, u"abd"_qs).changed); });
+        QTest::newRow("修改 before a login") << false << Action([](TestRoom& room) {
+            QVERIFY(!room->staffDesk().ChangeAccount(u"x"_qs, u"y"_qs, u"y"_qs).changed);
+        });
+        QTest::newRow("修改 with the new password typed twice differently") << true << Action([](TestRoom& room) {
+            QVERIFY(!room->staffDesk().ChangeAccount(u"前台"_qs, u"abc"_qs, u"abd"_qs).changed);
+        });
         QTest::newRow("goods the file cannot hold") << false << Action([](TestRoom& room) {
             QVERIFY(!room->goods().AddGoods(u"可乐😀"_qs, u"1"_qs, u"3"_qs, u"A1"_qs, room->messages()));
         });
@@ -313,9 +319,9 @@ private Q_SLOTS:
         TestRoom room(TestRoom::NotOpened);
         room.clock.set(QDateTime(QDate(2013, 5, 20), QTime(23, 59, 59)));
         openRoom(room, {});
-        QVERIFY(room->OpenTableByNumber(u"1"_qs).started);
+        QVERIFY(room->tableDesk().OpenTableByNumber(u"1"_qs).started);
         room.tick(2);
-        QVERIFY(room->OpenTableByNumber(u"3"_qs).started);
+        QVERIFY(room->tableDesk().OpenTableByNumber(u"3"_qs).started);
         const QStringList evening = logLines(room, QDate(2013, 5, 20));
         QCOMPARE(evening.size(), 2);
         QVERIFY2(evening[0].startsWith(u"2013-05-20 23:59:59\t启动\t"_qs), qPrintable(evening[0]));
@@ -341,7 +347,7 @@ private Q_SLOTS:
         // A device in the file's place (here /dev/full, which takes no byte) is refused before it is
         // opened: no line is lost into it, and Qt has nothing to say about seeking on it.
 
-        QVERIFY(room->OpenTableByNumber(u"1"_qs).started);
+        QVERIFY(room->tableDesk().OpenTableByNumber(u"1"_qs).started);
         QCOMPARE(room.messages.shown().size(), 1);
         const Message told = room.messages.shown().constFirst();
         QCOMPARE(told.icon, MessageIcon::Warning);
@@ -351,14 +357,14 @@ private Q_SLOTS:
         QVERIFY(saved.isInUse(1));
 
         room.logIn();
-        QVERIFY(!room->OpenTableByNumber(u"9"_qs).started); // a refusal: its own message only
+        QVERIFY(!room->tableDesk().OpenTableByNumber(u"9"_qs).started); // a refusal: its own message only
         QCOMPARE(room.messages.shown().size(), 2);
 
         QVERIFY(unblock(obstacle, room.data));
-        QVERIFY(room->OpenTableByNumber(u"3"_qs).started);
+        QVERIFY(room->tableDesk().OpenTableByNumber(u"3"_qs).started);
         QCOMPARE(logLines(room), QStringList{kAt + u"开台\t第3台（3号大厅）"_qs});
         QVERIFY(block(obstacle, room.data));
-        QVERIFY(room->OpenTableByNumber(u"4"_qs).started);
+        QVERIFY(room->tableDesk().OpenTableByNumber(u"4"_qs).started);
         QCOMPARE(room.messages.shown().size(), 3);
         QCOMPARE(room.messages.lastText(), told.text);
     }
@@ -371,10 +377,10 @@ private Q_SLOTS:
         auto restore = qScopeGuard([previous] { qInstallMessageHandler(previous); });
         TestRoom room(TestRoom::NotOpened);
         openRoom(room, {});
-        QVERIFY(!room->Login(u"店长王"_qs, u"s3cret9"_qs));
+        QVERIFY(!room->staffDesk().Login(u"店长王"_qs, u"s3cret9"_qs));
         room.logIn();
-        QVERIFY(room->ChangeAccount(u"店长王"_qs, u"s3cret9"_qs, u"s3cret9"_qs).changed);
-        QVERIFY(room->Login(u"店长王"_qs, u"s3cret9"_qs));
+        QVERIFY(room->staffDesk().ChangeAccount(u"店长王"_qs, u"s3cret9"_qs, u"s3cret9"_qs).changed);
+        QVERIFY(room->staffDesk().Login(u"店长王"_qs, u"s3cret9"_qs));
         restore.dismiss();
         qInstallMessageHandler(previous);
 

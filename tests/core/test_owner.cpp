@@ -143,7 +143,7 @@ private Q_SLOTS:
     void theOwnersPasswordIsTheAccountFiles() {
         TestRoom room;
         room.logIn();
-        QVERIFY(room->ChangeAccount(u"店长"_qs, u"s3cret"_qs, u"s3cret"_qs).changed);
+        QVERIFY(room->staffDesk().ChangeAccount(u"店长"_qs, u"s3cret"_qs, u"s3cret"_qs).changed);
         AccountBook accounts(room.data);
         accounts.EnsureAccountFile();
         QVERIFY(accounts.passwordMatches(u"s3cret"_qs));
@@ -157,9 +157,9 @@ private Q_SLOTS:
     void noOperatorsNoQuestion() {
         TestRoom room;
         ScriptedOwner owner;
-        room->setOwnerPrompt(&owner);
-        QVERIFY(!room->ownerApprovalRequired());
-        QVERIFY(room->ApproveByOwner({u"重设"_qs, {}, true}).given);
+        room->staffDesk().setOwnerPrompt(&owner);
+        QVERIFY(!room->staffDesk().ownerApprovalRequired());
+        QVERIFY(room->staffDesk().ApproveByOwner({u"重设"_qs, {}, true}).given);
         QVERIFY(owner.asked().isEmpty());
         QVERIFY(room.messages.shown().isEmpty());
     }
@@ -181,10 +181,10 @@ private Q_SLOTS:
         room.logIn();
         const QByteArray before = room.fileBytes(AccountBook::fileName());
         room.messages.clear();
-        QCOMPARE(room->ChangeAccount(u"前台"_qs, u"abc123"_qs, again).changed, changed);
+        QCOMPARE(room->staffDesk().ChangeAccount(u"前台"_qs, u"abc123"_qs, again).changed, changed);
         QCOMPARE(room.messages.lastText(), changed ? u"修改成功"_qs : AccountBook::passwordsDifferMessage());
         QCOMPARE(room.fileBytes(AccountBook::fileName()) == before, !changed);
-        QCOMPARE(room->Login(u"tulip"_qs, u"947"_qs), !changed);
+        QCOMPARE(room->staffDesk().Login(u"tulip"_qs, u"947"_qs), !changed);
     }
 
     // The setup page locks again: its routines are refused until the next login, and the signal
@@ -194,16 +194,16 @@ private Q_SLOTS:
         QSignalSpy locked(&room.room(), &Room::locked);
         QSignalSpy unlocked(&room.room(), &Room::unlocked);
         room.logIn();
-        room->LockSetup(Room::LockReason::Hidden);
-        room->LockSetup(Room::LockReason::Idle);
+        room->staffDesk().LockSetup(StaffDesk::LockReason::Hidden);
+        room->staffDesk().LockSetup(StaffDesk::LockReason::Idle);
         QCOMPARE(locked.size(), 1);
-        QVERIFY(!room->loggedIn());
+        QVERIFY(!room->staffDesk().loggedIn());
         room.messages.clear();
-        QCOMPARE(room->AddTables({u"2"_qs, mahjongType(), u"包间"_qs, u"30"_qs, u"10"_qs}), 0);
+        QCOMPARE(room->tableDesk().AddTables({u"2"_qs, mahjongType(), u"包间"_qs, u"30"_qs, u"10"_qs}), 0);
         QCOMPARE(room.messages.lastText(), u"还没有登陆，请先在“设置”页登陆"_qs);
         room.logIn();
         QCOMPARE(unlocked.size(), 2); // each login opens the page again
-        QCOMPARE(room->AddTables({u"2"_qs, mahjongType(), u"包间"_qs, u"30"_qs, u"10"_qs}), 2);
+        QCOMPARE(room->tableDesk().AddTables({u"2"_qs, mahjongType(), u"包间"_qs, u"30"_qs, u"10"_qs}), 2);
     }
 
     // While operators are set, what only the owner may do asks the owner's password once, with a
@@ -232,9 +232,9 @@ private Q_SLOTS:
         room.logIn();
         FixedRoster roster;
         roster.name = u"小王"_qs;
-        room->setRoster(&roster);
+        room->staffDesk().setRoster(&roster);
         ScriptedOwner owner;
-        room->setOwnerPrompt(&owner);
+        room->staffDesk().setOwnerPrompt(&owner);
         if (answer == 1)
             owner.setNextAnswers({OwnerAnswer{u"948"_qs, u"熟客"_qs}});
         else if (answer == 2)
@@ -247,21 +247,21 @@ private Q_SLOTS:
         if (action == u"重设"_qs) {
             room.tables.grid().setChecked(2, RegisterColumn::InUse, false);
             room.messages.setNextAnswers({MessageButton::Yes});
-            done = room->ResetRegister();
+            done = room->tableDesk().ResetRegister();
             QCOMPARE(room.tables.tableCount(), done ? 0 : 3);
         } else if (action == u"重新开台"_qs) {
             room.messages.setNextAnswers({MessageButton::Yes});
-            done = room->OpenTableByNumber(u"2"_qs).started;
+            done = room->tableDesk().OpenTableByNumber(u"2"_qs).started;
             QCOMPARE(room.cell(2, RegisterColumn::Seconds), done ? u"1"_qs : u"3600"_qs);
         } else if (action == u"删除商品"_qs) {
-            done = room->DeleteGoods(u"可乐"_qs);
+            done = room->checkoutDesk().DeleteGoods(u"可乐"_qs);
             QCOMPARE(room->goods().names().size(), done ? 0 : 1);
-            QVERIFY(!room->DeleteGoods(u"雪碧"_qs)); // names no goods: nobody is asked
+            QVERIFY(!room->checkoutDesk().DeleteGoods(u"雪碧"_qs)); // names no goods: nobody is asked
         } else {
             room.messages.setNextAnswers({MessageButton::Yes});
             ConfirmInput input{u"2"_qs, u"1"_qs, u"15"_qs, u"20"_qs, u"0"_qs, u"15"_qs, u"0"_qs};
             input.computedTotal = u"20"_qs;
-            done = static_cast<bool>(room->ConfirmCheckout(input));
+            done = static_cast<bool>(room->checkoutDesk().ConfirmCheckout(input));
             QCOMPARE(room.tables.isInUse(2), !done);
         }
         QCOMPARE(done, answer == 2);
@@ -308,39 +308,39 @@ private Q_SLOTS:
         QVERIFY(room->ledgerOpen());
         room.add(3, billiardType());
         room.use(2, u"3600"_qs);
-        QVERIFY(!room->dutyWanted());
-        QVERIFY(room->onDuty().isEmpty());
-        QVERIFY(!room->ownerApprovalRequired());
+        QVERIFY(!room->staffDesk().dutyWanted());
+        QVERIFY(room->staffDesk().onDuty().isEmpty());
+        QVERIFY(!room->staffDesk().ownerApprovalRequired());
         const QString password = u"Wang-收银-7731"_qs;
 
         // Before the login the setup page's routine is refused; twice typed differently too.
-        QVERIFY(!room->AddOperator(u"小王"_qs, password, password));
+        QVERIFY(!room->staffDesk().AddOperator(u"小王"_qs, password, password));
         room.logIn();
         room.messages.clear();
-        QVERIFY(!room->AddOperator(u"小王"_qs, password, password + u"x"_qs));
+        QVERIFY(!room->staffDesk().AddOperator(u"小王"_qs, password, password + u"x"_qs));
         // The operator's passwords differ: the message says so, and not that the owner's account
         // was left as it was.
-        QCOMPARE(room.messages.shownTexts(), QStringList{Room::operatorPasswordsDifferMessage()});
-        QVERIFY(!Room::operatorPasswordsDifferMessage().contains(u"账号"_qs));
+        QCOMPARE(room.messages.shownTexts(), QStringList{StaffDesk::operatorPasswordsDifferMessage()});
+        QVERIFY(!StaffDesk::operatorPasswordsDifferMessage().contains(u"账号"_qs));
         QCOMPARE(room->operators().activeCount(), 0);
-        QVERIFY(room->AddOperator(u" 小王 "_qs, password, password));
-        QVERIFY(room->ownerApprovalRequired());
+        QVERIFY(room->staffDesk().AddOperator(u" 小王 "_qs, password, password));
+        QVERIFY(room->staffDesk().ownerApprovalRequired());
         // The owner who set the first operator up stays on duty; the next handover asks.
-        QVERIFY(!room->dutyWanted());
-        QCOMPARE(room->onDuty(), u"店长"_qs);
+        QVERIFY(!room->staffDesk().dutyWanted());
+        QCOMPARE(room->staffDesk().onDuty(), u"店长"_qs);
 
         room.messages.clear();
-        QVERIFY(!room->TakeDuty(u"小王"_qs, u"wrong"_qs));
+        QVERIFY(!room->staffDesk().TakeDuty(u"小王"_qs, u"wrong"_qs));
         QCOMPARE(room.messages.shownTexts().size(), 1);
-        QCOMPARE(room->onDuty(), u"店长"_qs); // a failed login leaves the duty as it was
-        QVERIFY(room->TakeDuty(u"小王"_qs, password));
-        QCOMPARE(room->onDuty(), u"小王"_qs);
-        QVERIFY(!room->dutyWanted());
+        QCOMPARE(room->staffDesk().onDuty(), u"店长"_qs); // a failed login leaves the duty as it was
+        QVERIFY(room->staffDesk().TakeDuty(u"小王"_qs, password));
+        QCOMPARE(room->staffDesk().onDuty(), u"小王"_qs);
+        QVERIFY(!room->staffDesk().dutyWanted());
 
         room.messages.setNextAnswers({MessageButton::Yes});
         ConfirmInput input{u"2"_qs, u"1"_qs, u"20"_qs, u"20"_qs, u"0"_qs, u"20"_qs, u"0"_qs};
         input.computedTotal = u"20"_qs;
-        QVERIFY(room->ConfirmCheckout(input));
+        QVERIFY(room->checkoutDesk().ConfirmCheckout(input));
         const std::optional<Payment> paid =
             room->payments().find(tableSessionKey(2, QDateTime(QDate(2013, 5, 20), QTime(14, 30, 5))));
         QVERIFY(paid);
@@ -349,26 +349,26 @@ private Q_SLOTS:
         PaymentTexts byWeChat;
         byWeChat.wechat = u"6"_qs;
         room->saleList().AddToSaleList(u"可乐"_qs, u"3"_qs, u"2"_qs, u"6"_qs);
-        QVERIFY(room->CashCheckout({}, byWeChat));
-        QVERIFY(room->lastPayment());
-        QVERIFY(room->lastPayment()->sessionKey.startsWith(u"sale:"_qs));
-        const std::optional<Payment> sold = room->payments().find(room->lastPayment()->sessionKey);
+        QVERIFY(room->checkoutDesk().CashCheckout({}, byWeChat));
+        QVERIFY(room->checkoutDesk().lastPayment());
+        QVERIFY(room->checkoutDesk().lastPayment()->sessionKey.startsWith(u"sale:"_qs));
+        const std::optional<Payment> sold = room->payments().find(room->checkoutDesk().lastPayment()->sessionKey);
         QVERIFY(sold);
         QCOMPARE(sold->operatorName, u"小王"_qs);
-        room->EndSale();
+        room->checkoutDesk().EndSale();
 
         // The owner may stand at the desk with the owner's password.
-        QVERIFY(!room->TakeDuty(u"店长"_qs, password));
-        QVERIFY(room->TakeDuty(u"店长"_qs, u"947"_qs));
-        QCOMPARE(room->onDuty(), u"店长"_qs);
-        QVERIFY(room->ResetOperatorPassword(u"小王"_qs, u"new-pw"_qs, u"new-pw"_qs));
-        QVERIFY(!room->TakeDuty(u"小王"_qs, password));
-        QVERIFY(room->TakeDuty(u"小王"_qs, u"new-pw"_qs));
+        QVERIFY(!room->staffDesk().TakeDuty(u"店长"_qs, password));
+        QVERIFY(room->staffDesk().TakeDuty(u"店长"_qs, u"947"_qs));
+        QCOMPARE(room->staffDesk().onDuty(), u"店长"_qs);
+        QVERIFY(room->staffDesk().ResetOperatorPassword(u"小王"_qs, u"new-pw"_qs, u"new-pw"_qs));
+        QVERIFY(!room->staffDesk().TakeDuty(u"小王"_qs, password));
+        QVERIFY(room->staffDesk().TakeDuty(u"小王"_qs, u"new-pw"_qs));
         // The last operator stopped: the desk is the owner's again, and the log names nobody.
-        QVERIFY(room->StopOperator(u"小王"_qs));
-        QVERIFY(!room->ownerApprovalRequired());
-        QVERIFY(!room->dutyWanted());
-        QVERIFY(room->onDuty().isEmpty());
+        QVERIFY(room->staffDesk().StopOperator(u"小王"_qs));
+        QVERIFY(!room->staffDesk().ownerApprovalRequired());
+        QVERIFY(!room->staffDesk().dutyWanted());
+        QVERIFY(room->staffDesk().onDuty().isEmpty());
 
         const QByteArray log = room.fileBytes(OperationsLog::fileNameFor(QDate(2013, 5, 20)));
         const QString logText = QString::fromUtf8(log);
@@ -393,14 +393,14 @@ private Q_SLOTS:
     void shiftAmountsAreBounded() {
         TestRoom room;
         room.messages.clear();
-        QVERIFY(!room->OpenShift(u"150000"_qs));
+        QVERIFY(!room->staffDesk().OpenShift(u"150000"_qs));
         QCOMPARE(room.messages.lastText(), u"备用金“150000”不对：请填0到100000之间的数，最多两位小数"_qs);
-        QVERIFY(!room->currentShift());
-        QVERIFY(room->OpenShift(u"100000"_qs));
-        QVERIFY(!room->CloseShift(u"100000.01"_qs));
+        QVERIFY(!room->staffDesk().currentShift());
+        QVERIFY(room->staffDesk().OpenShift(u"100000"_qs));
+        QVERIFY(!room->staffDesk().CloseShift(u"100000.01"_qs));
         QCOMPARE(room.messages.lastText(), u"点出的现金“100000.01”不对：请填0到100000之间的数，最多两位小数"_qs);
-        QVERIFY(room->currentShift());
-        QVERIFY(room->CloseShift(u"100000"_qs));
+        QVERIFY(room->staffDesk().currentShift());
+        QVERIFY(room->staffDesk().CloseShift(u"100000"_qs));
     }
 
     // A shift without operator accounts is the owner's: 开班 with 500, a checkout of 20 paid with
@@ -410,34 +410,34 @@ private Q_SLOTS:
         room.add(3, billiardType());
         room.use(2, u"3600"_qs);
         room.messages.clear();
-        QVERIFY(!room->CloseShift(u"0"_qs));
-        QVERIFY(!room->OpenShift(u"五百"_qs));
-        QVERIFY(!room->currentShift());
-        QVERIFY(room->OpenShift(u"500"_qs));
-        QCOMPARE(room->currentShift()->operatorName, u"店长"_qs);
-        QVERIFY(!room->OpenShift(u"100"_qs));
+        QVERIFY(!room->staffDesk().CloseShift(u"0"_qs));
+        QVERIFY(!room->staffDesk().OpenShift(u"五百"_qs));
+        QVERIFY(!room->staffDesk().currentShift());
+        QVERIFY(room->staffDesk().OpenShift(u"500"_qs));
+        QCOMPARE(room->staffDesk().currentShift()->operatorName, u"店长"_qs);
+        QVERIFY(!room->staffDesk().OpenShift(u"100"_qs));
 
         room.clock.advance(600);
         room.messages.setNextAnswers({MessageButton::Yes});
         ConfirmInput input{u"2"_qs, u"1"_qs, u"25"_qs, u"25"_qs, u"0"_qs, u"30"_qs, u"5"_qs};
-        QVERIFY(room->ConfirmCheckout(input));
+        QVERIFY(room->checkoutDesk().ConfirmCheckout(input));
         room.clock.advance(600);
-        QCOMPARE(room->currentShiftFigures()->expectedCash, 52500);
-        QVERIFY(!room->CloseShift(u"-1"_qs));
-        const std::optional<Shift> closed = room->CloseShift(u"520"_qs);
+        QCOMPARE(room->staffDesk().currentShiftFigures()->expectedCash, 52500);
+        QVERIFY(!room->staffDesk().CloseShift(u"-1"_qs));
+        const std::optional<Shift> closed = room->staffDesk().CloseShift(u"520"_qs);
         QVERIFY(closed);
         QCOMPARE(closed->difference, -500);
-        QVERIFY(!room->currentShift());
-        const QStringList report = receiptTextLines(room->shiftReceipt(*closed), 32);
+        QVERIFY(!room->staffDesk().currentShift());
+        const QStringList report = receiptTextLines(room->staffDesk().shiftReceipt(*closed), 32);
         QVERIFY2(report.join(u'\n').contains(u"-5元（短款）"_qs), qPrintable(report.join(u'\n')));
         QVERIFY(report.join(u'\n').contains(u"525元"_qs));
-        QCOMPARE(room->shiftsOfDay(QDate(2013, 5, 20)).size(), 1);
-        QVERIFY(room->shiftsOfDay(QDate()).isEmpty());
+        QCOMPARE(room->staffDesk().shiftsOfDay(QDate(2013, 5, 20)).size(), 1);
+        QVERIFY(room->staffDesk().shiftsOfDay(QDate()).isEmpty());
         // The day's close lists its shifts: who, when, and the drawer's difference.
         DayClose close = CloseDay(room.data, u"2013年5月20日"_qs);
         const QString withoutShifts = receiptTextLines(dayCloseReceipt(close, {}, room.clock.now()), 32).join(u'\n');
         QVERIFY(!withoutShifts.contains(u"班次"_qs));
-        close.shifts = room->shiftsOfDay(QDate(2013, 5, 20));
+        close.shifts = room->staffDesk().shiftsOfDay(QDate(2013, 5, 20));
         const QStringList dayLines = receiptTextLines(dayCloseReceipt(close, {}, room.clock.now()), 32);
         const qsizetype heading = dayLines.indexOf(QRegularExpression(u"^ *班次 *$"_qs));
         QVERIFY2(heading > 0, qPrintable(dayLines.join(u'\n')));
@@ -473,20 +473,20 @@ private Q_SLOTS:
         FixedRoster roster;
         roster.set = operators;
         roster.name = operators ? u"小王"_qs : QString();
-        room->setRoster(&roster);
+        room->staffDesk().setRoster(&roster);
         ScriptedOwner owner;
-        room->setOwnerPrompt(&owner);
+        room->staffDesk().setOwnerPrompt(&owner);
         if (!ownerPassword.isEmpty())
             owner.setNextAnswers({OwnerAnswer{ownerPassword, u"搬家"_qs}});
         room.messages.clear();
 
-        QVERIFY(!room->RefundMember(*id, u"100.01"_qs));
-        QVERIFY(!room->RefundMember(*id, u"-5"_qs));
+        QVERIFY(!room->memberDesk().RefundMember(*id, u"100.01"_qs));
+        QVERIFY(!room->memberDesk().RefundMember(*id, u"-5"_qs));
         QVERIFY(owner.asked().isEmpty());
         QCOMPARE(room.messages.shownTexts().size(), 2);
 
         room.messages.setNextAnswers({MessageButton::Yes}); // the refund's own question
-        QCOMPARE(room->RefundMember(*id, u"50"_qs, u"退卡"_qs), refunded);
+        QCOMPARE(room->memberDesk().RefundMember(*id, u"50"_qs, u"退卡"_qs), refunded);
         QCOMPARE(owner.asked().size(), operators ? 1 : 0);
         if (operators)
             QCOMPARE(owner.asked().constFirst().action, u"会员退款"_qs);
@@ -517,18 +517,18 @@ private Q_SLOTS:
         room.use(1, u"600"_qs);
         FixedRoster roster;
         if (operators)
-            room->setRoster(&roster);
+            room->staffDesk().setRoster(&roster);
         const QString first = operators ? u"小王"_qs : QString();
         const QString second = operators ? u"小李"_qs : QString();
         const QDateTime start(QDate(2013, 5, 20), QTime(14, 30, 5));
         roster.name = first;
-        QVERIFY(room->PauseTable(1));
+        QVERIFY(room->tableDesk().PauseTable(1));
         room.clock.advance(300);
         roster.name = second;
-        QVERIFY(room->ResumeTable(1));
-        QVERIFY(room->ChangeTable(TableType::Billiard, 1, 3).moved);
+        QVERIFY(room->tableDesk().ResumeTable(1));
+        QVERIFY(room->tableDesk().ChangeTable(TableType::Billiard, 1, 3).moved);
         room.messages.clear();
-        QVERIFY(!room->PauseTable(2));
+        QVERIFY(!room->tableDesk().PauseTable(2));
         QCOMPARE(room.messages.shownTexts(), QStringList{u"第2台没有在使用，不能暂停"_qs});
 
         // The pause went to table 3 with the guests, and with the names of who paused and resumed.
@@ -567,10 +567,10 @@ private Q_SLOTS:
         room.add(3, billiardType());
         room.use(1);
         room.messages.clear();
-        QVERIFY(room->PauseTable(1));
-        QVERIFY(room->ResumeTable(1));
-        QVERIFY(room->ChangeTable(TableType::Billiard, 1, 3).moved);
-        QVERIFY(!room->PauseTable(2));
+        QVERIFY(room->tableDesk().PauseTable(1));
+        QVERIFY(room->tableDesk().ResumeTable(1));
+        QVERIFY(room->tableDesk().ChangeTable(TableType::Billiard, 1, 3).moved);
+        QVERIFY(!room->tableDesk().PauseTable(2));
         QCOMPARE(room.messages.shownTexts(), QStringList{u"第2台没有在使用，不能暂停"_qs});
         const QString log = QString::fromUtf8(room.fileBytes(OperationsLog::fileNameFor(QDate(2013, 5, 20))));
         QVERIFY(log.contains(u"\t换台\t第1台（1号大厅）\t到第3台（3号大厅）\n"_qs));
@@ -587,7 +587,7 @@ private Q_SLOTS:
         room.use(1);
         FixedRoster roster;
         roster.name = u"小王"_qs;
-        room->setRoster(&roster);
+        room->staffDesk().setRoster(&roster);
         const QDate day(2013, 5, 20);
         const auto logLines = [&](const QString& operation) {
             const QStringList lines =
@@ -597,9 +597,9 @@ private Q_SLOTS:
         };
         QVERIFY(room->ledger().run(u"PRAGMA query_only=1"_qs));
         room.messages.clear();
-        QVERIFY(!room->PauseTable(2));
-        QVERIFY(!room->PauseTable(3));
-        QVERIFY(room->ChangeTable(TableType::Billiard, 1, 4).moved);
+        QVERIFY(!room->tableDesk().PauseTable(2));
+        QVERIFY(!room->tableDesk().PauseTable(3));
+        QVERIFY(room->tableDesk().ChangeTable(TableType::Billiard, 1, 4).moved);
         QVERIFY(room.tables.isInUse(4));
         QVERIFY(!room.tables.isInUse(1));
         const QList<Message> shown = room.messages.shown();
@@ -614,11 +614,11 @@ private Q_SLOTS:
 
         QVERIFY(room->ledger().run(u"PRAGMA query_only=0"_qs));
         room.messages.clear();
-        QVERIFY(!room->PauseTable(2));
+        QVERIFY(!room->tableDesk().PauseTable(2));
         QCOMPARE(room.messages.shown().size(), 1);
         QCOMPARE(room->deskEvents().EventsOfDay(day).size(), 1);
         QVERIFY(room->ledger().run(u"PRAGMA query_only=1"_qs));
-        QVERIFY(!room->PauseTable(2));
+        QVERIFY(!room->tableDesk().PauseTable(2));
         QCOMPARE(room.messages.shown().size(), 3);
         QCOMPARE(room.messages.shown()[1].icon, MessageIcon::Warning);
         QVERIFY(room->ledger().run(u"PRAGMA query_only=0"_qs));
@@ -631,13 +631,13 @@ private Q_SLOTS:
         room.add(3, billiardType());
         room.use(2, u"3600"_qs);
         FixedRoster roster;
-        room->setRoster(&roster);
+        room->staffDesk().setRoster(&roster);
         ScriptedOwner owner;
-        room->setOwnerPrompt(&owner);
+        room->staffDesk().setOwnerPrompt(&owner);
         room.messages.setNextAnswers({MessageButton::Yes});
         ConfirmInput input{u"2"_qs, u"1"_qs, u"25"_qs, u"20"_qs, u"5"_qs, u"30"_qs, u"5"_qs};
         input.computedTotal = u"25"_qs;
-        QVERIFY(room->ConfirmCheckout(input));
+        QVERIFY(room->checkoutDesk().ConfirmCheckout(input));
         QVERIFY(owner.asked().isEmpty());
     }
 
@@ -661,11 +661,11 @@ private Q_SLOTS:
         roster.set = set;
         roster.name = onDuty;
         TestRoom room;
-        room->setRoster(&roster);
-        QVERIFY(room->SetPriceRules(room->pricing().rules)); // unchanged: nothing to allow
+        room->staffDesk().setRoster(&roster);
+        QVERIFY(room->tableDesk().SetPriceRules(room->pricing().rules)); // unchanged: nothing to allow
         const QString log = QString::fromUtf8(room.fileBytes(OperationsLog::fileNameFor(QDate(2013, 5, 20))));
         QVERIFY2(log.endsWith(ending), qPrintable(log));
-        room->setRoster(nullptr);
+        room->staffDesk().setRoster(nullptr);
     }
 
     // A "共付：" lowered by hand below the computed total is a discount of the difference, as the

@@ -168,7 +168,7 @@ private Q_SLOTS:
         QCOMPARE(shownPicture(room.tables, 2), pictureCell(StatusPicture::MahjongInUse));
         QCOMPARE(room->goods().names(), QStringList{u"可乐"_qs});
         QVERIFY(room.fileExists(AccountBook::fileName()));
-        QVERIFY(room->Login(u"tulip"_qs, u"947"_qs));
+        QVERIFY(room->staffDesk().Login(u"tulip"_qs, u"947"_qs));
         QCOMPARE(room.messages.shown().size(), 1);
         QVERIFY(room.messages.lastText().startsWith(u"上次程序没有正常结束"_qs));
         QVERIFY(room->clockRunning());
@@ -269,23 +269,23 @@ private Q_SLOTS:
     void everyChangeIsSaved_data() {
         QTest::addColumn<Change>("change");
         QTest::newRow("opening from the list")
-            << Change([](TestRoom& room) { QVERIFY(room->OpenFreeTable(TableType::Billiard, 3).started); });
+            << Change([](TestRoom& room) { QVERIFY(room->tableDesk().OpenFreeTable(TableType::Billiard, 3).started); });
         QTest::newRow("opening by number")
-            << Change([](TestRoom& room) { QVERIFY(room->OpenTableByNumber(u"4"_qs).started); });
+            << Change([](TestRoom& room) { QVERIFY(room->tableDesk().OpenTableByNumber(u"4"_qs).started); });
         QTest::newRow("opening afresh") << Change([](TestRoom& room) {
             room.tick(60);
             room.messages.setNextAnswers({MessageButton::Yes});
-            QVERIFY(room->OpenTableByNumber(u"2"_qs).started);
+            QVERIFY(room->tableDesk().OpenTableByNumber(u"2"_qs).started);
         });
         QTest::newRow("changing tables") << Change(
-            [](TestRoom& room) { QVERIFY(room->ChangeTable(TableType::Mahjong, 2, 4).moved); });
+            [](TestRoom& room) { QVERIFY(room->tableDesk().ChangeTable(TableType::Mahjong, 2, 4).moved); });
         QTest::newRow("charging goods") << Change([](TestRoom& room) {
             room->saleList().AddToSaleList(u"可乐"_qs, u"3"_qs, u"1"_qs, u"3"_qs);
-            QVERIFY(room->ChargeToTable(2));
+            QVERIFY(room->checkoutDesk().ChargeToTable(2));
         });
         QTest::newRow("checking out") << Change([](TestRoom& room) {
             room.messages.setNextAnswers({MessageButton::Yes});
-            QVERIFY(room->ConfirmCheckout({u"2"_qs, u"0.1"_qs, u"2"_qs}));
+            QVERIFY(room->checkoutDesk().ConfirmCheckout({u"2"_qs, u"0.1"_qs, u"2"_qs}));
         });
         QTest::newRow("an edit in place") << Change([](TestRoom& room) {
             room.logIn();
@@ -300,7 +300,7 @@ private Q_SLOTS:
         });
         QTest::newRow("adding tables") << Change([](TestRoom& room) {
             room.logIn();
-            QCOMPARE(room->AddTables({u"2"_qs, mahjongType(), u"包间"_qs, u"30"_qs, u"10"_qs}), 2);
+            QCOMPARE(room->tableDesk().AddTables({u"2"_qs, mahjongType(), u"包间"_qs, u"30"_qs, u"10"_qs}), 2);
         });
     }
 
@@ -327,12 +327,12 @@ private Q_SLOTS:
         const QDateTime saved = QFileInfo(room.data.filePath(TableRegister::fileName())).lastModified();
         const QByteArray bytes = room.fileBytes(TableRegister::fileName());
         room.tick(5);
-        room->OpenTableByNumber(u"9"_qs);
-        room->OpenFreeTable(TableType::Billiard, -1);
-        room->ChangeTable(TableType::Billiard, 1, 3); // table 1 is free: refused
-        QVERIFY(!room->ChargeToTable(1));
+        room->tableDesk().OpenTableByNumber(u"9"_qs);
+        room->tableDesk().OpenFreeTable(TableType::Billiard, -1);
+        room->tableDesk().ChangeTable(TableType::Billiard, 1, 3); // table 1 is free: refused
+        QVERIFY(!room->checkoutDesk().ChargeToTable(1));
         room.messages.setNextAnswers({MessageButton::No});
-        QVERIFY(!room->ConfirmCheckout({u"2"_qs, u"1"_qs, u"20"_qs}));
+        QVERIFY(!room->checkoutDesk().ConfirmCheckout({u"2"_qs, u"1"_qs, u"20"_qs}));
         QCOMPARE(room.fileBytes(TableRegister::fileName()), bytes);
         QCOMPARE(QFileInfo(room.data.filePath(TableRegister::fileName())).lastModified(), saved);
     }
@@ -347,11 +347,11 @@ private Q_SLOTS:
         room.messages.clear();
         const QByteArray tables = room.fileBytes(TableRegister::fileName());
         const QByteArray account = room.fileBytes(AccountBook::fileName());
-        QCOMPARE(room->AddTables({u"2"_qs, mahjongType(), u"包间"_qs, u"30"_qs, u"10"_qs}), 0);
+        QCOMPARE(room->tableDesk().AddTables({u"2"_qs, mahjongType(), u"包间"_qs, u"30"_qs, u"10"_qs}), 0);
         room.messages.setNextAnswers({MessageButton::Yes});
-        QVERIFY(!room->ResetRegister());
-        QVERIFY(!room->ShowDayTotals(u"2013年5月20日"_qs));
-        QVERIFY(!room->ChangeAccount(u""_qs, u""_qs, u""_qs).changed);
+        QVERIFY(!room->tableDesk().ResetRegister());
+        QVERIFY(!room->checkoutDesk().ShowDayTotals(u"2013年5月20日"_qs));
+        QVERIFY(!room->staffDesk().ChangeAccount(u""_qs, u""_qs, u""_qs).changed);
         QCOMPARE(room.messages.shown().size(), 4); // one refusal each
         QCOMPARE(room.tables.tableCount(), 4);
         QVERIFY(room.tables.isInUse(2));
@@ -368,14 +368,14 @@ private Q_SLOTS:
         room.messages.clear();
         room.logIn();
         const QByteArray before = room.fileBytes(TableRegister::fileName());
-        QCOMPARE(room->AddTables({u"999"_qs, billiardType(), u"大厅"_qs, u"20"_qs, u"10"_qs}), 0);
+        QCOMPARE(room->tableDesk().AddTables({u"999"_qs, billiardType(), u"大厅"_qs, u"20"_qs, u"10"_qs}), 0);
         QCOMPARE(room.messages.shownTexts().size(), 1);
         QVERIFY2(room.messages.lastText().contains(u"“表格设置”就放不下了"_qs), qPrintable(room.messages.lastText()));
         QCOMPARE(room.tables.tableCount(), 9500);
         QCOMPARE(room.fileBytes(TableRegister::fileName()), before);
-        QVERIFY(room->OpenTableByNumber(u"9500"_qs).started); // the register is saved as before
+        QVERIFY(room->tableDesk().OpenTableByNumber(u"9500"_qs).started); // the register is saved as before
         QCOMPARE(savedState(room.data), stateOf(room.tables.grid()));
-        QCOMPARE(room->AddTables({u"20"_qs, billiardType(), u"大厅"_qs, u"20"_qs, u"10"_qs}), 20);
+        QCOMPARE(room->tableDesk().AddTables({u"20"_qs, billiardType(), u"大厅"_qs, u"20"_qs, u"10"_qs}), 20);
         QCOMPARE(savedState(room.data), stateOf(room.tables.grid()));
     }
 
@@ -387,8 +387,8 @@ private Q_SLOTS:
         QVERIFY(room->open());
         const QByteArray before = room.fileBytes(TableRegister::fileName());
         room.writer.failAfter(10);
-        QVERIFY(room->OpenTableByNumber(u"1"_qs).started);
-        QVERIFY(room->OpenTableByNumber(u"2"_qs).started);
+        QVERIFY(room->tableDesk().OpenTableByNumber(u"1"_qs).started);
+        QVERIFY(room->tableDesk().OpenTableByNumber(u"2"_qs).started);
         QCOMPARE(room.messages.shown().size(), 1);
         const Message& told = room.messages.shown().first();
         QVERIFY2(told.text.contains(u"“表格设置”"_qs) && told.text.contains(u"设备已满"_qs), qPrintable(told.text));
@@ -397,11 +397,11 @@ private Q_SLOTS:
         QVERIFY(room.tables.isInUse(1) && room.tables.isInUse(2));
 
         room.writer.failAfter(-1);
-        QVERIFY(room->OpenTableByNumber(u"3"_qs).started);
+        QVERIFY(room->tableDesk().OpenTableByNumber(u"3"_qs).started);
         QCOMPARE(savedState(room.data), stateOf(room.tables.grid()));
         // A new failure after a save that landed is told again.
         room.writer.failAfter(10);
-        QVERIFY(room->OpenTableByNumber(u"4"_qs).started);
+        QVERIFY(room->tableDesk().OpenTableByNumber(u"4"_qs).started);
         QCOMPARE(room.messages.shown().size(), 2);
     }
 
@@ -411,7 +411,7 @@ private Q_SLOTS:
         writeRegister(room.data, 4);
         QVERIFY(room->open());
         room.tables.cursor().setCell(3, col::Price);
-        QVERIFY(room->OpenTableByNumber(u"1"_qs).started);
+        QVERIFY(room->tableDesk().OpenTableByNumber(u"1"_qs).started);
         QCOMPARE(room.tables.cursor().row(), 3);
         QCOMPARE(room.tables.cursor().column(), int(col::Price));
     }
@@ -492,14 +492,14 @@ private Q_SLOTS:
         QVERIFY2(told[4].contains(u"数据库“cuemora.db”无法打开"_qs), qPrintable(told[4]));
         QVERIFY(!room.ledgerOpen());
 
-        QVERIFY(room.Login(u"tulip"_qs, u"947"_qs));
-        QCOMPARE(room.AddTables({u"2"_qs, billiardType(), u"大厅"_qs, u"20"_qs, u"10"_qs}), 2);
-        QVERIFY(room.OpenTableByNumber(u"1"_qs).started);
+        QVERIFY(room.staffDesk().Login(u"tulip"_qs, u"947"_qs));
+        QCOMPARE(room.tableDesk().AddTables({u"2"_qs, billiardType(), u"大厅"_qs, u"20"_qs, u"10"_qs}), 2);
+        QVERIFY(room.tableDesk().OpenTableByNumber(u"1"_qs).started);
         QVERIFY(room.goods().AddGoods(u"可乐"_qs, u"1"_qs, u"3"_qs, u"A"_qs, messages));
-        QVERIFY(!room.SaveGoods());
+        QVERIFY(!room.checkoutDesk().SaveGoods());
         QVERIFY2(messages.lastText().startsWith(u"商品没有保存"_qs), qPrintable(messages.lastText()));
         QCOMPARE(messages.shown().size(), 6); // the register was not written, and says nothing more
-        room.EndSale();                       // a reload after a sale does not try the file again
+        room.checkoutDesk().EndSale();        // a reload after a sale does not try the file again
         QCOMPARE(messages.shown().size(), 6);
         for (const QString& name : {TableRegister::fileName(), GoodsStock::fileName()}) {
             QFile file(data.filePath(name));

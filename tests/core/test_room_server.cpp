@@ -1,12 +1,12 @@
 // Two counters of one room on the room's server: each a whole Room with its own data directory,
 // connection and link, as two programs at a front desk and a bar counter.
 #include "common/text_rules.h"
-#include "ledger/server_schema.h"
+#include "grid/grid_file_io.h"
 #include "ledger/server_book.h"
+#include "ledger/server_schema.h"
 #include "payments/payment_entry.h"
 #include "room/intent_record.h"
 #include "room/room.h"
-#include "grid/grid_file_io.h"
 #include "support/failing_writer.h"
 #include "support/postgres_server.h"
 #include "support/scripted_messages.h"
@@ -103,8 +103,8 @@ class TestRoomServer : public QObject {
         *a = std::make_unique<Counter>(&m_server, u"前台"_qs, shiftA);
         QVERIFY2((*a)->room.open(), qPrintable((*a)->messages.shownTexts().join(u'\n')));
         if ((*a)->room.tables().tableCount() == 0) {
-            QVERIFY((*a)->room.Login(u"tulip"_qs, u"947"_qs));
-            QCOMPARE((*a)->room.AddTables({u"3"_qs, u"桌球台"_qs, u"大厅"_qs, u"20"_qs, u"10"_qs}), 3);
+            QVERIFY((*a)->room.staffDesk().Login(u"tulip"_qs, u"947"_qs));
+            QCOMPARE((*a)->room.tableDesk().AddTables({u"3"_qs, u"桌球台"_qs, u"大厅"_qs, u"20"_qs, u"10"_qs}), 3);
         }
         *b = std::make_unique<Counter>(&m_server, u"吧台"_qs);
         QVERIFY2((*b)->room.open(), qPrintable((*b)->messages.shownTexts().join(u'\n')));
@@ -182,14 +182,14 @@ private Q_SLOTS:
             const int n = round % 3 + 1;
             QElapsedTimer timer;
             timer.start();
-            QVERIFY(a->room.OpenTableByNumber(QString::number(n)).started);
+            QVERIFY(a->room.tableDesk().OpenTableByNumber(QString::number(n)).started);
             qint64 own = timer.nsecsElapsed();
             QVERIFY2(QTest::qWaitFor([&] { return b->inUse(n); }, 1000), "not shown within a second");
             latencies.append(timer.nsecsElapsed() / 1000);
             QCOMPARE(b->cell(n, RegisterColumn::Start), a->cell(n, RegisterColumn::Start));
             a->messages.setNextAnswers({MessageButton::Yes});
             timer.restart();
-            QCOMPARE(a->room.ConfirmCheckout(a->bill(n)).result, CheckoutResult::Recorded);
+            QCOMPARE(a->room.checkoutDesk().ConfirmCheckout(a->bill(n)).result, CheckoutResult::Recorded);
             openings.append((own + timer.nsecsElapsed()) / 1000);
             QVERIFY2(QTest::qWaitFor([&] { return !b->inUse(n); }, 1000), "checkout not shown within a second");
         }
@@ -197,15 +197,15 @@ private Q_SLOTS:
         QList<qint64> onFiles;
         Counter files(nullptr, {});
         QVERIFY(files.room.open());
-        QVERIFY(files.room.Login(u"tulip"_qs, u"947"_qs));
-        QCOMPARE(files.room.AddTables({u"3"_qs, u"桌球台"_qs, u"大厅"_qs, u"20"_qs, u"10"_qs}), 3);
+        QVERIFY(files.room.staffDesk().Login(u"tulip"_qs, u"947"_qs));
+        QCOMPARE(files.room.tableDesk().AddTables({u"3"_qs, u"桌球台"_qs, u"大厅"_qs, u"20"_qs, u"10"_qs}), 3);
         for (int round = 0; round < 20; ++round) {
             const int n = round % 3 + 1;
             QElapsedTimer timer;
             timer.start();
-            QVERIFY(files.room.OpenTableByNumber(QString::number(n)).started);
+            QVERIFY(files.room.tableDesk().OpenTableByNumber(QString::number(n)).started);
             files.messages.setNextAnswers({MessageButton::Yes});
-            QCOMPARE(files.room.ConfirmCheckout(files.bill(n)).result, CheckoutResult::Recorded);
+            QCOMPARE(files.room.checkoutDesk().ConfirmCheckout(files.bill(n)).result, CheckoutResult::Recorded);
             onFiles.append(timer.nsecsElapsed() / 1000);
         }
         std::sort(latencies.begin(), latencies.end());
@@ -224,16 +224,16 @@ private Q_SLOTS:
     void secondCheckoutIsRefused() {
         std::unique_ptr<Counter> a, b;
         twoCounters(&a, &b);
-        QVERIFY(a->room.OpenTableByNumber(u"2"_qs).started);
+        QVERIFY(a->room.tableDesk().OpenTableByNumber(u"2"_qs).started);
         QVERIFY(QTest::qWaitFor([&] { return b->inUse(2); }, 1000));
         const ConfirmInput billA = a->bill(2);
         const ConfirmInput billB = b->bill(2);
         a->messages.setNextAnswers({MessageButton::Yes});
-        QCOMPARE(a->room.ConfirmCheckout(billA).result, CheckoutResult::Recorded);
+        QCOMPARE(a->room.checkoutDesk().ConfirmCheckout(billA).result, CheckoutResult::Recorded);
         // B has not processed the notice yet: its register still shows the table in use.
         QVERIFY(b->inUse(2));
         b->messages.setNextAnswers({MessageButton::Yes});
-        QCOMPARE(b->room.ConfirmCheckout(billB).result, CheckoutResult::Gone);
+        QCOMPARE(b->room.checkoutDesk().ConfirmCheckout(billB).result, CheckoutResult::Gone);
         QVERIFY2(b->messages.lastText().contains(u"另一个收银台"_qs), qPrintable(b->messages.lastText()));
         QVERIFY(!b->inUse(2));
         QCOMPARE(b->room.pendingTakingsRows(), 0);
@@ -250,9 +250,9 @@ private Q_SLOTS:
     void racesForATable() {
         std::unique_ptr<Counter> a, b;
         twoCounters(&a, &b);
-        QVERIFY(a->room.OpenTableByNumber(u"1"_qs).started);
+        QVERIFY(a->room.tableDesk().OpenTableByNumber(u"1"_qs).started);
         QVERIFY(!b->inUse(1)); // B has not heard of it yet
-        QVERIFY(!b->room.OpenTableByNumber(u"1"_qs).started);
+        QVERIFY(!b->room.tableDesk().OpenTableByNumber(u"1"_qs).started);
         QVERIFY2(b->messages.lastText().contains(u"第1台已由另一个收银台（前台）开台"_qs),
                  qPrintable(b->messages.lastText()));
         QVERIFY(b->inUse(1));
@@ -260,13 +260,13 @@ private Q_SLOTS:
         QCOMPARE(count(u"SELECT COUNT(*) FROM room_sessions WHERE closed_at IS NULL"_qs), 1);
 
         // A moves table 1's guests to table 3 while B, not yet told, opens table 3.
-        QVERIFY(a->room.ChangeTable(TableType::Billiard, 1, 3).moved);
-        QVERIFY(!b->room.OpenTableByNumber(u"3"_qs).started);
+        QVERIFY(a->room.tableDesk().ChangeTable(TableType::Billiard, 1, 3).moved);
+        QVERIFY(!b->room.tableDesk().OpenTableByNumber(u"3"_qs).started);
         QVERIFY(b->inUse(3));
         QVERIFY(!b->inUse(1));
         QCOMPARE(count(u"SELECT COUNT(*) FROM room_sessions WHERE closed_at IS NULL AND table_number = 3"_qs), 1);
         // and B, still showing the session at 3, cannot move it from 1 any more
-        QVERIFY(!b->room.ChangeTable(TableType::Billiard, 1, 2).moved);
+        QVERIFY(!b->room.tableDesk().ChangeTable(TableType::Billiard, 1, 2).moved);
         QCOMPARE(count(u"SELECT COUNT(*) FROM room_sessions WHERE closed_at IS NULL"_qs), 1);
     }
 
@@ -277,21 +277,21 @@ private Q_SLOTS:
         twoCounters(&a, &b);
         QVERIFY(m_store->ReceiveGoods(u"进货1"_qs, u"可乐"_qs, 300, {}, 1).recorded());
         QVERIFY(QTest::qWaitFor([&] { return b->room.goods().names().contains(u"可乐"_qs); }, 1000));
-        QVERIFY(a->room.OpenTableByNumber(u"1"_qs).started);
-        QVERIFY(b->room.OpenTableByNumber(u"2"_qs).started);
+        QVERIFY(a->room.tableDesk().OpenTableByNumber(u"1"_qs).started);
+        QVERIFY(b->room.tableDesk().OpenTableByNumber(u"2"_qs).started);
         QVERIFY(QTest::qWaitFor([&] { return a->inUse(2) && b->inUse(1); }, 1000));
         a->room.saleList().AddToSaleList(u"可乐"_qs, u"3"_qs, u"1"_qs, u"3"_qs);
         b->room.saleList().AddToSaleList(u"可乐"_qs, u"3"_qs, u"1"_qs, u"3"_qs);
-        QVERIFY(a->room.ChargeToTable(1));
+        QVERIFY(a->room.checkoutDesk().ChargeToTable(1));
         QCOMPARE(a->cell(1, RegisterColumn::GoodsTotal), u"3"_qs);
-        QVERIFY(!b->room.ChargeToTable(2));
+        QVERIFY(!b->room.checkoutDesk().ChargeToTable(2));
         QVERIFY2(b->messages.lastText().contains(u"可乐"_qs), qPrintable(b->messages.lastText()));
         QCOMPARE(b->room.saleList().grid().rowCount(), 2); // the sale is still there to be paid otherwise
         QCOMPARE(m_store->stockOf(u"可乐"_qs), std::optional<qint64>(0));
         QVERIFY(QTest::qWaitFor([&] { return b->cell(1, RegisterColumn::GoodsTotal) == u"3"_qs; }, 1000));
         // The charge is paid with the table: the bill with its goods is taken, one without is refused.
         a->messages.setNextAnswers({MessageButton::Yes});
-        QCOMPARE(a->room.ConfirmCheckout(a->bill(1)).result, CheckoutResult::Recorded);
+        QCOMPARE(a->room.checkoutDesk().ConfirmCheckout(a->bill(1)).result, CheckoutResult::Recorded);
         QCOMPARE(count(u"SELECT SUM(amount_fen) FROM room_takings"_qs), 2300);
     }
 
@@ -303,12 +303,12 @@ private Q_SLOTS:
         QVERIFY(m_store->ReceiveGoods(u"进货"_qs, u"可乐"_qs, 300, {}, 5).recorded());
         QVERIFY(QTest::qWaitFor([&] { return a->room.goods().names().contains(u"可乐"_qs); }, 1000));
         a->room.saleList().AddToSaleList(u"可乐"_qs, u"3"_qs, u"2"_qs, u"5"_qs);
-        QVERIFY(a->room.CashCheckout({u"5"_qs, u"0"_qs}));
-        a->room.EndSale();
+        QVERIFY(a->room.checkoutDesk().CashCheckout({u"5"_qs, u"0"_qs}));
+        a->room.checkoutDesk().EndSale();
         QCOMPARE(count(u"SELECT SUM(amount_fen) FROM room_takings WHERE kind = 'sale'"_qs), 500);
-        QVERIFY(a->room.OpenTableByNumber(u"1"_qs).started);
+        QVERIFY(a->room.tableDesk().OpenTableByNumber(u"1"_qs).started);
         a->room.saleList().AddToSaleList(u"可乐"_qs, u"3"_qs, u"1"_qs, u"2.5"_qs);
-        QVERIFY(a->room.ChargeToTable(1));
+        QVERIFY(a->room.checkoutDesk().ChargeToTable(1));
         QCOMPARE(a->cell(1, RegisterColumn::GoodsTotal), u"2.5"_qs);
         QVERIFY(QTest::qWaitFor([&] { return b->cell(1, RegisterColumn::GoodsTotal) == u"2.5"_qs; }, 1000));
         QCOMPARE(m_store->stockOf(u"可乐"_qs), std::optional<qint64>(2));
@@ -320,7 +320,7 @@ private Q_SLOTS:
         twoCounters(&a, &b, -3LL * 365 * 24 * 3600 * 1000);
         QVERIFY(QTest::qWaitFor(
             [&] { return std::llabs(a->room.clock().now().secsTo(QDateTime::currentDateTime())) < 5; }, 3000));
-        QVERIFY(a->room.OpenTableByNumber(u"1"_qs).started);
+        QVERIFY(a->room.tableDesk().OpenTableByNumber(u"1"_qs).started);
         const QDateTime start = dateTimeFromText(a->cell(1, RegisterColumn::Start));
         QVERIFY2(std::llabs(start.secsTo(QDateTime::currentDateTime())) < 5,
                  qPrintable(a->cell(1, RegisterColumn::Start)));
@@ -332,7 +332,7 @@ private Q_SLOTS:
     void serverAway() {
         std::unique_ptr<Counter> a, b;
         twoCounters(&a, &b);
-        QVERIFY(a->room.OpenTableByNumber(u"1"_qs).started);
+        QVERIFY(a->room.tableDesk().OpenTableByNumber(u"1"_qs).started);
         QSignalSpy lost(&a->room, &Room::serverLost);
         QSignalSpy back(&a->room, &Room::serverRestored);
         m_store.reset();
@@ -345,14 +345,14 @@ private Q_SLOTS:
         qInfo("server killed: the counter knew after %lld ms", timer.elapsed());
         QCOMPARE(lost.size(), 1);
         a->messages.clear();
-        QVERIFY(!a->room.OpenTableByNumber(u"2"_qs).started);
+        QVERIFY(!a->room.tableDesk().OpenTableByNumber(u"2"_qs).started);
         QVERIFY(a->messages.lastText().contains(u"和房间服务器的连接断了"_qs));
         QVERIFY(!a->inUse(2));
         a->messages.setNextAnswers({MessageButton::Yes});
-        QCOMPARE(a->room.ConfirmCheckout(a->bill(1)).result, CheckoutResult::PaymentRefused);
+        QCOMPARE(a->room.checkoutDesk().ConfirmCheckout(a->bill(1)).result, CheckoutResult::PaymentRefused);
         QVERIFY(a->inUse(1)); // what it showed stays
         a->room.saleList().AddToSaleList(u"茶"_qs, u"5"_qs, u"1"_qs, u"5"_qs);
-        QVERIFY(!a->room.CashCheckout());
+        QVERIFY(!a->room.checkoutDesk().CashCheckout());
         QCOMPARE(a->room.pendingTakingsRows(), 0);
 
         QVERIFY2(m_server.start(&why), qPrintable(why));
@@ -360,7 +360,7 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitFor([&] { return back.size() == 1; }, 15000));
         qInfo("server started again: the counter was back after %lld ms", timer.elapsed());
         QVERIFY(!a->room.serverAway());
-        QVERIFY(a->room.OpenTableByNumber(u"2"_qs).started);
+        QVERIFY(a->room.tableDesk().OpenTableByNumber(u"2"_qs).started);
         QVERIFY(QTest::qWaitFor([&] { return b->inUse(2) && !b->room.serverAway(); }, 15000));
     }
 
@@ -368,12 +368,12 @@ private Q_SLOTS:
     void pauseFollows() {
         std::unique_ptr<Counter> a, b;
         twoCounters(&a, &b);
-        QVERIFY(a->room.OpenTableByNumber(u"1"_qs).started);
+        QVERIFY(a->room.tableDesk().OpenTableByNumber(u"1"_qs).started);
         QVERIFY(QTest::qWaitFor([&] { return b->inUse(1); }, 1000));
-        QVERIFY(a->room.PauseTable(1));
-        QVERIFY(QTest::qWaitFor([&] { return b->room.isPaused(1); }, 1000));
-        QVERIFY(b->room.ResumeTable(1));
-        QVERIFY(QTest::qWaitFor([&] { return !a->room.isPaused(1); }, 1000));
+        QVERIFY(a->room.tableDesk().PauseTable(1));
+        QVERIFY(QTest::qWaitFor([&] { return b->room.tableDesk().isPaused(1); }, 1000));
+        QVERIFY(b->room.tableDesk().ResumeTable(1));
+        QVERIFY(QTest::qWaitFor([&] { return !a->room.tableDesk().isPaused(1); }, 1000));
     }
 
     // Two whole rooms, each on a thread of its own, do the same at the same moment for 1,000 rounds:
@@ -411,19 +411,19 @@ private Q_SLOTS:
                     ++stuck;
                 sync.arrive_and_wait();
                 c.room.ReadServer();
-                opened += c.room.OpenTableByNumber(u"1"_qs).started ? 1 : 0;
+                opened += c.room.tableDesk().OpenTableByNumber(u"1"_qs).started ? 1 : 0;
                 sync.arrive_and_wait();
                 c.room.ReadServer();
                 c.room.saleList().AddToSaleList(u"可乐"_qs, u"3"_qs, u"1"_qs, u"3"_qs);
-                if (c.room.ChargeToTable(1))
+                if (c.room.checkoutDesk().ChargeToTable(1))
                     ++charged;
-                c.room.EndSale();
+                c.room.checkoutDesk().EndSale();
                 sync.arrive_and_wait();
                 c.room.ReadServer();
                 const ConfirmInput bill = c.bill(1);
                 sync.arrive_and_wait();
                 c.messages.setNextAnswers({MessageButton::Yes});
-                if (c.room.ConfirmCheckout(bill).result == CheckoutResult::Recorded)
+                if (c.room.checkoutDesk().ConfirmCheckout(bill).result == CheckoutResult::Recorded)
                     ++checkedOut;
                 sync.arrive_and_wait();
             }
@@ -458,7 +458,7 @@ private Q_SLOTS:
     void paymentInTheSameStep() {
         std::unique_ptr<Counter> a, b;
         twoCounters(&a, &b);
-        QVERIFY(a->room.OpenTableByNumber(u"2"_qs).started);
+        QVERIFY(a->room.tableDesk().OpenTableByNumber(u"2"_qs).started);
         QVERIFY(m_db->run(u"CREATE FUNCTION refuse_payment() RETURNS trigger LANGUAGE plpgsql AS"
                           " $$ BEGIN RAISE EXCEPTION 'payments refused'; END $$"_qs));
         QVERIFY(m_db->run(u"CREATE TRIGGER refuse_payment BEFORE INSERT ON payments"
@@ -466,7 +466,7 @@ private Q_SLOTS:
         PaymentTexts wechat;
         wechat.wechat = u"20"_qs;
         a->messages.setNextAnswers({MessageButton::Yes});
-        QCOMPARE(a->room.ConfirmCheckout(a->bill(2), wechat).result, CheckoutResult::PaymentRefused);
+        QCOMPARE(a->room.checkoutDesk().ConfirmCheckout(a->bill(2), wechat).result, CheckoutResult::PaymentRefused);
         QVERIFY(a->inUse(2));
         QCOMPARE(count(u"SELECT COUNT(*) FROM room_sessions WHERE closed_at IS NULL AND table_number = 2"_qs), 1);
         QCOMPARE(count(u"SELECT COUNT(*) FROM room_takings"_qs), 0);
@@ -476,7 +476,7 @@ private Q_SLOTS:
         // Once the server takes payments again, the same checkout goes through once.
         QVERIFY(m_db->run(u"DROP TRIGGER refuse_payment ON payments"_qs));
         a->messages.setNextAnswers({MessageButton::Yes});
-        QCOMPARE(a->room.ConfirmCheckout(a->bill(2), wechat).result, CheckoutResult::Recorded);
+        QCOMPARE(a->room.checkoutDesk().ConfirmCheckout(a->bill(2), wechat).result, CheckoutResult::Recorded);
         QCOMPARE(count(u"SELECT COUNT(*) FROM room_takings"_qs), 1);
         QCOMPARE(count(u"SELECT COUNT(*) FROM payments"_qs), 1);
         QCOMPARE(count(u"SELECT COUNT(*) FROM payment_parts WHERE method = 'wechat' AND amount_fen = 2000"_qs), 1);
@@ -499,7 +499,7 @@ private Q_SLOTS:
         QFETCH(QString, when);
         std::unique_ptr<Counter> a, b;
         twoCounters(&a, &b);
-        QVERIFY(a->room.OpenTableByNumber(u"2"_qs).started);
+        QVERIFY(a->room.tableDesk().OpenTableByNumber(u"2"_qs).started);
         QVERIFY(QTest::qWaitFor([&] { return b->inUse(2); }, 1000));
         const QString dayFile = TakingsBook::fileNameFor(dayText(a->room.clock().now().date()));
         PaymentTexts wechat;
@@ -508,7 +508,7 @@ private Q_SLOTS:
             a->writer.failOnly({dayFile});
             a->writer.failAfter(0);
             a->messages.setNextAnswers({MessageButton::Yes});
-            QCOMPARE(a->room.ConfirmCheckout(a->bill(2), wechat).result, CheckoutResult::Recorded);
+            QCOMPARE(a->room.checkoutDesk().ConfirmCheckout(a->bill(2), wechat).result, CheckoutResult::Recorded);
             QCOMPARE(a->room.pendingTakingsRows(), 1);
         } else {
             // What the intent record holds when the kill fell between the note and the request.
@@ -548,7 +548,7 @@ private Q_SLOTS:
             QVERIFY2(record.add(checkout, &error), qPrintable(error));
             if (when == u"other"_qs) {
                 b->messages.setNextAnswers({MessageButton::Yes});
-                QCOMPARE(b->room.ConfirmCheckout(b->bill(2)).result, CheckoutResult::Recorded);
+                QCOMPARE(b->room.checkoutDesk().ConfirmCheckout(b->bill(2)).result, CheckoutResult::Recorded);
             }
         }
         const QString directory = a->dir.path();

@@ -4,10 +4,10 @@
 #include "common/messages.h"
 #include "common/safe_save.h"
 #include "goods/goods_stock.h"
-#include "room/room.h"
-#include "small_filesystem.h"
 #include "grid/grid_file_io.h"
 #include "grid/grid_store.h"
+#include "room/room.h"
+#include "small_filesystem.h"
 #include "support/failing_writer.h"
 #include "support/manual_clock.h"
 #include "support/scripted_messages.h"
@@ -40,7 +40,7 @@ struct Desk {
     explicit Desk(const QString& directory)
         : data(directory) {
         room.open();
-        room.Login(QStringLiteral("tulip"), QStringLiteral("947"));
+        room.staffDesk().Login(QStringLiteral("tulip"), QStringLiteral("947"));
         messages.clear();
     }
     DataDirectory data;
@@ -59,7 +59,7 @@ Save registerSave() {
         desk.messages.clear();
         const AddTablesInput input{QStringLiteral("3"), billiardType(), QStringLiteral("大厅"), QStringLiteral("20"),
                                    QStringLiteral("10")};
-        desk.room.AddTables(input);
+        desk.room.tableDesk().AddTables(input);
         why = desk.messages.lastText();
         return desk.messages.shown().isEmpty();
     };
@@ -71,7 +71,7 @@ Save goodsSave() {
         desk.messages.clear();
         desk.room.goods().AddGoods(QStringLiteral("可乐%1").arg(++*added), QStringLiteral("10"), QStringLiteral("3"),
                                    QStringLiteral("A%1").arg(*added), desk.messages);
-        const bool saved = desk.room.SaveGoods();
+        const bool saved = desk.room.checkoutDesk().SaveGoods();
         why = desk.messages.lastText();
         return saved;
     };
@@ -91,8 +91,8 @@ Save takingsSave() {
 Save accountSave() {
     auto changes = std::make_shared<int>(0);
     return [changes](Desk& desk, QString& why) {
-        const AccountChange change = desk.room.ChangeAccount(QStringLiteral("店长%1").arg(++*changes),
-                                                             QStringLiteral("1234"), QStringLiteral("1234"));
+        const AccountChange change = desk.room.staffDesk().ChangeAccount(
+            QStringLiteral("店长%1").arg(++*changes), QStringLiteral("1234"), QStringLiteral("1234"));
         why = change.message;
         return change.changed;
     };

@@ -95,7 +95,7 @@ void TestTables::addTablesChecksInOrder() {
     QFETCH(QString, message);
     TestRoom room;
     room.logIn();
-    QCOMPARE(room->AddTables(input), 0);
+    QCOMPARE(room->tableDesk().AddTables(input), 0);
     QCOMPARE(room.messages.shownTexts(), QStringList{message});
     QCOMPARE(room.messages.shown().first().title, QStringLiteral("信息："));
     QCOMPARE(room.tables.tableCount(), 0);
@@ -107,7 +107,7 @@ void TestTables::addTablesNamesUpToTheColumn() {
     TestRoom room;
     room.logIn();
     const QString name(18, QChar(0x5385));
-    QCOMPARE(room->AddTables({"9", billiardType(), name, "20", "10"}), 9);
+    QCOMPARE(room->tableDesk().AddTables({"9", billiardType(), name, "20", "10"}), 9);
     QCOMPARE(room.tables.name(9), QStringLiteral("9号") + name);
     QCOMPARE(room.tables.name(9).size(), kMostTableNameCharacters);
     QVERIFY(room.messages.shown().isEmpty());
@@ -122,8 +122,8 @@ void TestTables::addTablesInBatches() {
     // Each batch reaches the views as one insertion: told row by row, a view lays itself out again
     // for every table.
     QSignalSpy inserted(&room.tables.grid(), &QAbstractItemModel::rowsInserted);
-    QCOMPARE(room->AddTables({"3", billiardType(), "大厅", "20", "10"}), 3);
-    QCOMPARE(room->AddTables({"2", mahjongType(), "大厅", "15元", "8"}), 2);
+    QCOMPARE(room->tableDesk().AddTables({"3", billiardType(), "大厅", "20", "10"}), 3);
+    QCOMPARE(room->tableDesk().AddTables({"2", mahjongType(), "大厅", "15元", "8"}), 2);
     QVERIFY(room.messages.shown().isEmpty());
     QCOMPARE(inserted.size(), 2);
     QCOMPARE(QList<QVariant>({inserted[0][1], inserted[0][2], inserted[1][1], inserted[1][2]}),
@@ -165,7 +165,7 @@ void TestTables::addTablesCount() {
     QFETCH(bool, message);
     TestRoom room;
     room.logIn();
-    QCOMPARE(room->AddTables({count, billiardType(), "大厅", "20", "10"}), added);
+    QCOMPARE(room->tableDesk().AddTables({count, billiardType(), "大厅", "20", "10"}), added);
     QCOMPARE(room.tables.tableCount(), added);
     QCOMPARE(room.messages.shown().size(), message ? 1 : 0);
     QCOMPARE(room.fileExists(TableRegister::fileName()), added > 0);
@@ -181,10 +181,10 @@ void TestTables::addTablesRefusesTextTheFileCannotHold() {
 void TestTables::failedSaveIsReported() {
     TestRoom room;
     room.logIn();
-    room->AddTables({"2", billiardType(), "大厅", "20", "10"});
+    room->tableDesk().AddTables({"2", billiardType(), "大厅", "20", "10"});
     const QByteArray saved = room.fileBytes(TableRegister::fileName());
     room.writer.failAfter(100);
-    QCOMPARE(room->AddTables({"1", mahjongType(), "包间", "30", "10"}), 1);
+    QCOMPARE(room->tableDesk().AddTables({"1", mahjongType(), "包间", "30", "10"}), 1);
     QCOMPARE(room.tables.tableCount(), 3); // still on screen
     QCOMPARE(room.messages.shown().size(), 1);
     QVERIFY(room.messages.lastText().contains(TableRegister::fileName()));
@@ -195,10 +195,10 @@ void TestTables::failedSaveIsReported() {
 // Setup is refused before a login, with a message, changing nothing.
 void TestTables::setupWaitsForALogin() {
     TestRoom room;
-    QCOMPARE(room->AddTables({"2", billiardType(), "大厅", "20", "10"}), 0);
-    QVERIFY(!room->ResetRegister());
-    QVERIFY(!room->ShowDayTotals(QStringLiteral("2013年5月20日")));
-    QVERIFY(!room->ChangeAccount(QStringLiteral("x"), QStringLiteral("y"), QStringLiteral("y")).changed);
+    QCOMPARE(room->tableDesk().AddTables({"2", billiardType(), "大厅", "20", "10"}), 0);
+    QVERIFY(!room->tableDesk().ResetRegister());
+    QVERIFY(!room->checkoutDesk().ShowDayTotals(QStringLiteral("2013年5月20日")));
+    QVERIFY(!room->staffDesk().ChangeAccount(QStringLiteral("x"), QStringLiteral("y"), QStringLiteral("y")).changed);
     QCOMPARE(room.messages.shownTexts(), QStringList(4, QStringLiteral("还没有登陆，请先在“设置”页登陆")));
     QCOMPARE(room.tables.tableCount(), 0);
     QVERIFY(!room.fileExists(TableRegister::fileName()));
@@ -211,19 +211,19 @@ void TestTables::setupWaitsForALogin() {
 void TestTables::resetEmptiesTheScreenOnly() {
     TestRoom room;
     room.logIn();
-    room->AddTables({"3", billiardType(), "大厅", "20", "10"});
-    room->OpenTableByNumber(QStringLiteral("2"));
+    room->tableDesk().AddTables({"3", billiardType(), "大厅", "20", "10"});
+    room->tableDesk().OpenTableByNumber(QStringLiteral("2"));
     const QByteArray saved = room.fileBytes(TableRegister::fileName());
     room.messages.clear();
-    QVERIFY(!room->ResetRegister());
+    QVERIFY(!room->tableDesk().ResetRegister());
     QCOMPARE(room.messages.shownTexts(), QStringList{"第2台还在使用中，不能重设。请先给使用中的台结账。"});
     QCOMPARE(room.tables.tableCount(), 3);
 
     room.messages.setNextAnswers({MessageButton::Yes});
-    QVERIFY(room->ConfirmCheckout({"2", "0.1", "2"}));
+    QVERIFY(room->checkoutDesk().ConfirmCheckout({"2", "0.1", "2"}));
     const QByteArray before = room.fileBytes(TableRegister::fileName());
     room.messages.clear();
-    QVERIFY(!room->ResetRegister()); // the default answer: No
+    QVERIFY(!room->tableDesk().ResetRegister()); // the default answer: No
     const Message& question = room.messages.shown().first();
     QCOMPARE(question.buttons, MessageButtons::YesNo);
     QCOMPARE(question.defaultButton, MessageButton::No);
@@ -231,16 +231,16 @@ void TestTables::resetEmptiesTheScreenOnly() {
     QCOMPARE(room.tables.tableCount(), 3);
 
     room.messages.setNextAnswers({MessageButton::Yes});
-    QVERIFY(room->ResetRegister());
+    QVERIFY(room->tableDesk().ResetRegister());
     QCOMPARE(room.tables.grid().rowCount(), 1);
     QCOMPARE(room.cell(0, col::Name), QStringLiteral("台名称"));
     QCOMPARE(room.tables.grid().columnKindCode(col::InUse), int(CheckBoxColumn));
-    QCOMPARE(room->AddTables({"", billiardType(), "大厅", "20", "10"}), 0); // "没有设置数量"
+    QCOMPARE(room->tableDesk().AddTables({"", billiardType(), "大厅", "20", "10"}), 0); // "没有设置数量"
     QCOMPARE(room.fileBytes(TableRegister::fileName()), before);
     QVERIFY(before != saved);
 
     // The next batch defines the room afresh.
-    QCOMPARE(room->AddTables({"1", mahjongType(), "包间", "30", "10"}), 1);
+    QCOMPARE(room->tableDesk().AddTables({"1", mahjongType(), "包间", "30", "10"}), 1);
     TableRegister reloaded;
     QVERIFY(reloaded.LoadRegister(room.data));
     QCOMPARE(reloaded.tableCount(), 1);
@@ -351,7 +351,7 @@ void TestTables::openTableInUseAsksFirst() {
 void TestTables::clockCountsOnlyTablesInUse() {
     TestRoom room;
     room.add(3, billiardType());
-    room->OpenTableByNumber(QStringLiteral("1"));
+    room->tableDesk().OpenTableByNumber(QStringLiteral("1"));
     room.use(3, QStringLiteral("abc"));
     for (int tick = 0; tick < 60; ++tick)
         room.tick();
@@ -397,7 +397,7 @@ void TestTables::clockCatchesUp() {
     TestRoom room;
     room.add(1, billiardType());
     room->ClockTick(); // before any opening the clock does not count
-    room->OpenTableByNumber(QStringLiteral("1"));
+    room->tableDesk().OpenTableByNumber(QStringLiteral("1"));
     QVERIFY(room->clockRunning());
     room->ClockTick(); // no time has passed
     QCOMPARE(room.cell(1, col::Seconds), QStringLiteral("1"));
@@ -559,7 +559,7 @@ void TestTables::editInPlace() {
     const QByteArray file = room.fileBytes(TableRegister::fileName());
     const bool accepted = message.isEmpty();
     // Before an editor opens: refused at once when the cell may not be changed now.
-    const bool mayOpen = room->mayEditInPlace(row, column);
+    const bool mayOpen = room->tableDesk().mayEditInPlace(row, column);
     QCOMPARE(room.messages.shown().size(), mayOpen ? 0 : 1);
     room.messages.clear();
     GridStore& grid = room.tables.grid();

@@ -449,16 +449,16 @@ void TestTariff::receiptListsThePieces() {
 void TestTariff::pauseStopsTheClock() {
     TestRoom room;
     room.add(2, billiardType());
-    QVERIFY(room->OpenTableByNumber(QStringLiteral("1")).started);
-    QVERIFY(room->OpenTableByNumber(QStringLiteral("2")).started);
+    QVERIFY(room->tableDesk().OpenTableByNumber(QStringLiteral("1")).started);
+    QVERIFY(room->tableDesk().OpenTableByNumber(QStringLiteral("2")).started);
     room.tick(600);
-    QVERIFY(room->PauseTable(1));
-    QVERIFY(room->isPaused(1));
+    QVERIFY(room->tableDesk().PauseTable(1));
+    QVERIFY(room->tableDesk().isPaused(1));
     room.tick(300);
     QCOMPARE(room.cell(1, col::Seconds), QStringLiteral("601"));
     QCOMPARE(room.cell(2, col::Seconds), QStringLiteral("901")); // the others count on
-    QVERIFY(room->TogglePause(1));
-    QVERIFY(!room->isPaused(1));
+    QVERIFY(room->tableDesk().TogglePause(1));
+    QVERIFY(!room->tableDesk().isPaused(1));
     room.tick(60);
     QCOMPARE(room.cell(1, col::Seconds), QStringLiteral("661"));
     // The pause is told on the checkout, and the charge is that of the seconds played.
@@ -467,27 +467,27 @@ void TestTariff::pauseStopsTheClock() {
     QCOMPARE(t.notes, QStringList{QStringLiteral("暂停 14:40 - 14:45，不计时")});
     // The checkout ends the session: the next guests start without its pauses.
     room.messages.setNextAnswers({MessageButton::Yes});
-    QVERIFY(room->ConfirmCheckout({t.tableNumber, t.hours, t.total}));
-    QVERIFY(!room->isPaused(1));
+    QVERIFY(room->checkoutDesk().ConfirmCheckout({t.tableNumber, t.hours, t.total}));
+    QVERIFY(!room->tableDesk().isPaused(1));
     QVERIFY(room->pricing().pauses.value(1).isEmpty());
-    QVERIFY(room->OpenTableByNumber(QStringLiteral("1")).started);
+    QVERIFY(room->tableDesk().OpenTableByNumber(QStringLiteral("1")).started);
     QVERIFY(FillCheckout(room.tables, 1).notes.isEmpty());
 }
 
 void TestTariff::pauseRefusals() {
     TestRoom room;
     room.add(2, billiardType());
-    QVERIFY(!room->PauseTable(1));
+    QVERIFY(!room->tableDesk().PauseTable(1));
     QCOMPARE(room.messages.lastText(), QStringLiteral("第1台没有在使用，不能暂停"));
-    QVERIFY(!room->PauseTable(7));
-    QVERIFY(!room->ResumeTable(1));
-    QVERIFY(room->OpenTableByNumber(QStringLiteral("1")).started);
-    QVERIFY(!room->ResumeTable(1));
+    QVERIFY(!room->tableDesk().PauseTable(7));
+    QVERIFY(!room->tableDesk().ResumeTable(1));
+    QVERIFY(room->tableDesk().OpenTableByNumber(QStringLiteral("1")).started);
+    QVERIFY(!room->tableDesk().ResumeTable(1));
     QCOMPARE(room.messages.lastText(), QStringLiteral("第1台没有暂停，不用继续"));
-    QVERIFY(room->PauseTable(1));
-    QVERIFY(!room->PauseTable(1));
+    QVERIFY(room->tableDesk().PauseTable(1));
+    QVERIFY(!room->tableDesk().PauseTable(1));
     QVERIFY(room.messages.lastText().endsWith(QStringLiteral("已经暂停了")));
-    QVERIFY(room->isPaused(1));
+    QVERIFY(room->tableDesk().isPaused(1));
 }
 
 void TestTariff::recoveryLeavesThePausesOut_data() {
@@ -519,12 +519,12 @@ void TestTariff::prepaidTimeWarnsAndGoesOn() {
     TestRoom room;
     room.add(2, billiardType(), QStringLiteral("大厅"), QStringLiteral("30"));
     QSignalSpy warnings(&room.room(), &Room::packageWarning);
-    QVERIFY(!room->OpenTableOnPackage(QStringLiteral("1"), Package{}).started);
+    QVERIFY(!room->tableDesk().OpenTableOnPackage(QStringLiteral("1"), Package{}).started);
     QCOMPARE(room.messages.lastText(), QStringLiteral("请先选择套餐"));
     QVERIFY(!room.tables.isInUse(1));
 
     const Package halfHour{QStringLiteral("半小时15元"), 30, 15};
-    QVERIFY(room->OpenTableOnPackage(QStringLiteral("1"), halfHour).started);
+    QVERIFY(room->tableDesk().OpenTableOnPackage(QStringLiteral("1"), halfHour).started);
     QCOMPARE(packageLeftText(room.tables, 1), QStringLiteral("剩0:29:59"));
     room.tick(19 * 60); // 1141 seconds: 659 left
     QCOMPARE(warnings.size(), 0);
@@ -551,8 +551,8 @@ void TestTariff::prepaidTimeWarnsAndGoesOn() {
     QCOMPARE(t.due, QStringLiteral("20"));
     // Checked out, the table's next guests are not on it.
     room.messages.setNextAnswers({MessageButton::Yes});
-    QVERIFY(room->ConfirmCheckout({t.tableNumber, t.hours, t.total}));
-    QVERIFY(room->OpenTableByNumber(QStringLiteral("1")).started);
+    QVERIFY(room->checkoutDesk().ConfirmCheckout({t.tableNumber, t.hours, t.total}));
+    QVERIFY(room->tableDesk().OpenTableByNumber(QStringLiteral("1")).started);
     QCOMPARE(packageLeftText(room.tables, 1), QString());
     QVERIFY(FillCheckout(room.tables, 1).pieces.isEmpty());
 }

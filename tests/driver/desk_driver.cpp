@@ -95,8 +95,8 @@ int main(int argc, char** argv) {
         const qsizetype before = messages.shown().size();
         messages.setNextAnswers({MessageButton::Yes, MessageButton::Yes, MessageButton::Yes});
         if (verb == QLatin1String("add")) {
-            room.Login(QStringLiteral("tulip"), QStringLiteral("947"));
-            const int added = room.AddTables(
+            room.staffDesk().Login(QStringLiteral("tulip"), QStringLiteral("947"));
+            const int added = room.tableDesk().AddTables(
                 {n, QStringLiteral("桌球台"), QStringLiteral("大厅"), QStringLiteral("20"), QStringLiteral("10")});
             answer(QStringLiteral("ok %1").arg(added));
         } else if (verb == QLatin1String("open")) {

@@ -180,7 +180,7 @@ void countLedger(Room& room, State* state) {
     state->payments = room.payments().Totals(QDate(2000, 1, 1), QDate(2999, 12, 31)).payments;
     state->spends = 0;
     state->spent = 0;
-    const std::optional<Member> member = room.memberByCard(kMemberCard);
+    const std::optional<Member> member = room.memberDesk().memberByCard(kMemberCard);
     if (!member)
         return;
     QSet<QString> paid;
@@ -266,7 +266,7 @@ struct Driver {
     void open() {
         if (!room.open())
             fail(QStringLiteral("the room did not open: ") + messages.lastText());
-        if (!room.Login(QStringLiteral("tulip"), QStringLiteral("947")))
+        if (!room.staffDesk().Login(QStringLiteral("tulip"), QStringLiteral("947")))
             fail(QStringLiteral("no login"));
     }
 };
@@ -387,8 +387,8 @@ struct Runner : Driver {
     void start() {
         open();
         if (room.tables().tableCount() == 0) {
-            if (room.AddTables({QString::number(kTables), billiardType(), QStringLiteral("大厅"), QStringLiteral("20"),
-                                QStringLiteral("10")}) != kTables)
+            if (room.tableDesk().AddTables({QString::number(kTables), billiardType(), QStringLiteral("大厅"),
+                                            QStringLiteral("20"), QStringLiteral("10")}) != kTables)
                 fail(QStringLiteral("the tables could not be added"));
         }
         readState(done(), &model);
@@ -398,10 +398,10 @@ struct Runner : Driver {
         model.day = today(clock);
         model.paid = takingsRows(data, model.day);
         // The member whose card pays some of the bills, with more than the run can spend.
-        if (!room.memberByCard(kMemberCard) &&
+        if (!room.memberDesk().memberByCard(kMemberCard) &&
             !room.members().AddMember({kMemberCard, QStringLiteral("会员")}, clock.now()))
             fail(QStringLiteral("the member could not be added: ") + room.members().refusal());
-        const std::optional<Member> member = room.memberByCard(kMemberCard);
+        const std::optional<Member> member = room.memberDesk().memberByCard(kMemberCard);
         if (!member)
             fail(QStringLiteral("the member is not there"));
         if (member->balance() < 10'000'000 && !room.members().TopUp(member->id, 100'000'000, 0, clock.now(), QString()))
@@ -470,9 +470,9 @@ struct Runner : Driver {
             after.op = QStringLiteral("an opening");
             operation = [this, free] {
                 if (random.bounded(2))
-                    room.OpenTableByNumber(QString::number(free));
+                    room.tableDesk().OpenTableByNumber(QString::number(free));
                 else
-                    room.OpenFreeTable(TableType::Billiard, free);
+                    room.tableDesk().OpenFreeTable(TableType::Billiard, free);
             };
         } else if (kind < 36 && busy != 0) {
             TableState& table = after.inUse[busy];
@@ -484,14 +484,14 @@ struct Runner : Driver {
             after.op = QStringLiteral("a charge");
             operation = [this, busy, name, amount] {
                 room.saleList().AddToSaleList(name, amount, QStringLiteral("1"), amount);
-                room.ChargeToTable(busy);
-                room.EndSale();
+                room.checkoutDesk().ChargeToTable(busy);
+                room.checkoutDesk().EndSale();
             };
         } else if (kind < 42 && busy != 0 && free != 0) {
             after.inUse.insert(free, after.inUse.take(busy));
             freedAt.insert(busy, dateTimeToText(clock.now()));
             after.op = QStringLiteral("a change of table");
-            operation = [this, busy, free] { room.ChangeTable(TableType::Billiard, busy, free); };
+            operation = [this, busy, free] { room.tableDesk().ChangeTable(TableType::Billiard, busy, free); };
         } else if (kind < 75 && busy != 0) {
             after.inUse.remove(busy);
             freedAt.insert(busy, dateTimeToText(clock.now()));
@@ -510,12 +510,12 @@ struct Runner : Driver {
                 messages.setNextAnswers({MessageButton::Yes}); // the operator confirms the question
                 if (diskWasFull)
                     writer.failAfter(0);
-                room.ConfirmCheckout({texts.tableNumber, texts.hours, texts.total, texts.afterDiscount, texts.goods},
-                                     paid);
+                room.checkoutDesk().ConfirmCheckout(
+                    {texts.tableNumber, texts.hours, texts.total, texts.afterDiscount, texts.goods}, paid);
                 if (diskWasFull) {
                     QThread::msleep(20);
                     writer.failAfter(-1);
-                    room.RetryPendingTakings();
+                    room.recoveryDesk().RetryPendingTakings();
                 }
             };
         } else {
@@ -539,8 +539,8 @@ struct Runner : Driver {
             operation = [this, sold, paid] {
                 for (const TakingsRow& row : sold)
                     room.saleList().AddToSaleList(row.name, QString(), row.detail, row.charge);
-                room.CashCheckout({}, paid);
-                room.EndSale();
+                room.checkoutDesk().CashCheckout({}, paid);
+                room.checkoutDesk().EndSale();
             };
         }
         writeState(next(), after);
@@ -588,19 +588,20 @@ int step(const QString& dir, const QString& screen, const QStringList& args) {
     const QString& op = args.value(0);
     const int n = args.value(1).toInt();
     if (op == u"add" && args.size() == 4) {
-        room.AddTables({args[1], args[2], args[3], QStringLiteral("20"), QStringLiteral("10")});
+        room.tableDesk().AddTables({args[1], args[2], args[3], QStringLiteral("20"), QStringLiteral("10")});
     } else if (op == u"open" && args.size() == 2) {
-        room.OpenTableByNumber(args[1]);
+        room.tableDesk().OpenTableByNumber(args[1]);
     } else if (op == u"pick" && args.size() == 2) {
-        room.OpenFreeTable(room.tables().type(n) == billiardType() ? TableType::Billiard : TableType::Mahjong, n);
+        room.tableDesk().OpenFreeTable(
+            room.tables().type(n) == billiardType() ? TableType::Billiard : TableType::Mahjong, n);
     } else if (op == u"charge" && args.size() == 4) {
         room.saleList().AddToSaleList(args[2], args[3], QStringLiteral("1"), args[3]);
-        room.ChargeToTable(n);
+        room.checkoutDesk().ChargeToTable(n);
     } else if (op == u"move" && args.size() == 3) {
-        room.ChangeTable(TableType::Billiard, n, args[2].toInt());
+        room.tableDesk().ChangeTable(TableType::Billiard, n, args[2].toInt());
     } else if (op == u"checkout" && args.size() == 2) {
         const CheckoutTexts texts = FillCheckout(room.tables(), n);
-        room.ConfirmCheckout({texts.tableNumber, texts.hours, texts.total});
+        room.checkoutDesk().ConfirmCheckout({texts.tableNumber, texts.hours, texts.total});
     } else {
         fail(QStringLiteral("unknown step: ") + args.join(QLatin1Char(' ')));
     }

@@ -34,7 +34,7 @@ struct TestRoom {
     cuemora::Room& room() { return m_room; }
 
     // The default account, as an operator logs in.
-    void logIn() { QVERIFY(m_room.Login(QStringLiteral("tulip"), QStringLiteral("947"))); }
+    void logIn() { QVERIFY(m_room.staffDesk().Login(QStringLiteral("tulip"), QStringLiteral("947"))); }
 
     // Appends tables the way "添加" does, without its save.
     void add(int count, const QString& type, const QString& name = QStringLiteral("大厅"),
