@@ -79,7 +79,8 @@ ask() {
     shift 2
     [ $# -gt 0 ] && echo "$*" >&"$in"
     IFS= read -r -t 120 line <&"$out" || fail "no answer to '$*'"
-    echo "$line"
+    # A Windows program's lines end in CR LF, also under Wine: the CR is no part of the answer.
+    echo "${line%$'\r'}"
 }
 expect() {
     local got
