@@ -208,6 +208,8 @@ void CheckoutWindow::fill(int n, bool keepPayment) {
         m_ui->changeEdit->clear();
     }
     m_ui->paymentEdit->setFocus(Qt::OtherFocusReason);
+    // The label keeps the number where the window always showed it; the window's routines read the
+    // session it was filled for, a value, never the label's text.
     m_ui->作用透明标签->setText(texts.tableNumber);
 }
 
@@ -295,12 +297,12 @@ PaymentTexts CheckoutWindow::paymentTexts() const {
 }
 
 void CheckoutWindow::ShowGoodsDetails() {
-    const qint64 n = truncateToWhole(textToNumber(m_ui->作用透明标签->text()));
+    const int n = m_session.table;
     if (!m_room.tables().isTable(n)) {
         m_room.messages().inform(QStringLiteral("没有要结账的台"));
         return;
     }
-    const int table = static_cast<int>(n);
+    const int table = n;
     const GridStore& grid = m_room.tables().grid();
     Message details;
     details.title = QStringLiteral("明细表");
@@ -327,7 +329,7 @@ void CheckoutWindow::checkoutEnded(const CheckoutOutcome& outcome) {
 
 ConfirmInput CheckoutWindow::confirmInput() const {
     // The boxes as they stand now: a duration or a total the operator corrected is what is kept.
-    return {m_ui->作用透明标签->text(),
+    return {integerToText(m_session.table),
             m_ui->hoursEdit->text(),
             m_ui->totalEdit->text(),
             m_ui->discountedEdit->text(),
@@ -342,7 +344,7 @@ void CheckoutWindow::PrintReceipt() {
     // The receipt is taken from the boxes and the table's row before the checkout empties the row
     // of its goods.
     CheckoutReceiptInput receipt;
-    receipt.tableNumber = m_ui->作用透明标签->text();
+    receipt.tableNumber = integerToText(m_session.table);
     if (m_room.tables().isTable(m_session.table))
         receipt.tableName = m_room.tables().name(m_session.table);
     // The goods of the bill, as they were when it was filled (a change is refused below).
