@@ -5,8 +5,8 @@
 #include "common/safe_save.h"
 #include "common/text_rules.h"
 #include "goods/goods_stock.h"
-#include "ledger/ledger_database.h"
 #include "grid/grid_file.h"
+#include "ledger/ledger_database.h"
 #include "tables/table_register.h"
 #include "takings/takings_book.h"
 

@@ -7,10 +7,10 @@
 #include "common/safe_save.h"
 #include "common/text_rules.h"
 #include "common/typed_text.h"
+#include "grid/grid_file_guard.h"
 #include "room/recovery.h"
 #include "room/room_export.h"
 #include "room/stray_saves.h"
-#include "grid/grid_file_guard.h"
 
 #include <QDir>
 #include <QHash>
@@ -2014,9 +2014,8 @@ std::optional<Shift> Room::CloseShift(const QString& countedText) {
     }
     const std::optional<qint64> counted = typedCash(countedText);
     if (!counted || *counted > kMostTypedFen) {
-        m_messages.inform(counted
-                              ? amountRefusal(AmountKind::Price, QStringLiteral("实点现金"), countedText.trimmed())
-                              : QStringLiteral("请填实点现金的金额，例如 586.5"));
+        m_messages.inform(counted ? amountRefusal(AmountKind::Price, QStringLiteral("实点现金"), countedText.trimmed())
+                                  : QStringLiteral("请填实点现金的金额，例如 586.5"));
         return std::nullopt;
     }
     const QString closedBy = onDuty().isEmpty() ? ownerOperatorName() : onDuty();

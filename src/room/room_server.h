@@ -3,8 +3,8 @@
 #include "common/clock.h"
 #include "ledger/ledger_database.h"
 #include "ledger/server_address.h"
-#include "ledger/server_link.h"
 #include "ledger/server_book.h"
+#include "ledger/server_link.h"
 
 #include <QObject>
 #include <QTimer>
