@@ -4,8 +4,10 @@
 #include "app/members_window.h"
 #include "app/printing.h"
 #include "common/text_rules.h"
+#include "payments/member_card_check.h"
 #include "shell_fixture.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
@@ -384,6 +386,31 @@ private Q_SLOTS:
         QCOMPARE(shell.ui->cardEdit->text(), QString());
         QVERIFY(!shell.ui->changeMemberButton->isEnabled());
         QVERIFY(!shell.ui->refundButton->isEnabled());
+        shell.close();
+    }
+
+    // "用会员卡付款要输会员密码" is the room's setting, off until set; a password typed for a new
+    // member or a chosen one is kept as its hash, an empty box keeps the one set.
+    void cardCheckAndPasswords() {
+        MembersShell shell;
+        shell.open();
+        auto* check = shell.page->findChild<QCheckBox*>(QStringLiteral("cardCheckBox"));
+        QVERIFY(check);
+        QVERIFY(!check->isChecked());
+        check->click();
+        QVERIFY(shell.room->members().cardHolderCheckRequired());
+        shell.page->findChild<QLineEdit*>(QStringLiteral("newPasswordEdit"))->setText(QStringLiteral("2468"));
+        shell.add(QStringLiteral("A001"), QStringLiteral("张三"));
+        QVERIFY(memberPasswordMatches(*shell.member(QStringLiteral("A001")), QStringLiteral("2468")));
+        QCOMPARE(shell.page->findChild<QLineEdit*>(QStringLiteral("newPasswordEdit"))->text(), QString());
+        shell.ui->phoneEdit->setText(QStringLiteral("139"));
+        shell.ui->changeMemberButton->click();
+        QVERIFY(memberPasswordMatches(*shell.member(QStringLiteral("A001")), QStringLiteral("2468")));
+        shell.page->findChild<QCheckBox*>(QStringLiteral("clearPasswordBox"))->setChecked(true);
+        shell.ui->changeMemberButton->click();
+        QVERIFY(!shell.member(QStringLiteral("A001"))->hasPassword());
+        check->click();
+        QVERIFY(!shell.room->members().cardHolderCheckRequired());
         shell.close();
     }
 
