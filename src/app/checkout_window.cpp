@@ -1,5 +1,6 @@
 #include "app/checkout_window.h"
 
+#include "app/member_card_prompt.h"
 #include "app/printing.h"
 #include "app/window_keys.h"
 #include "app/window_places.h"
@@ -76,6 +77,16 @@ CheckoutWindow::CheckoutWindow(Room& room, Printing& printing, QWidget* parent)
         connect(box, &QLineEdit::textChanged, this, &CheckoutWindow::PaymentChanged);
     connect(m_ui->memberCardEdit, &QLineEdit::editingFinished, this, &CheckoutWindow::FindMember);
     placeRestToPay();
+    m_memberFigure = std::make_unique<MemberPriceFigure>(m_ui->chargeBottomLayout, m_ui->totalEdit);
+}
+
+void CheckoutWindow::ShowMemberFigure() {
+    const PaymentTexts texts = paymentTexts();
+    const bool member =
+        !m_ui->otherPaymentsPanel->isHidden() && m_room.memberDesk().memberByCard(texts.card).has_value();
+    m_memberFigure->show(member ? std::optional<Fen>(m_room.checkoutDesk().checkoutTotal(confirmInput(), texts))
+                                : std::nullopt,
+                         fenFromText(m_ui->totalEdit->text()));
 }
 
 void CheckoutWindow::placeRestToPay() {
@@ -109,6 +120,8 @@ void CheckoutWindow::PutRestInto(QLineEdit* box) {
 }
 
 void CheckoutWindow::ShowRestToPay() {
+    if (m_memberFigure)
+        ShowMemberFigure();
     if (m_restToPay == nullptr || m_ui->otherPaymentsPanel->isHidden())
         return;
     const PaymentTexts texts = paymentTexts();
@@ -268,6 +281,7 @@ void CheckoutWindow::ShowOtherPayments(bool shown) {
           m_ui->voucherCodeEdit, m_ui->voucherFaceEdit, m_ui->memberCardEdit, m_ui->memberPayEdit})
         box->clear();
     m_ui->memberInfoLabel->clear();
+    ShowMemberFigure();
 }
 
 void CheckoutWindow::FindMember() {
@@ -312,7 +326,19 @@ void CheckoutWindow::ShowGoodsDetails() {
 }
 
 void CheckoutWindow::ConfirmCheckout() {
+    if (!memberCardAllowed())
+        return;
     checkoutEnded(m_room.checkoutDesk().ConfirmCheckout(confirmInput(), paymentTexts()));
+}
+
+bool CheckoutWindow::memberCardAllowed() {
+    const PaymentTexts texts = paymentTexts();
+    if (fenFromText(texts.memberCard) <= 0)
+        return true;
+    // A payment that cannot be taken is told first: no password is asked for a bill not paid.
+    if (m_room.checkoutDesk().PaymentRefused(confirmInput(), texts))
+        return false;
+    return cardHolderChecked(m_room, this, texts.card, texts.memberCard);
 }
 
 void CheckoutWindow::checkoutEnded(const CheckoutOutcome& outcome) {
@@ -362,6 +388,8 @@ void CheckoutWindow::PrintReceipt() {
     for (const ChargePieceTexts& piece : m_pieces)
         receipt.pieces.append({piece.from, piece.to, piece.minutes, piece.price, piece.amount});
     receipt.notes = m_notes;
+    if (!memberCardAllowed())
+        return;
     // No receipt for a checkout that was not recorded: the answer No only hides the window.
     const CheckoutOutcome outcome = m_room.checkoutDesk().ConfirmCheckout(confirmInput(), paymentTexts());
     if (outcome) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/member_price_figure.h"
 #include "room/room.h"
 
 #include <QWidget>
@@ -49,6 +50,9 @@ private:
     void PrintReceipt();
     // What "结账" records, as the boxes show it now, with the session of the fill.
     ConfirmInput confirmInput() const;
+    // Where the member's card pays part of the bill and the owner set so: the member's password,
+    // or the check of the holder (member_card_prompt.h). False when the payment must not go on.
+    bool memberCardAllowed();
     // Fills the boxes and remembers the session; the payment is kept when the same guests' bill is
     // filled again (their money is already on the counter), else emptied.
     void fill(int n, bool keepPayment);
@@ -83,6 +87,8 @@ private:
     std::unique_ptr<Ui::CheckoutWindow> m_ui;
     QWidget* m_side = nullptr;
     QLabel* m_restToPay = nullptr;
+    std::unique_ptr<MemberPriceFigure> m_memberFigure; // beside "共付：" while a member pays
+    void ShowMemberFigure();
     QLabel* m_hoursClock = nullptr; // beside "时长：", the same time as a clock reads it
     int m_narrowWidth = 0;          // the width before the column widened the window
     CheckoutSession m_session;

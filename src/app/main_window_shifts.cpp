@@ -30,7 +30,7 @@ void MainWindow::ConnectShifts() {
     auto* shift = new QPushButton(QStringLiteral("交班"), m_ui->openPage);
     shift->setObjectName(QStringLiteral("shiftButton"));
     shift->setToolTip(
-        QStringLiteral("开班：收银员和备用金；交班：按收款方式的收入、应有现金、点出的现金和差额，打印交班单"));
+        QStringLiteral("开班：收银员和备用金；交班：按收款方式的收入、应有现金、实点现金和差额，打印交班单"));
     m_ui->pageButtons->insertWidget(1, shift);
     connect(shift, &QPushButton::clicked, this, [this] {
         ShiftWindow* window = shiftWindow();

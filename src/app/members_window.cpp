@@ -32,6 +32,8 @@ MembersWindow::MembersWindow(Room& room, Printing& printing, QWidget* parent)
     m_ui->statementTable->verticalHeader()->hide();
     m_ui->membersTable->horizontalHeader()->setStretchLastSection(true);
     m_ui->statementTable->horizontalHeader()->setStretchLastSection(true);
+    // A long name in the balance wraps rather than widening the page and pushing the list aside.
+    m_ui->balanceLabel->setWordWrap(true);
     connect(m_ui->findButton, &QPushButton::clicked, this, &MembersWindow::FindMembers);
     connect(m_ui->findEdit, &QLineEdit::returnPressed, this, &MembersWindow::FindMembers);
     connect(m_ui->membersTable, &QTableWidget::itemSelectionChanged, this, &MembersWindow::MemberChosen);
@@ -44,6 +46,8 @@ MembersWindow::MembersWindow(Room& room, Printing& printing, QWidget* parent)
     connect(m_ui->printStatementButton, &QPushButton::clicked, this, &MembersWindow::PrintStatement);
     connect(m_ui->exportStatementButton, &QPushButton::clicked, this, &MembersWindow::ExportStatement);
     connect(m_ui->closeMembersButton, &QPushButton::clicked, this, &QWidget::hide);
+    connect(m_ui->cardCheckBox, &QCheckBox::clicked, this, &MembersWindow::SetCardCheck);
+    connect(m_ui->clearPasswordBox, &QCheckBox::toggled, m_ui->passwordEdit, &QWidget::setDisabled);
     closeOnEscape(this);
 }
 
@@ -51,6 +55,8 @@ MembersWindow::~MembersWindow() = default;
 
 void MembersWindow::ShowMembers() {
     fillLevels();
+    m_ui->cardCheckBox->setChecked(m_room.ledgerOpen() && m_room.members().cardHolderCheckRequired());
+    m_ui->cardCheckBox->setEnabled(m_room.ledgerOpen());
     showFound(chosenId());
     show();
     raise();
@@ -59,16 +65,18 @@ void MembersWindow::ShowMembers() {
 }
 
 void MembersWindow::fillLevels() {
-    const qint64 chosen = m_ui->levelBox->currentData().toLongLong();
-    m_ui->levelBox->clear();
-    m_ui->levelBox->addItem(QStringLiteral("（普通）"), qint64(0));
-    if (!m_room.ledgerOpen())
-        return;
-    for (const MemberLevel& level : m_room.members().levels())
-        m_ui->levelBox->addItem(QStringLiteral("%1（台费%2折，商品%3折）")
-                                    .arg(level.name, QString::number(level.timeRate), QString::number(level.goodsRate)),
-                                level.id);
-    m_ui->levelBox->setCurrentIndex(std::max(0, m_ui->levelBox->findData(chosen)));
+    for (QComboBox* box : {m_ui->levelBox, m_ui->newLevelBox}) {
+        const qint64 chosen = box->currentData().toLongLong();
+        box->clear();
+        box->addItem(QStringLiteral("（普通）"), qint64(0));
+        if (!m_room.ledgerOpen())
+            continue;
+        for (const MemberLevel& level : m_room.members().levels())
+            box->addItem(QStringLiteral("%1（台费%2折，商品%3折）")
+                             .arg(level.name, QString::number(level.timeRate), QString::number(level.goodsRate)),
+                         level.id);
+        box->setCurrentIndex(std::max(0, box->findData(chosen)));
+    }
 }
 
 void MembersWindow::FindMembers() {
@@ -130,12 +138,25 @@ void MembersWindow::MemberChosen() {
     const qint64 id = chosenId();
     const std::optional<Member> member =
         id > 0 && m_room.ledgerOpen() ? m_room.members().member(id) : std::optional<Member>();
+    // The boxes of the chosen member and its money serve that member alone: with none chosen they
+    // are empty and closed, and a new member has boxes of its own.
+    for (QWidget* part : {static_cast<QWidget*>(m_ui->memberGroup), static_cast<QWidget*>(m_ui->moneyGroup)})
+        part->setEnabled(member.has_value());
     if (!member) {
         m_ui->balanceLabel->setText(m_room.ledgerOpen() ? QStringLiteral("请在左边选择会员")
                                                         : QStringLiteral("数据库没有打开，用不了会员"));
         m_ui->statementTable->setRowCount(0);
+        for (QLineEdit* box : {m_ui->cardEdit, m_ui->nameEdit, m_ui->phoneEdit, m_ui->noteEdit, m_ui->passwordEdit})
+            box->clear();
+        m_ui->levelBox->setCurrentIndex(0);
+        m_ui->clearPasswordBox->setChecked(false);
         return;
     }
+    m_ui->passwordEdit->clear();
+    m_ui->passwordEdit->setPlaceholderText(member->hasPassword() ? QStringLiteral("已设密码；不改就空着")
+                                                                 : QStringLiteral("没有密码；可以设一个"));
+    m_ui->clearPasswordBox->setChecked(false);
+    m_ui->clearPasswordBox->setEnabled(member->hasPassword());
     m_ui->cardEdit->setText(member->card);
     m_ui->nameEdit->setText(member->name);
     m_ui->phoneEdit->setText(member->phone);
@@ -168,14 +189,44 @@ void MembersWindow::showStatement(qint64 id) {
 }
 
 MemberInput MembersWindow::memberInput() const {
-    return {m_ui->cardEdit->text(), m_ui->nameEdit->text(), m_ui->phoneEdit->text(),
-            m_ui->levelBox->currentData().toLongLong(), m_ui->noteEdit->text()};
+    return {m_ui->cardEdit->text(),
+            m_ui->nameEdit->text(),
+            m_ui->phoneEdit->text(),
+            m_ui->levelBox->currentData().toLongLong(),
+            m_ui->noteEdit->text(),
+            m_ui->clearPasswordBox->isChecked() ? QString() : m_ui->passwordEdit->text(),
+            m_ui->clearPasswordBox->isChecked()};
+}
+
+MemberInput MembersWindow::newMemberInput() const {
+    return {m_ui->newCardEdit->text(),  m_ui->newNameEdit->text(),
+            m_ui->newPhoneEdit->text(), m_ui->newLevelBox->currentData().toLongLong(),
+            m_ui->newNoteEdit->text(),  m_ui->newPasswordEdit->text()};
+}
+
+void MembersWindow::SetCardCheck(bool required) {
+    // A rule of paying is the owner's: a clerk changes it only with the owner's password.
+    const OwnerConsent consent = m_room.staffDesk().ApproveByOwner(
+        {QStringLiteral("会员卡付款核对"),
+         required ? QStringLiteral("用会员卡付款要输会员密码或核对持卡人") : QStringLiteral("用会员卡付款不再核对"),
+         false});
+    if (!consent.given || !m_room.members().SetCardHolderCheckRequired(required)) {
+        if (consent.given)
+            m_room.messages().inform(m_room.members().refusal());
+        m_ui->cardCheckBox->setChecked(!required);
+    }
 }
 
 void MembersWindow::AddMember() {
-    if (const std::optional<qint64> id = m_room.memberDesk().AddMember(memberInput())) {
+    if (const std::optional<qint64> id = m_room.memberDesk().AddMember(newMemberInput())) {
+        for (QLineEdit* box :
+             {m_ui->newCardEdit, m_ui->newNameEdit, m_ui->newPhoneEdit, m_ui->newNoteEdit, m_ui->newPasswordEdit})
+            box->clear();
+        m_ui->newLevelBox->setCurrentIndex(0);
         m_ui->findEdit->clear();
         showFound(*id);
+        // The member just added is the chosen one, shown where its money is.
+        m_ui->memberTabs->setCurrentWidget(m_ui->moneyPage);
     }
 }
 

@@ -14,10 +14,11 @@ namespace cuemora {
 
 class Printing;
 
-// The member page, opened by "会员" on the setup page once an operator has logged in: find, add,
-// change and stop members, top up (with a bonus) and refund principal, the levels and their rates,
-// and the chosen member's ledger, printed or exported. Every rule is the room's (room_members.cpp);
-// the window reads its boxes and shows what the room keeps.
+// The member page, opened by "会员" on the setup page once an operator has logged in: on the left
+// members are found and chosen, with the chosen member's ledger (printed or exported); on the right
+// a page each for the chosen member (changed, stopped), its money (top up with a bonus, refund
+// principal), a new member (boxes of its own, never the chosen member's) and the levels. Every rule is the room's
+// (room_members.cpp); the window reads its boxes and shows what the room keeps.
 class MembersWindow : public QWidget {
     Q_OBJECT
 
@@ -39,10 +40,14 @@ private:
     void TopUpMember();
     void RefundMember();
     void AddMemberLevel();
+    // "用会员卡付款要输会员密码": the room's setting, with the owner's word while a clerk is on duty.
+    void SetCardCheck(bool required);
     void PrintStatement();
     void ExportStatement();
 
+    // The chosen member's boxes; the new member's, apart from them.
     MemberInput memberInput() const;
+    MemberInput newMemberInput() const;
     // The member chosen in the list, or 0.
     qint64 chosenId() const;
     // The list found again, `id` chosen in it.

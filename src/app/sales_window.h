@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/member_price_figure.h"
 #include "room/room.h"
 
 #include <QWidget>
@@ -68,6 +69,8 @@ private:
     void ResetSalePage();
 
     std::unique_ptr<Ui::SalesWindow> m_ui;
+    std::unique_ptr<MemberPriceFigure> m_memberFigure; // beside "总共付款：" while a member pays
+    void ShowMemberFigure();
     Room& m_room;
     Printing& m_printing;
     std::optional<quint64> m_listedRevision; // the stock's revision the goods list was built at

@@ -2,6 +2,7 @@
 // account of a table in use.
 #include "app/sales_window.h"
 
+#include "app/member_card_prompt.h"
 #include "app/printing.h"
 #include "app/table_list_box.h"
 #include "app/window_keys.h"
@@ -39,6 +40,15 @@ void SalesWindow::ConnectSale() {
                            m_ui->memberPayEdit})
         connect(box, &QLineEdit::textChanged, this, &SalesWindow::UpdateChange);
     connect(m_ui->memberCardEdit, &QLineEdit::editingFinished, this, &SalesWindow::FindMember);
+    m_memberFigure = std::make_unique<MemberPriceFigure>(m_ui->saleFieldsLayout, m_ui->saleTotalEdit);
+}
+
+void SalesWindow::ShowMemberFigure() {
+    const PaymentTexts texts = paymentTexts();
+    const bool member =
+        !m_ui->otherPaymentsPanel->isHidden() && m_room.memberDesk().memberByCard(texts.card).has_value();
+    m_memberFigure->show(member ? std::optional<Fen>(m_room.checkoutDesk().saleTotal(texts)) : std::nullopt,
+                         m_room.checkoutDesk().saleTotal({}));
 }
 
 void SalesWindow::PickGoods(int item) {
@@ -74,6 +84,8 @@ void SalesWindow::UpdateLineAmount() {
 }
 
 void SalesWindow::UpdateChange() {
+    if (m_memberFigure)
+        ShowMemberFigure();
     const PaymentTexts texts = paymentTexts();
     if (texts.cashOnly()) {
         m_ui->cashChangeEdit->setText(
@@ -98,6 +110,7 @@ void SalesWindow::ShowOtherPayments(bool shown) {
           m_ui->voucherCodeEdit, m_ui->voucherFaceEdit, m_ui->memberCardEdit, m_ui->memberPayEdit})
         box->clear();
     m_ui->memberInfoLabel->clear();
+    ShowMemberFigure();
 }
 
 void SalesWindow::FindMember() {
@@ -134,7 +147,8 @@ void SalesWindow::FillTableList() {
 void SalesWindow::CashCheckout() {
     // Other methods that do not make the sale keep it on screen for the operator to mend them.
     const PaymentTexts texts = paymentTexts();
-    if (m_room.checkoutDesk().SalePaymentRefused(texts))
+    if (m_room.checkoutDesk().SalePaymentRefused(texts) ||
+        !cardHolderChecked(m_room, this, texts.card, texts.memberCard))
         return;
     // The cash has been taken: when the rows could not be saved the operator has been shown them to
     // write down, as at a table's checkout, and the sale is over all the same.
@@ -150,7 +164,8 @@ void SalesWindow::PrintSaleReceipt() {
     receipt.payment = m_ui->paidEdit->text();
     receipt.change = m_ui->cashChangeEdit->text();
     const PaymentTexts texts = paymentTexts();
-    if (m_room.checkoutDesk().SalePaymentRefused(texts))
+    if (m_room.checkoutDesk().SalePaymentRefused(texts) ||
+        !cardHolderChecked(m_room, this, texts.card, texts.memberCard))
         return;
     // The cash is taken whether or not its rows reached the file (the operator has then been shown
     // them to write down), so the customer gets the receipt all the same.

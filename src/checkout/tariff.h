@@ -29,6 +29,7 @@ using MinuteOfDay = int;
 // An hourly price from one time of day to another. A slot whose end is at or before its start runs
 // past midnight and belongs to the day it starts on: "18:00-02:00" of a Friday still prices the
 // Saturday's first two hours, whatever Saturday's own slots say. Equal ends make a slot of 24 hours.
+// An end of 1440 is the midnight that ends the day ("24:00" as typed): the slot stops there.
 struct TimeSlot {
     MinuteOfDay from = 0;
     MinuteOfDay to = 0;

@@ -92,7 +92,6 @@ CheckoutTexts FillPricedCheckout(const TableRegister& tables, int n) {
     const GridStore& grid = tables.grid();
     static const Tariff none;
     const Tariff* found = pricing.rules.tariffFor(n, tables.type(n));
-    const Tariff& tariff = found != nullptr ? *found : none;
 
     CheckoutTexts t;
     t.tableNumber = integerToText(n);
@@ -109,7 +108,13 @@ CheckoutTexts FillPricedCheckout(const TableRegister& tables, int n) {
     session.pauses = pricing.pauses.value(n);
     session.basePrice = textToNumber(t.price);
     session.package = pricing.packages.value(n);
-    const TimeCharge charge = priceSession(tariff, pricing.rules.calendar, session);
+    t = PriceByRules(found != nullptr ? *found : none, pricing.rules.calendar, session, t);
+    t.notes.append(pauseNotes(tables, n));
+    return t;
+}
+
+CheckoutTexts PriceByRules(const Tariff& tariff, const Calendar& calendar, const Session& session, CheckoutTexts t) {
+    const TimeCharge charge = priceSession(tariff, calendar, session);
 
     const double due = roundMoney(charge.amount, tariff.timeRounding);
     const double afterDiscount =
@@ -156,7 +161,6 @@ CheckoutTexts FillPricedCheckout(const TableRegister& tables, int n) {
         else if (letGo < 0)
             t.notes.append(QStringLiteral("取整多收%1元").arg(realToText(-letGo)));
     }
-    t.notes.append(pauseNotes(tables, n));
     return t;
 }
 

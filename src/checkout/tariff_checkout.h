@@ -17,6 +17,12 @@ bool usesPriceRules(const TableRegister& tables, int n);
 // "共付" that plus the goods, rounded by the rule of the bill.
 CheckoutTexts FillPricedCheckout(const TableRegister& tables, int n);
 
+// The same charge for any session: `t` gives the rate ("折率"), the goods and the list price
+// ("单价/h") as the boxes hold them; answered with "应付", "实付", "共付", the pieces and the notes
+// filled (the pauses' notes are the register's, and left to FillPricedCheckout). The setup page's
+// preview asks this, so that what it shows is what a checkout would charge.
+CheckoutTexts PriceByRules(const Tariff& tariff, const Calendar& calendar, const Session& session, CheckoutTexts t);
+
 // The pauses of table n, one line each ("暂停 17:50 - 18:20，不计时"), for the checkout and the
 // receipt; none for a table that was never paused.
 QStringList pauseNotes(const TableRegister& tables, int n);

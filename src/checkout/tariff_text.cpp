@@ -15,29 +15,45 @@ namespace {
 
 const QStringList kDayNames{QStringLiteral("平日"), QStringLiteral("周末"), QStringLiteral("节假日")};
 
-std::optional<MinuteOfDay> readTime(const QString& text) {
+// A time of a rule: "18:00" (or with a full-width colon). "24:00" is the midnight that ends a day and
+// is taken only where a time ends (a slot's end, a night's last opening time, its end): as a start
+// it would name no minute of the day. It is kept as 1440, so that it is written back as typed.
+std::optional<MinuteOfDay> readTime(const QString& text, TimeEnd end) {
     static const QRegularExpression form(QStringLiteral("^(\\d{1,2})[:：](\\d{2})$"));
     const QRegularExpressionMatch match = form.match(text);
     if (!match.hasMatch())
         return std::nullopt;
     const int hours = match.captured(1).toInt();
     const int minutes = match.captured(2).toInt();
-    // 24:00 is midnight written as an end.
     if (minutes > 59 || hours > 24 || (hours == 24 && minutes != 0))
         return std::nullopt;
-    return (hours % 24) * 60 + minutes;
+    if (hours == 24 && end == TimeEnd::Start)
+        return std::nullopt;
+    return hours * 60 + minutes;
+}
+
+bool isMidnightAsStart(const QString& text) {
+    static const QRegularExpression form(QStringLiteral("^24[:：]00$"));
+    return form.match(text).hasMatch();
 }
 
 std::optional<std::pair<MinuteOfDay, MinuteOfDay>> readSpan(const QString& text) {
     const QStringList ends = text.split(u'-');
     if (ends.size() != 2)
         return std::nullopt;
-    const auto from = readTime(ends.at(0));
-    const auto to = readTime(ends.at(1));
+    const auto from = readTime(ends.at(0), TimeEnd::Start);
+    const auto to = readTime(ends.at(1), TimeEnd::End);
     if (!from || !to)
         return std::nullopt;
     return std::pair{*from, *to};
 }
+
+bool spanStartsAtMidnightAsEnd(const QString& text) {
+    const QStringList ends = text.split(u'-');
+    return ends.size() == 2 && isMidnightAsStart(ends.at(0));
+}
+
+const QString kStartAt24 = QStringLiteral("24:00 是一天结束的半夜，只能写在结束的时间；从半夜开始写 00:00");
 
 // A price or an amount: a plain decimal number, not negative, at most two places, within reason.
 std::optional<double> readMoney(const QString& text) {
@@ -198,6 +214,10 @@ TariffTextResult readTariffText(const QString& text) {
         if (const qsizetype kind = kDayNames.indexOf(head); kind >= 0) {
             const auto span = words.size() == 3 ? readSpan(words.at(1)) : std::nullopt;
             const auto price = words.size() == 3 ? readMoney(words.at(2)) : std::nullopt;
+            if (!span && words.size() == 3 && spanStartsAtMidnightAsEnd(words.at(1))) {
+                fail(kStartAt24);
+                return result;
+            }
             if (!span || !price) {
                 fail(QStringLiteral("写成“平日 10:00-18:00 20”：哪种日子、从几点到几点、每小时多少元"));
                 return result;
@@ -208,8 +228,12 @@ TariffTextResult readTariffText(const QString& text) {
         if (head == u"包夜") {
             const qsizetype kind = words.size() == 6 ? kDayNames.indexOf(words.at(1)) : -1;
             const auto span = kind >= 0 ? readSpan(words.at(2)) : std::nullopt;
-            const auto until = kind >= 0 && words.at(3) == u"到" ? readTime(words.at(4)) : std::nullopt;
+            const auto until = kind >= 0 && words.at(3) == u"到" ? readTime(words.at(4), TimeEnd::End) : std::nullopt;
             const auto price = kind >= 0 ? readMoney(words.at(5)) : std::nullopt;
+            if (!span && kind >= 0 && spanStartsAtMidnightAsEnd(words.at(2))) {
+                fail(kStartAt24);
+                return result;
+            }
             if (!span || !until || !price) {
                 fail(QStringLiteral("写成“包夜 平日 22:00-02:00 到 08:00 80”"));
                 return result;
@@ -292,6 +316,86 @@ QString tariffText(const TariffBook& book) {
         writeTariff(lines, it.value());
     }
     return lines.join(u'\n') + (lines.isEmpty() ? QString() : QStringLiteral("\n"));
+}
+
+std::optional<MinuteOfDay> readRuleTime(const QString& typed, TimeEnd end, QString* why) {
+    const QString text = typed.trimmed();
+    if (text.isEmpty()) {
+        *why = QStringLiteral("没有填时间");
+        return std::nullopt;
+    }
+    if (const auto time = readTime(text, end))
+        return time;
+    *why = end == TimeEnd::Start && isMidnightAsStart(text)
+               ? kStartAt24
+               : (end == TimeEnd::Start ? QStringLiteral("写成 10:00 这样的时间，00:00 到 23:59")
+                                        : QStringLiteral("写成 18:00 这样的时间，00:00 到 24:00"));
+    return std::nullopt;
+}
+
+std::optional<double> readRuleAmount(const QString& typed, QString* why) {
+    const QString text = typed.trimmed();
+    if (text.isEmpty()) {
+        *why = QStringLiteral("没有填元数");
+        return std::nullopt;
+    }
+    if (const auto amount = readMoney(text))
+        return amount;
+    *why = QStringLiteral("写元数，例如 20 或 12.5：不能是负数，最多两位小数，不超过9999999.99");
+    return std::nullopt;
+}
+
+std::optional<int> readRuleMinutes(const QString& typed, int least, int most, QString* why) {
+    const QString text = typed.trimmed();
+    if (text.isEmpty()) {
+        *why = QStringLiteral("没有填分钟数");
+        return std::nullopt;
+    }
+    if (const auto minutes = readWhole(text, least, most))
+        return minutes;
+    *why = QStringLiteral("写%1到%2之间的整数分钟").arg(least).arg(most);
+    return std::nullopt;
+}
+
+std::optional<QString> readPackageName(const QString& typed, QString* why) {
+    const QString text = typed.trimmed();
+    if (text.isEmpty()) {
+        *why = QStringLiteral("没有填名称");
+        return std::nullopt;
+    }
+    // The name is one word of the rules' text: a space would split it, a "#" would start a remark.
+    for (const QChar c : text) {
+        if (c.isSpace() || c == u'#' || c.category() == QChar::Other_Control || c.category() == QChar::Other_Format) {
+            *why = QStringLiteral("名称里不能有空格、#号或控制字符");
+            return std::nullopt;
+        }
+    }
+    if (text.size() > 40) {
+        *why = QStringLiteral("名称最多40个字");
+        return std::nullopt;
+    }
+    return text;
+}
+
+std::optional<QSet<QDate>> readHolidayDates(const QString& typed, QString* why) {
+    QSet<QDate> days;
+    static const QRegularExpression form(QStringLiteral("^(\\d{4})-(\\d{1,2})-(\\d{1,2})$"));
+    for (const QString& word : typed.split(QRegularExpression(QStringLiteral("[\\s,，、;；]+")), Qt::SkipEmptyParts)) {
+        const QRegularExpressionMatch match = form.match(word);
+        const QDate day = match.hasMatch()
+                              ? QDate(match.captured(1).toInt(), match.captured(2).toInt(), match.captured(3).toInt())
+                              : QDate();
+        if (!day.isValid()) {
+            *why = QStringLiteral("“%1”不是日期：写成 2027-01-01 这样，几个日期用空格隔开").arg(quotedInMessage(word));
+            return std::nullopt;
+        }
+        days.insert(day);
+    }
+    return days;
+}
+
+QString ruleTimeText(MinuteOfDay minute) {
+    return timeText(minute);
 }
 
 } // namespace cuemora

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <optional>
+
 namespace cuemora {
 
 // The room's price rules as the operator writes them on the setup page, one rule a line:
@@ -32,5 +34,25 @@ TariffTextResult readTariffText(const QString& text);
 
 // The rules written out in the form above, so that reading them gives them back.
 QString tariffText(const TariffBook& book);
+
+// The checks of single fields of the rules, as the setup page's form asks them and the text above
+// reads them. Each answers the value, or nothing with the reason in `why` (the program's Chinese,
+// to follow the name of the field). Surrounding blanks are let go.
+//
+// A time "18:00" is a minute of the day. "24:00" is the midnight that ends a day: it is taken where a
+// time ends (a slot's end, the last time a night opens, the night's end) and kept as 1440, so that
+// it is written back as typed; as a start it names no minute and is refused with the reason.
+enum class TimeEnd { Start, End };
+std::optional<MinuteOfDay> readRuleTime(const QString& text, TimeEnd end, QString* why);
+// 元: a plain decimal, not negative, at most two places, below 10,000,000.
+std::optional<double> readRuleAmount(const QString& text, QString* why);
+// Whole minutes from `least` to `most`.
+std::optional<int> readRuleMinutes(const QString& text, int least, int most, QString* why);
+// The name of prepaid time: one word (no blank, no "#", no control character), at most 40 characters.
+std::optional<QString> readPackageName(const QString& text, QString* why);
+// Holiday dates "2027-01-01 2027-10-01", parted by blanks or commas; none is the empty set.
+std::optional<QSet<QDate>> readHolidayDates(const QString& text, QString* why);
+// A time as the rules write it: "08:00", "24:00" for 1440.
+QString ruleTimeText(MinuteOfDay minute);
 
 } // namespace cuemora

@@ -196,6 +196,14 @@ const QList<SchemaStep>& ledgerSchema() {
           QStringLiteral("ALTER TABLE payments ADD COLUMN takings_charge TEXT NOT NULL DEFAULT ''"),
           // The start looks for the unfinished ones, a handful among a year of payments.
           QStringLiteral("CREATE INDEX payments_unfinished ON payments (finished) WHERE finished = 0")}},
+        // A member's password for paying by card, as a salted hash (empty: none), and the room's
+        // settings of its members: "card_holder_check" "1" when paying by card asks the password or
+        // the check of the holder. A room that sets nothing has no row, and asks nothing.
+        {QStringLiteral("members.2"),
+         {QStringLiteral("ALTER TABLE members ADD COLUMN password_hash TEXT NOT NULL DEFAULT ''"),
+          QStringLiteral("CREATE TABLE member_settings ("
+                         " name TEXT NOT NULL PRIMARY KEY,"
+                         " value TEXT NOT NULL)")}},
     };
     return steps;
 }

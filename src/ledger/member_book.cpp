@@ -1,6 +1,7 @@
 #include "ledger/member_book.h"
 
 #include "common/typed_text.h"
+#include "payments/member_card_check.h"
 
 #include <QSqlQuery>
 
@@ -12,8 +13,8 @@ QString timeText(const QDateTime& at) {
     return at.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
 }
 
-const QString kMemberColumns =
-    QStringLiteral("id, card, name, phone, level_id, principal_fen, bonus_fen, stopped, joined_at, note");
+const QString kMemberColumns = QStringLiteral(
+    "id, card, name, phone, level_id, principal_fen, bonus_fen, stopped, joined_at, note, password_hash");
 
 Member memberFrom(const QSqlQuery& q) {
     Member m;
@@ -27,6 +28,7 @@ Member memberFrom(const QSqlQuery& q) {
     m.stopped = q.value(7).toLongLong() != 0;
     m.joinedAt = q.value(8).toString();
     m.note = q.value(9).toString();
+    m.passwordHash = q.value(10).toString();
     return m;
 }
 
@@ -164,14 +166,21 @@ std::optional<qint64> MemberBook::AddMember(const MemberInput& input, const QDat
         refuse(QStringLiteral("没有这个会员等级"));
         return std::nullopt;
     }
+    if (!input.password.isEmpty()) {
+        if (const QString refusal = memberPasswordRefusal(input.password); !refusal.isEmpty()) {
+            refuse(refusal);
+            return std::nullopt;
+        }
+    }
     if (m_db.value(QStringLiteral("SELECT COUNT(*) FROM members WHERE card = ?"), {card}).toLongLong() > 0) {
         refuse(QStringLiteral("卡号“%1”已经有会员了").arg(quotedInMessage(card)));
         return std::nullopt;
     }
+    const QString hash = input.password.isEmpty() ? QString() : memberPasswordHash(input.password);
     const QVariant id = m_db.value(
-        QStringLiteral("INSERT INTO members (card, name, phone, level_id, joined_at, note)"
-                       " VALUES (?, ?, ?, ?, ?, ?) RETURNING id"),
-        {card, input.name.trimmed(), input.phone.trimmed(), levelValue(input.levelId), timeText(at), input.note});
+        QStringLiteral("INSERT INTO members (card, name, phone, level_id, joined_at, note, password_hash)"
+                       " VALUES (?, ?, ?, ?, ?, ?, ?) RETURNING id"),
+        {card, input.name.trimmed(), input.phone.trimmed(), levelValue(input.levelId), timeText(at), input.note, hash});
     if (!id.isValid()) {
         refuse(QStringLiteral("会员没有存上：") + m_db.errorString());
         return std::nullopt;
@@ -192,14 +201,26 @@ bool MemberBook::ChangeMember(qint64 id, const MemberInput& input) {
         return refuse(QStringLiteral("没有这个会员"));
     if (input.levelId > 0 && !level(input.levelId))
         return refuse(QStringLiteral("没有这个会员等级"));
+    if (!input.clearPassword && !input.password.isEmpty()) {
+        if (const QString refusal = memberPasswordRefusal(input.password); !refusal.isEmpty())
+            return refuse(refusal);
+    }
     if (m_db.value(QStringLiteral("SELECT COUNT(*) FROM members WHERE card = ? AND id <> ?"), {card, id}).toLongLong() >
         0)
         return refuse(QStringLiteral("卡号“%1”已经有会员了").arg(quotedInMessage(card)));
-    if (!m_db.run(
-            QStringLiteral("UPDATE members SET card = ?, name = ?, phone = ?, level_id = ?, note = ? WHERE id = ?"),
-            {card, input.name.trimmed(), input.phone.trimmed(), levelValue(input.levelId), input.note, id}))
-        return refuse(QStringLiteral("会员没有存上：") + m_db.errorString());
-    return true;
+    return m_db.inTransaction([&] {
+        if (!m_db.run(
+                QStringLiteral("UPDATE members SET card = ?, name = ?, phone = ?, level_id = ?, note = ? WHERE id = ?"),
+                {card, input.name.trimmed(), input.phone.trimmed(), levelValue(input.levelId), input.note, id}))
+            return refuse(QStringLiteral("会员没有存上：") + m_db.errorString());
+        // The password is changed only when asked: an empty box keeps the one the member has.
+        if (input.clearPassword || !input.password.isEmpty()) {
+            const QString hash = input.clearPassword ? QString() : memberPasswordHash(input.password);
+            if (!m_db.run(QStringLiteral("UPDATE members SET password_hash = ? WHERE id = ?"), {hash, id}))
+                return refuse(QStringLiteral("会员没有存上：") + m_db.errorString());
+        }
+        return true;
+    });
 }
 
 bool MemberBook::StopMember(qint64 id) {
@@ -380,6 +401,21 @@ QByteArray statementCsv(const Member& member, const QList<MemberLedgerRow>& rows
                          .join(QLatin1Char(',')));
     }
     return QByteArray("\xEF\xBB\xBF") + lines.join(QStringLiteral("\r\n")).toUtf8() + QByteArray("\r\n");
+}
+
+bool MemberBook::cardHolderCheckRequired() {
+    return m_db.value(QStringLiteral("SELECT value FROM member_settings WHERE name = 'card_holder_check'"))
+               .toString() == u"1";
+}
+
+bool MemberBook::SetCardHolderCheckRequired(bool required) {
+    m_refusal.clear();
+    const bool done = m_db.inTransaction([&] {
+        return m_db.run(QStringLiteral("DELETE FROM member_settings WHERE name = 'card_holder_check'")) &&
+               m_db.run(QStringLiteral("INSERT INTO member_settings (name, value) VALUES ('card_holder_check', ?)"),
+                        {required ? QStringLiteral("1") : QStringLiteral("0")});
+    });
+    return done || refuse(QStringLiteral("设置没有存上：") + m_db.errorString());
 }
 
 } // namespace cuemora

@@ -57,6 +57,13 @@ public:
     // Every row of the member's ledger, oldest first.
     QList<MemberLedgerRow> Statement(qint64 id);
 
+    // --- The room's setting ---
+    // True when the owner set that paying with a member's card asks the member's password, or the
+    // operator's check of the holder (payments/member_card_check.h); false for a room that never
+    // set it, or whose database cannot be read.
+    bool cardHolderCheckRequired();
+    bool SetCardHolderCheckRequired(bool required);
+
 private:
     bool appendRow(qint64 id, const QString& kind, Fen principal, Fen bonus, const QDateTime& at,
                    const QString& reference, const QString& operatorName, const QString& note);

@@ -146,7 +146,7 @@ ShiftFigures ShiftBook::Figures(const Shift& shift, const QDateTime& upTo) {
 std::optional<Shift> ShiftBook::Close(Fen countedCash, const QDateTime& at, const QString& closedBy) {
     m_refusal.clear();
     if (countedCash < 0) {
-        refuse(QStringLiteral("点出的现金不能是负数"));
+        refuse(QStringLiteral("实点现金不能是负数"));
         return std::nullopt;
     }
     const std::optional<Shift> open = current();

@@ -30,8 +30,12 @@ struct Member {
     bool stopped = false;
     QString joinedAt{};
     QString note{};
+    // The member's password for paying by card, as a salted hash (accounts/password_hash.h); empty
+    // for a member who has none. The password itself is never kept.
+    QString passwordHash{};
 
     Fen balance() const { return principal + bonus; }
+    bool hasPassword() const { return !passwordHash.isEmpty(); }
 };
 
 // One row of a member's ledger: a change of the balance and the balance after it.
@@ -55,6 +59,10 @@ struct MemberInput {
     QString phone{};
     qint64 levelId = 0;
     QString note{};
+    // A password to set (kept only as its hash); empty keeps the one the member has. clearPassword
+    // takes it away.
+    QString password{};
+    bool clearPassword = false;
 };
 
 } // namespace cuemora

@@ -266,8 +266,8 @@ std::optional<Shift> StaffDesk::CloseShift(const QString& countedText) {
     const std::optional<qint64> counted = typedCash(countedText);
     if (!counted || *counted > kMostTypedFen) {
         m_parts.messages.inform(
-            counted ? amountRefusal(AmountKind::Price, QStringLiteral("点出的现金"), countedText.trimmed())
-                    : QStringLiteral("请填点出的现金金额，例如 586.5"));
+            counted ? amountRefusal(AmountKind::Price, QStringLiteral("实点现金"), countedText.trimmed())
+                    : QStringLiteral("请填实点现金的金额，例如 586.5"));
         return std::nullopt;
     }
     const QString closedBy = onDuty().isEmpty() ? ownerOperatorName() : onDuty();
@@ -278,7 +278,7 @@ std::optional<Shift> StaffDesk::CloseShift(const QString& countedText) {
     }
     m_parts.log.record(QStringLiteral("交班"),
                        {closed->operatorName, QStringLiteral("应有现金 ") + cashText(closed->expectedCash),
-                        QStringLiteral("点出现金 ") + cashText(closed->countedCash),
+                        QStringLiteral("实点现金 ") + cashText(closed->countedCash),
                         QStringLiteral("差额 ") + cashText(closed->difference)});
     // The handover: whoever comes next logs in before the desk goes on.
     if (m_parts.desk.m_set) {

@@ -125,7 +125,7 @@ Receipt shiftReport(const ShiftReportInput& input) {
         r.text(QStringLiteral("本班没有收款"));
     r.rule();
     r.field(QStringLiteral("备用金："), yuan(f.floatAmount));
-    r.field(QStringLiteral("+ 现金收款："), yuan(f.cashTaken));
+    r.field(QStringLiteral("+ 现金收入："), yuan(f.cashTaken));
     r.field(QStringLiteral("+ 现金充值："), yuan(f.cashTopUps));
     r.field(QStringLiteral("- 现金退款："), yuan(f.cashRefunds));
     r.field(QStringLiteral("- 找零："), yuan(f.changeGiven));

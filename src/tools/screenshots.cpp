@@ -26,6 +26,7 @@
 #include <QTabWidget>
 
 #include <QApplication>
+#include <QDateTimeEdit>
 #include <QDir>
 #include <QListWidget>
 #include <QPixmap>
@@ -283,6 +284,10 @@ int main(int argc, char** argv) {
                                       "包夜 平日 22:00-02:00 到 08:00 80\n计费单位 15 不足也算\n免费 5\n"
                                       "起步价 10\n时间费取整 角 四舍五入\n总额取整 元 抹零\n"));
     control<QPushButton>(rules, "saveRulesButton")->click();
+    // What table 5's evening below would cost, tried on the form.
+    control<QDateTimeEdit>(rules, "previewStartEdit")->setDateTime(QDateTime(QDate(2026, 12, 10), QTime(17, 20)));
+    control<QLineEdit>(rules, "previewMinutesEdit")->setText(QStringLiteral("175"));
+    control<QPushButton>(rules, "previewButton")->click();
     ok = save(rules, out, QStringLiteral("price_rules_window")) && ok;
     rules->hide();
     GridStore& grid = room.tables().grid();

@@ -4,13 +4,16 @@
 #include "app/members_window.h"
 #include "app/printing.h"
 #include "common/text_rules.h"
+#include "payments/member_card_check.h"
 #include "shell_fixture.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTableWidget>
 
 using namespace cuemora;
@@ -30,7 +33,13 @@ struct MembersControls {
     CUEMORA_CONTROL(QLineEdit, phoneEdit);
     CUEMORA_CONTROL(QComboBox, levelBox);
     CUEMORA_CONTROL(QLineEdit, noteEdit);
+    CUEMORA_CONTROL(QLineEdit, newCardEdit);
+    CUEMORA_CONTROL(QLineEdit, newNameEdit);
+    CUEMORA_CONTROL(QLineEdit, newPhoneEdit);
+    CUEMORA_CONTROL(QComboBox, newLevelBox);
+    CUEMORA_CONTROL(QLineEdit, newNoteEdit);
     CUEMORA_CONTROL(QPushButton, addMemberButton);
+    CUEMORA_CONTROL(QTabWidget, memberTabs);
     CUEMORA_CONTROL(QPushButton, changeMemberButton);
     CUEMORA_CONTROL(QPushButton, stopMemberButton);
     CUEMORA_CONTROL(QLabel, balanceLabel);
@@ -69,13 +78,13 @@ struct MembersShell : Shell {
         ui = std::make_unique<MembersControls>(page);
     }
 
-    // Types a member into the boxes and clicks "添加会员".
+    // Types a member into the new member's boxes and clicks "添加会员".
     void add(const QString& card, const QString& name, const QString& phone = {}) {
-        ui->cardEdit->setText(card);
-        ui->nameEdit->setText(name);
-        ui->phoneEdit->setText(phone);
-        ui->levelBox->setCurrentIndex(0);
-        ui->noteEdit->clear();
+        ui->newCardEdit->setText(card);
+        ui->newNameEdit->setText(name);
+        ui->newPhoneEdit->setText(phone);
+        ui->newLevelBox->setCurrentIndex(0);
+        ui->newNoteEdit->clear();
         ui->addMemberButton->click();
     }
 
@@ -331,14 +340,77 @@ private Q_SLOTS:
         shell.ui->addLevelButton->click();
         QCOMPARE(shell.ui->levelBox->count(), 2);
         QCOMPARE(shell.ui->levelBox->itemText(1), QStringLiteral("金卡（台费8折，商品9.5折）"));
-        shell.ui->cardEdit->setText(QStringLiteral("A001"));
-        shell.ui->nameEdit->setText(QStringLiteral("张三"));
-        shell.ui->levelBox->setCurrentIndex(1);
+        QCOMPARE(shell.ui->newLevelBox->count(), 2);
+        shell.ui->newCardEdit->setText(QStringLiteral("A001"));
+        shell.ui->newNameEdit->setText(QStringLiteral("张三"));
+        shell.ui->newLevelBox->setCurrentIndex(1);
         shell.ui->addMemberButton->click();
         const std::optional<Member> m = shell.member(QStringLiteral("A001"));
         QVERIFY(m);
         QCOMPARE(shell.room->members().level(m->levelId)->timeRate, 8.0);
         QCOMPARE(column(shell.ui->membersTable, 3), QStringList{"金卡"});
+        shell.close();
+    }
+
+    // Finding, the chosen member, its money and a new member each have their own place: adding
+    // types into boxes of its own and leaves the chosen member's as they were; with nobody chosen
+    // the chosen member's boxes and its money are empty and closed.
+    void eachTaskInItsOwnPlace() {
+        MembersShell shell;
+        shell.open();
+        QStringList pages;
+        for (int k = 0; k < shell.ui->memberTabs->count(); ++k)
+            pages.append(shell.ui->memberTabs->tabText(k));
+        QCOMPARE(pages, (QStringList{"选中的会员", "充值退款", "添加会员", "等级和设置"}));
+        QVERIFY(!shell.ui->changeMemberButton->isEnabled());
+        QVERIFY(!shell.ui->topUpButton->isEnabled());
+        QVERIFY(shell.ui->addMemberButton->isEnabled());
+
+        shell.add(QStringLiteral("A001"), QStringLiteral("张三"), QStringLiteral("13800000000"));
+        QCOMPARE(shell.ui->memberTabs->currentWidget()->objectName(), QStringLiteral("moneyPage"));
+        QVERIFY(shell.ui->topUpButton->isEnabled());
+        QVERIFY(shell.ui->balanceLabel->text().startsWith(QStringLiteral("张三（A001）")));
+        // The new member's boxes are empty again; the chosen member's show the one added.
+        QCOMPARE(shell.ui->newCardEdit->text(), QString());
+        QCOMPARE(shell.ui->cardEdit->text(), QStringLiteral("A001"));
+
+        // A second member typed while the first is chosen: the first's boxes are not touched.
+        shell.ui->newCardEdit->setText(QStringLiteral("A002"));
+        shell.ui->newNameEdit->setText(QStringLiteral("李四"));
+        QCOMPARE(shell.ui->nameEdit->text(), QStringLiteral("张三"));
+        shell.ui->addMemberButton->click();
+        QCOMPARE(shell.member(QStringLiteral("A002"))->name, QStringLiteral("李四"));
+        QCOMPARE(shell.member(QStringLiteral("A001"))->phone, QStringLiteral("13800000000"));
+
+        shell.ui->membersTable->clearSelection();
+        QCOMPARE(shell.ui->cardEdit->text(), QString());
+        QVERIFY(!shell.ui->changeMemberButton->isEnabled());
+        QVERIFY(!shell.ui->refundButton->isEnabled());
+        shell.close();
+    }
+
+    // "用会员卡付款要输会员密码" is the room's setting, off until set; a password typed for a new
+    // member or a chosen one is kept as its hash, an empty box keeps the one set.
+    void cardCheckAndPasswords() {
+        MembersShell shell;
+        shell.open();
+        auto* check = shell.page->findChild<QCheckBox*>(QStringLiteral("cardCheckBox"));
+        QVERIFY(check);
+        QVERIFY(!check->isChecked());
+        check->click();
+        QVERIFY(shell.room->members().cardHolderCheckRequired());
+        shell.page->findChild<QLineEdit*>(QStringLiteral("newPasswordEdit"))->setText(QStringLiteral("2468"));
+        shell.add(QStringLiteral("A001"), QStringLiteral("张三"));
+        QVERIFY(memberPasswordMatches(*shell.member(QStringLiteral("A001")), QStringLiteral("2468")));
+        QCOMPARE(shell.page->findChild<QLineEdit*>(QStringLiteral("newPasswordEdit"))->text(), QString());
+        shell.ui->phoneEdit->setText(QStringLiteral("139"));
+        shell.ui->changeMemberButton->click();
+        QVERIFY(memberPasswordMatches(*shell.member(QStringLiteral("A001")), QStringLiteral("2468")));
+        shell.page->findChild<QCheckBox*>(QStringLiteral("clearPasswordBox"))->setChecked(true);
+        shell.ui->changeMemberButton->click();
+        QVERIFY(!shell.member(QStringLiteral("A001"))->hasPassword());
+        check->click();
+        QVERIFY(!shell.room->members().cardHolderCheckRequired());
         shell.close();
     }
 
@@ -359,6 +431,10 @@ private Q_SLOTS:
                  qPrintable(QString::number(list->columnWidth(1))));
         // The state, the last column, starts inside the list as it is shown.
         QVERIFY(list->columnViewportPosition(list->columnCount() - 1) < list->viewport()->width());
+        // Chosen, the long name wraps in the balance rather than widening the page beside the list.
+        QVERIFY(shell.ui->balanceLabel->text().contains(name));
+        QVERIFY2(shell.page->minimumSizeHint().width() < 1000,
+                 qPrintable(QString::number(shell.page->minimumSizeHint().width())));
         shell.close();
     }
 

@@ -5,12 +5,16 @@
 #include "app/register_presentation.h"
 #include "checkout/tariff.h"
 #include "checkout/tariff_checkout.h"
+#include "checkout/tariff_text.h"
 #include "room/operations_log.h"
 #include "shell_fixture.h"
 #include "support/scripted_owner.h"
 
+#include <QCheckBox>
 #include <QComboBox>
+#include <QDateTimeEdit>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -41,6 +45,36 @@ TariffBook eveningRules() {
     TariffBook book;
     book.byType.insert(billiardType(), t);
     return book;
+}
+
+template <typename Child>
+Child* part(QWidget* window, const QString& name) {
+    auto* found = window->findChild<Child*>(name);
+    if (found == nullptr)
+        qFatal("no %s", qPrintable(name));
+    return found;
+}
+
+PriceRulesWindow* openRules(Shell& shell, MainWindow& window) {
+    shell.logIn();
+    window.findChild<QPushButton*>(QStringLiteral("priceRulesButton"))->click();
+    return window.findChild<PriceRulesWindow*>();
+}
+
+void setCell(QTableWidget* table, int row, const QStringList& texts) {
+    if (table->rowCount() <= row)
+        table->setRowCount(row + 1);
+    for (int column = 0; column < texts.size(); ++column)
+        table->setItem(row, column, new QTableWidgetItem(texts.at(column)));
+}
+
+void showTab(PriceRulesWindow* rules, const QString& page) {
+    auto* tabs = part<QTabWidget>(rules, QStringLiteral("rulesTabs"));
+    tabs->setCurrentWidget(part<QWidget>(rules, page));
+}
+
+bool onTab(PriceRulesWindow* rules, const QString& page) {
+    return part<QTabWidget>(rules, QStringLiteral("rulesTabs"))->currentWidget()->objectName() == page;
 }
 
 } // namespace
@@ -398,6 +432,234 @@ private Q_SLOTS:
         controls.输号结账按钮->click();
         QCOMPARE(ui->totalEdit->text(), QStringLiteral("16.66666666667"));
         window.checkoutWindow()->close();
+        rules->close();
+    }
+
+    // The form: the evening's rules typed into the grid of working days, tried in "试算", saved; the
+    // preview, the saved rules and the checkout of the same session agree, and the text page writes
+    // the same rules out.
+    void formSavesWhatTheCheckoutCharges() {
+        Shell shell;
+        QVERIFY(testing::writeRegisterFile(shell.data, {2, {1}}));
+        MainWindow& window = shell.resume();
+        shell.tables().grid().setCell(1, col::Start, QStringLiteral("2026年12月14日17时50分20秒"));
+        shell.tables().grid().setCell(1, col::Seconds, QStringLiteral("3000"));
+        PriceRulesWindow* rules = openRules(shell, window);
+        QVERIFY(rules && rules->isVisible());
+        QVERIFY(onTab(rules, QStringLiteral("formPage")));
+        QCOMPARE(part<QComboBox>(rules, QStringLiteral("targetBox"))->currentText(), billiardType());
+        auto* work = part<QTableWidget>(rules, QStringLiteral("workdaySlots"));
+        part<QPushButton>(rules, QStringLiteral("workdayAddSlot"))->click();
+        part<QPushButton>(rules, QStringLiteral("workdayAddSlot"))->click();
+        QCOMPARE(work->rowCount(), 2);
+        setCell(work, 0, {"10:00", "18:00", "20"});
+        setCell(work, 1, {"18:00", "02:00", "30"});
+        part<QComboBox>(rules, QStringLiteral("billStepBox"))->setCurrentIndex(2); // 到角
+        QCOMPARE(part<QComboBox>(rules, QStringLiteral("billHowBox"))->currentText(), QStringLiteral("四舍五入"));
+
+        part<QDateTimeEdit>(rules, QStringLiteral("previewStartEdit"))
+            ->setDateTime(QDateTime(QDate(2026, 12, 14), QTime(17, 50)));
+        part<QLineEdit>(rules, QStringLiteral("previewMinutesEdit"))->setText(QStringLiteral("50"));
+        part<QPushButton>(rules, QStringLiteral("previewButton"))->click();
+        QCOMPARE(part<QLabel>(rules, QStringLiteral("previewTotalLabel"))->text(), QStringLiteral("收 23.3 元"));
+        const QString pieces = part<QLabel>(rules, QStringLiteral("previewPiecesLabel"))->text();
+        QVERIFY2(pieces.contains(QStringLiteral("17:50-18:00 10分钟 20元/时 = 3.333333333333元")), qPrintable(pieces));
+        QVERIFY2(pieces.contains(QStringLiteral("18:00-18:40 40分钟 30元/时 = 20元")), qPrintable(pieces));
+        QVERIFY2(pieces.contains(QStringLiteral("总额四舍五入到角")), qPrintable(pieces));
+        QVERIFY(shell.room->pricing().rules.byType.isEmpty()); // tried, not saved
+
+        part<QPushButton>(rules, QStringLiteral("saveRulesButton"))->click();
+        QCOMPARE(shell.room->pricing().rules, eveningRules());
+        QVERIFY(!part<QLabel>(rules, QStringLiteral("savedLabel"))->text().isEmpty());
+        MainWindowControls controls(&window);
+        controls.checkoutNumberEdit->setText(QStringLiteral("1"));
+        controls.输号结账按钮->click();
+        const auto ui = std::make_unique<CheckoutWindowControls>(window.checkoutWindow());
+        QCOMPARE(ui->totalEdit->text(), QStringLiteral("23.3"));
+        window.checkoutWindow()->close();
+
+        showTab(rules, QStringLiteral("textPage"));
+        QCOMPARE(part<QPlainTextEdit>(rules, QStringLiteral("rulesEdit"))->toPlainText(), tariffText(eveningRules()));
+        rules->close();
+    }
+
+    // Each field is checked on its own: what cannot be read is named with its place and the reason,
+    // and nothing is saved.
+    void formRefusesAField_data() {
+        QTest::addColumn<QString>("field"); // a line edit, or "table:row:column"
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("message");
+        const QString amount = QStringLiteral("写元数，例如 20 或 12.5：不能是负数，最多两位小数，不超过9999999.99");
+        QTest::newRow("a slot past 24:00") << "workdaySlots:0:1"
+                                           << "25:00"
+                                           << "桌球台的平日时段第1行的“到”：写成 18:00 这样的时间，00:00 到 24:00";
+        QTest::newRow("a slot from 24:00")
+            << "workdaySlots:0:0"
+            << "24:00"
+            << "桌球台的平日时段第1行的“从”：24:00 是一天结束的半夜，只能写在结束的时间；从半夜开始写 00:00";
+        QTest::newRow("a slot without its end") << "holidaySlots:0:1"
+                                                << ""
+                                                << "桌球台的节假日时段第1行的“到”：没有填时间";
+        QTest::newRow("a negative weekend price") << "weekendSlots:0:2"
+                                                  << "-5"
+                                                  << "桌球台的周末时段第1行的价格：" + amount;
+        QTest::newRow("a night's price in words") << "workdayNightPrice"
+                                                  << "八十"
+                                                  << "桌球台的平日包夜的价格：" + amount;
+        QTest::newRow("a night until 25:00") << "weekendNightUntil"
+                                             << "25:00"
+                                             << "桌球台的周末包夜的“包到”：写成 18:00 这样的时间，00:00 到 24:00";
+        QTest::newRow("a unit of 0") << "unitEdit"
+                                     << "0"
+                                     << "桌球台的计费单位：写1到1440之间的整数分钟";
+        QTest::newRow("free minutes of a week") << "freeEdit"
+                                                << "10080"
+                                                << "桌球台的免费分钟：写0到1440之间的整数分钟";
+        QTest::newRow("a minimum to the thousandth") << "minimumChargeEdit"
+                                                     << "1.234"
+                                                     << "桌球台的起步价：" + amount;
+        QTest::newRow("a holiday that does not exist")
+            << "holidaysEdit"
+            << "2027-02-30"
+            << "节假日：“2027-02-30”不是日期：写成 2027-01-01 这样，几个日期用空格隔开";
+        QTest::newRow("a package name with a blank") << "packagesTable:0:0"
+                                                     << "2小时 50元"
+                                                     << "第1个套餐的名称：名称里不能有空格、#号或控制字符";
+        QTest::newRow("a package of no minutes") << "packagesTable:0:1"
+                                                 << "0"
+                                                 << "第1个套餐的分钟数：写1到1440之间的整数分钟";
+    }
+
+    void formRefusesAField() {
+        QFETCH(QString, field);
+        QFETCH(QString, text);
+        QFETCH(QString, message);
+        Shell shell;
+        QVERIFY(testing::writeRegisterFile(shell.data, {2, {}}));
+        MainWindow& window = shell.start();
+        PriceRulesWindow* rules = openRules(shell, window);
+        QVERIFY(rules);
+        const QStringList cell = field.split(u':');
+        if (cell.size() == 3) {
+            auto* table = part<QTableWidget>(rules, cell.at(0));
+            setCell(table, 0,
+                    table->objectName() == u"packagesTable" ? QStringList{"2小时50元", "120", "50"}
+                                                            : QStringList{"10:00", "18:00", "20"});
+            table->item(0, cell.at(2).toInt())->setText(text);
+        } else {
+            if (field.contains(QStringLiteral("Night"))) {
+                const QString day = field.left(field.indexOf(QStringLiteral("Night")));
+                part<QCheckBox>(rules, day + QStringLiteral("Night"))->setChecked(true);
+                part<QLineEdit>(rules, day + QStringLiteral("NightPrice"))->setText(QStringLiteral("80"));
+            }
+            part<QLineEdit>(rules, field)->setText(text);
+        }
+        part<QPushButton>(rules, QStringLiteral("saveRulesButton"))->click();
+        QCOMPARE(shell.messages.lastText(), QStringLiteral("价格规则没有保存。") + message);
+        QCOMPARE(shell.room->pricing().rules, TariffBook{});
+        QVERIFY(part<QLabel>(rules, QStringLiteral("savedLabel"))->text().isEmpty());
+        // What was typed stays, to be put right.
+        if (cell.size() == 3)
+            QCOMPARE(part<QTableWidget>(rules, cell.at(0))->item(0, cell.at(2).toInt())->text(), text);
+        else
+            QCOMPARE(part<QLineEdit>(rules, field)->text(), text);
+        rules->close();
+    }
+
+    // The text page is the same rules: leaving it reads the text into the form, entering it writes
+    // the form out. "24:00" stays as typed both ways; a text that cannot be read keeps the page.
+    void textPageIsImportAndExport() {
+        Shell shell;
+        QVERIFY(testing::writeRegisterFile(shell.data, {3, {}}));
+        MainWindow& window = shell.start();
+        PriceRulesWindow* rules = openRules(shell, window);
+        auto* edit = part<QPlainTextEdit>(rules, QStringLiteral("rulesEdit"));
+        showTab(rules, QStringLiteral("textPage"));
+        const QString text = QStringLiteral("周末是 5 6 7\n套餐 2小时50元 120 50\n[桌球台]\n平日 00:00-24:00 40\n"
+                                            "包夜 平日 22:00-02:00 到 08:00 80\n[第3台]\n周末 10:00-22:00 60\n");
+        edit->setPlainText(text);
+        showTab(rules, QStringLiteral("formPage"));
+        QVERIFY(onTab(rules, QStringLiteral("formPage")));
+        auto* work = part<QTableWidget>(rules, QStringLiteral("workdaySlots"));
+        QCOMPARE(work->rowCount(), 1);
+        QCOMPARE(work->item(0, 0)->text(), QStringLiteral("00:00"));
+        QCOMPARE(work->item(0, 1)->text(), QStringLiteral("24:00"));
+        QVERIFY(part<QCheckBox>(rules, QStringLiteral("workdayNight"))->isChecked());
+        QCOMPARE(part<QLineEdit>(rules, QStringLiteral("workdayNightUntil"))->text(), QStringLiteral("08:00"));
+        auto* targets = part<QComboBox>(rules, QStringLiteral("targetBox"));
+        QCOMPARE(targets->count(), 3);
+        QCOMPARE(targets->itemText(2), QStringLiteral("第3台"));
+        QVERIFY(part<QCheckBox>(rules, QStringLiteral("weekendDay5"))->isChecked());
+        QCOMPARE(part<QTableWidget>(rules, QStringLiteral("packagesTable"))->item(0, 0)->text(),
+                 QStringLiteral("2小时50元"));
+        // Nothing changed in the form: written out again, the text is what was typed.
+        showTab(rules, QStringLiteral("textPage"));
+        QCOMPARE(edit->toPlainText(), text);
+        part<QPushButton>(rules, QStringLiteral("saveRulesButton"))->click();
+        const TariffBook& saved = shell.room->pricing().rules;
+        QCOMPARE(saved.byType.value(billiardType()).days[0].slots, (QList<TimeSlot>{{0, 1440, 40}}));
+        QCOMPARE(saved.byTable.value(3).days[1].slots, (QList<TimeSlot>{{600, 1320, 60}}));
+        QCOMPARE(edit->toPlainText(), text);
+
+        // A line that cannot be read: the page stays, with the line and the reason told.
+        edit->setPlainText(QStringLiteral("[桌球台]\n平日 24:00-02:00 30"));
+        showTab(rules, QStringLiteral("formPage"));
+        QVERIFY(onTab(rules, QStringLiteral("textPage")));
+        QCOMPARE(shell.messages.lastText(),
+                 QStringLiteral("文字没有读进表格。第2行“平日 24:00-02:00 30”：24:00 是一天结束的半夜，只能写在结束的"
+                                "时间；从半夜开始写 00:00"));
+        QCOMPARE(shell.room->pricing().rules, saved);
+        rules->close();
+    }
+
+    // Rules of one table beside its type's: added by its number, chosen in "规则属于", taken away
+    // again. Choosing another keeps what was typed for the one before; a field that cannot be read
+    // keeps the choice until it is put right.
+    void rulesOfOneTable() {
+        Shell shell;
+        QVERIFY(testing::writeRegisterFile(shell.data, {2, {}}));
+        MainWindow& window = shell.start();
+        PriceRulesWindow* rules = openRules(shell, window);
+        auto* targets = part<QComboBox>(rules, QStringLiteral("targetBox"));
+        auto* work = part<QTableWidget>(rules, QStringLiteral("workdaySlots"));
+        auto* number = part<QLineEdit>(rules, QStringLiteral("tableNumberEdit"));
+        auto* add = part<QPushButton>(rules, QStringLiteral("addTableRuleButton"));
+        setCell(work, 0, {"10:00", "18:00", "20"});
+
+        number->setText(QStringLiteral("9"));
+        add->click();
+        QCOMPARE(shell.messages.lastText(), QStringLiteral("台号“9”不对：本店的台是第1台到第2台。"));
+        QCOMPARE(targets->count(), 2);
+
+        number->setText(QStringLiteral("2"));
+        add->click();
+        QCOMPARE(targets->currentText(), QStringLiteral("第2台"));
+        QCOMPARE(work->rowCount(), 0);
+        QVERIFY(part<QPushButton>(rules, QStringLiteral("removeTableRuleButton"))->isVisible());
+        setCell(work, 0, {"00:00", "24:00", "50"});
+        part<QLineEdit>(rules, QStringLiteral("unitEdit"))->setText(QStringLiteral("半小时"));
+        targets->setCurrentIndex(0);
+        QCOMPARE(targets->currentIndex(), 2);
+        QCOMPARE(shell.messages.lastText(),
+                 QStringLiteral("先改好这一项再换：第2台的计费单位：写1到1440之间的整数分钟"));
+        part<QLineEdit>(rules, QStringLiteral("unitEdit"))->setText(QStringLiteral("30"));
+        targets->setCurrentIndex(0);
+        QCOMPARE(targets->currentText(), billiardType());
+        QCOMPARE(work->rowCount(), 1);
+        QCOMPARE(work->item(0, 2)->text(), QStringLiteral("20"));
+
+        part<QPushButton>(rules, QStringLiteral("saveRulesButton"))->click();
+        const TariffBook& saved = shell.room->pricing().rules;
+        QCOMPARE(saved.byType.value(billiardType()).days[0].slots, (QList<TimeSlot>{{600, 1080, 20}}));
+        QCOMPARE(saved.byTable.value(2).days[0].slots, (QList<TimeSlot>{{0, 1440, 50}}));
+        QCOMPARE(saved.byTable.value(2).unitMinutes, 30);
+
+        targets->setCurrentIndex(2);
+        part<QPushButton>(rules, QStringLiteral("removeTableRuleButton"))->click();
+        QCOMPARE(targets->count(), 2);
+        part<QPushButton>(rules, QStringLiteral("saveRulesButton"))->click();
+        QVERIFY(shell.room->pricing().rules.byTable.isEmpty());
+        QVERIFY(shell.room->pricing().rules.byType.contains(billiardType()));
         rules->close();
     }
 

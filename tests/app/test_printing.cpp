@@ -1,6 +1,7 @@
 // Receipts after a checkout and a cash sale, the day's close, the span of days and the export, as
 // the windows print and write them: the preview prints to a PDF file, and pdftotext reads it back.
 #include "app/checkout_window.h"
+#include "app/member_card_prompt.h"
 #include "app/printing.h"
 #include "app/sales_window.h"
 #include "app/span_chart.h"
@@ -173,6 +174,55 @@ private Q_SLOTS:
         const QSizeF page = pdfPageSize(pdf);
         QVERIFY2(qAbs(page.width() - 58 * kPointsPerMm) < 1.0, qPrintable(QString::number(page.width())));
         QVERIFY(page.height() < page.width() * 4);
+    }
+
+    // At the checkout a member pays the member's price, shown as the big figure with the normal
+    // price small beside it; where the owner set so, the card pays only with the member's password:
+    // a wrong one is told and the table stays as it was, the right one checks out.
+    void checkoutAsksTheMembersPassword() {
+        Shell shell;
+        saveRegister(shell.dir.path(), 4, {});
+        MainWindow& window = shell.start();
+        putInUse(shell, 3,
+                 {QStringLiteral("10800"), QStringLiteral("20"), QStringLiteral("10"), QStringLiteral("12.5")});
+        MemberBook& members = shell.room->members();
+        const std::optional<qint64> gold = members.AddLevel(QStringLiteral("金卡"), 8, 9);
+        MemberInput input{QStringLiteral("A001"), QStringLiteral("张三"), {}, *gold, {}};
+        input.password = QStringLiteral("8080");
+        const std::optional<qint64> id = members.AddMember(input, shell.clock.now());
+        QVERIFY(id);
+        QVERIFY(members.TopUp(*id, 100000, 0, shell.clock.now(), {}));
+        QVERIFY(members.SetCardHolderCheckRequired(true));
+        QStringList typed{QStringLiteral("8081"), QStringLiteral("8080")};
+        setMemberPasswordAsk([&](QWidget*, const QString&) -> std::optional<QString> { return typed.takeFirst(); });
+
+        MainWindowControls(&window).checkoutNumberEdit->setText(QStringLiteral("3"));
+        MainWindowControls(&window).输号结账按钮->click();
+        CheckoutWindowControls ui(window.checkoutWindow());
+        auto* big = window.checkoutWindow()->findChild<QLabel*>(QStringLiteral("memberPriceLabel"));
+        QVERIFY(big && !big->isVisible());
+        ui.otherPaymentsButton->click();
+        QTest::keyClicks(ui.memberCardEdit, QStringLiteral("A001"));
+        QTest::keyClick(ui.memberCardEdit, Qt::Key_Return);
+        QVERIFY(big->isVisible());
+        QCOMPARE(big->text(), QStringLiteral("会员价 59.25 元"));
+        QCOMPARE(window.checkoutWindow()->findChild<QLabel*>(QStringLiteral("normalPriceLabel"))->text(),
+                 QStringLiteral("原价 72.5 元"));
+        QCOMPARE(ui.memberPayEdit->text(), QStringLiteral("59.25"));
+
+        ui.结账结束按钮->click(); // the wrong password
+        QCOMPARE(shell.messages.lastText(), QStringLiteral("会员密码不对，没有付款。"));
+        QVERIFY(window.checkoutWindow()->isVisible());
+        QVERIFY(shell.tables().isInUse(3));
+        QCOMPARE(members.member(*id)->balance(), 100000);
+
+        shell.messages.setNextAnswers({MessageButton::Yes});
+        ui.结账结束按钮->click();
+        setMemberPasswordAsk({});
+        QVERIFY(typed.isEmpty());
+        QVERIFY(window.checkoutWindow()->isHidden());
+        QVERIFY(!shell.tables().isInUse(3));
+        QCOMPARE(members.member(*id)->balance(), 100000 - 5925);
     }
 
     // A member pays by card: the takings row holds the member's price, and the receipt names the

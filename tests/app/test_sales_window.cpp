@@ -1,5 +1,6 @@
 #include "app/grid_view.h"
 #include "app/main_window.h"
+#include "app/member_card_prompt.h"
 #include "app/sales_window.h"
 #include "app/table_list_box.h"
 #include "app/window_keys.h"
@@ -472,6 +473,14 @@ private Q_SLOTS:
         QTest::keyClick(shell.ui->memberCardEdit, Qt::Key_Return);
         QCOMPARE(shell.ui->memberInfoLabel->text(), u"张三（金卡） 余额 120.00 元\n会员价 4.95 元（原价 5.5 元）"_qs);
         QCOMPARE(shell.ui->memberPayEdit->text(), u"4.95"_qs);
+        // The member's price is the big figure beside the bill, the normal price small after it.
+        auto* big = sales.findChild<QLabel*>(u"memberPriceLabel"_qs);
+        auto* small = sales.findChild<QLabel*>(u"normalPriceLabel"_qs);
+        QVERIFY(big && small && big->isVisible() && small->isVisible());
+        QCOMPARE(big->text(), u"会员价 4.95 元"_qs);
+        QCOMPARE(small->text(), u"原价 5.5 元"_qs);
+        QVERIFY(big->font().pointSizeF() > shell.ui->saleTotalEdit->font().pointSizeF() * 1.4);
+        QVERIFY(small->font().pointSizeF() < shell.ui->saleTotalEdit->font().pointSizeF());
         shell.ui->完成按钮->click();
         QVERIFY(shell.messages.shown().isEmpty());
         QVERIFY(sales.isHidden());
@@ -485,6 +494,74 @@ private Q_SLOTS:
         QCOMPARE(rows[1].principal + rows[1].bonus, -495);
         QVERIFY(rows[1].reference.startsWith(u"sale:"_qs));
         QCOMPARE(rows[1].reference, shell.room->checkoutDesk().lastPayment()->sessionKey);
+    }
+
+    // Where the owner set so, a member's card pays only with the member's password, or for a member
+    // without one when the operator has checked the holder; a room that sets nothing asks nothing.
+    // Refused or cancelled, nothing is paid and the sale stays on the screen.
+    void memberCardAsksForTheHolder_data() {
+        QTest::addColumn<bool>("required");
+        QTest::addColumn<QString>("password"); // the member's, empty for none
+        QTest::addColumn<QString>("answer");   // typed, "cancel", or "yes"/"no" to the holder's check
+        QTest::addColumn<bool>("paid");
+        QTest::addColumn<QString>("told");
+        QTest::newRow("a room that sets nothing") << false << u"2468"_qs << QString() << true << QString();
+        QTest::newRow("the password") << true << u"2468"_qs << u"2468"_qs << true << QString();
+        QTest::newRow("a wrong password")
+            << true << u"2468"_qs << u"2469"_qs << false << u"会员密码不对，没有付款。"_qs;
+        QTest::newRow("the password cancelled") << true << u"2468"_qs << u"cancel"_qs << false << QString();
+        QTest::newRow("no password, the holder checked") << true << QString() << u"yes"_qs << true << QString();
+        QTest::newRow("no password, the holder not checked") << true << QString() << u"no"_qs << false << QString();
+    }
+
+    void memberCardAsksForTheHolder() {
+        QFETCH(bool, required);
+        QFETCH(QString, password);
+        QFETCH(QString, answer);
+        QFETCH(bool, paid);
+        QFETCH(QString, told);
+        SalesShell shell;
+        saveGoods(shell.dir.path(), kThreeGoods);
+        SalesWindow& sales = shell.open();
+        MemberBook& members = shell.room->members();
+        MemberInput input{u"A001"_qs, u"张三"_qs, {}, 0, {}};
+        input.password = password;
+        const std::optional<qint64> id = members.AddMember(input, shell.clock.now());
+        QVERIFY(id);
+        QVERIFY(members.TopUp(*id, 10000, 0, shell.clock.now(), {}));
+        if (required)
+            QVERIFY(members.SetCardHolderCheckRequired(true));
+        QStringList prompts;
+        setMemberPasswordAsk([&](QWidget*, const QString& prompt) -> std::optional<QString> {
+            prompts.append(prompt);
+            if (answer == u"cancel")
+                return std::nullopt;
+            return answer;
+        });
+        if (answer == u"yes" || answer == u"no")
+            shell.messages.setNextAnswers({answer == u"yes" ? MessageButton::Yes : MessageButton::No});
+        shell.pick(0);
+        shell.ui->otherPaymentsButton->click();
+        type(shell.ui->memberCardEdit, u"A001"_qs);
+        QTest::keyClick(shell.ui->memberCardEdit, Qt::Key_Return);
+        QCOMPARE(shell.ui->memberPayEdit->text(), u"2.5"_qs);
+        shell.ui->完成按钮->click();
+        setMemberPasswordAsk({});
+        QCOMPARE(members.member(*id)->balance(), paid ? 10000 - 250 : 10000);
+        QCOMPARE(sales.isHidden(), paid);
+        const bool asksPassword = required && !password.isEmpty();
+        QCOMPARE(prompts.size(), asksPassword ? 1 : 0);
+        if (asksPassword)
+            QVERIFY2(prompts.first().contains(u"会员“张三”（卡号 A001）用会员卡付 2.50 元"_qs),
+                     qPrintable(prompts.first()));
+        const QStringList shown = shell.messages.shownTexts();
+        if (required && password.isEmpty())
+            QVERIFY(!shown.isEmpty() && shown.first().contains(u"核对持卡人"_qs));
+        if (!told.isEmpty())
+            QCOMPARE(shown.last(), told);
+        if (!paid)
+            QCOMPARE(gridRows(shell.room->saleList().grid()), (QStringList{u"可乐|2.5|1|2.5"_qs}));
+        sales.hide();
     }
 
     // The end of a sale reloads the goods, but while the stock is what its file holds the goods list

@@ -183,6 +183,17 @@ private Q_SLOTS:
               u"- 找零："_qs, u"5元"_qs, u"525元"_qs, u"520元"_qs, u"-5元（短款）"_qs})
             QVERIFY2(report.contains(line), qPrintable(line + u"\n"_qs + report));
         QCOMPARE(control<QLabel>(shift, "differenceValue")->text(), u"-5元（短款）"_qs);
+        // One word for each kind of cash, on the screen, on the paper and in the log alike.
+        QVERIFY2(report.contains(u"+ 现金收入："_qs) && report.contains(u"实点现金："_qs), qPrintable(report));
+        QFile log(shell.dir.filePath(OperationsLog::fileNameFor(shell.clock.now().date())));
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        const QString logged = QString::fromUtf8(log.readAll());
+        QVERIFY2(logged.contains(u"备用金 500"_qs) && logged.contains(u"\t应有现金 525\t实点现金 520\t差额 -5"_qs),
+                 qPrintable(logged));
+        for (const QString& other : {u"点出"_qs, u"现金收款"_qs}) {
+            QVERIFY2(!report.contains(other), qPrintable(other));
+            QVERIFY2(!logged.contains(other), qPrintable(other));
+        }
         QVERIFY(control<QPushButton>(shift, "printShiftButton")->isEnabled());
         control<QPushButton>(shift, "printShiftButton")->click();
         QCOMPARE(previews, 1);

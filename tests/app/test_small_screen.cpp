@@ -170,6 +170,18 @@ private Q_SLOTS:
         QVERIFY(members && QTest::qWaitForWindowExposed(members));
         QVERIFY2(area.contains(members->frameGeometry()), "MembersWindow");
         members->hide();
+        // The price rules' form, its grids, its fields and its preview.
+        window.findChild<QPushButton*>(QStringLiteral("priceRulesButton"))->click();
+        auto* rules = window.findChild<QWidget*>(QStringLiteral("PriceRulesWindow"));
+        QVERIFY(rules && QTest::qWaitForWindowExposed(rules));
+        QVERIFY2(area.contains(rules->frameGeometry()), "PriceRulesWindow");
+        for (const char* button : {"saveRulesButton", "previewButton"}) {
+            auto* shown = rules->findChild<QPushButton*>(QLatin1String(button));
+            QVERIFY2(QRect(rules->mapToGlobal(QPoint(0, 0)), rules->size())
+                         .contains(QRect(shown->mapToGlobal(QPoint(0, 0)), shown->size())),
+                     button);
+        }
+        rules->hide();
         window.salesWindow()->show();
         window.salesWindow()->findChild<QPushButton*>(QStringLiteral("otherPaymentsButton"))->click();
         QVERIFY(area.contains(window.salesWindow()->frameGeometry()));

@@ -1,11 +1,13 @@
 // The room's database on SQLite, and with CUEMORA_LEDGER_ENGINE=postgresql on a PostgreSQL server
 // that the test starts itself: the same statements must hold on both.
+#include "accounts/password_hash.h"
 #include "checkout/tariff_text.h"
 #include "ledger/ledger_database.h"
 #include "ledger/ledger_schema.h"
 #include "ledger/member_book.h"
 #include "ledger/payment_book.h"
 #include "ledger/price_rule_book.h"
+#include "payments/member_card_check.h"
 #include "payments/member_statement_text.h"
 #include "payments/money.h"
 #include "payments/payment_entry.h"
@@ -620,6 +622,104 @@ private Q_SLOTS:
             members.ChangeMember(a, {QStringLiteral("1003"), QStringLiteral("张三"), QStringLiteral("139"), 0, {}}));
         QVERIFY(!members.ChangeMember(b, {QStringLiteral("1003"), QStringLiteral("x"), {}, 0, {}}));
         QCOMPARE(members.Find(QStringLiteral("1003")).size(), 1);
+    }
+
+    // A member's password is kept as a salted hash, never as typed; an empty box keeps it, a new one
+    // replaces it, "去掉" takes it away, and one that cannot be a password changes nothing. The
+    // room's check of the card is off until the owner sets it, and kept.
+    void memberPasswordsAndTheCardCheck() {
+        auto db = openDatabase();
+        MemberBook members(*db);
+        MemberInput input{QStringLiteral("C1"), QStringLiteral("王五"), {}, 0, {}};
+        input.password = QStringLiteral("2468");
+        const qint64 id = *members.AddMember(input, kNoon);
+        const Member added = *members.member(id);
+        QVERIFY(added.hasPassword());
+        QVERIFY(added.passwordHash.startsWith(QStringLiteral("pbkdf2-sha256$")));
+        QVERIFY(!added.passwordHash.contains(QStringLiteral("2468")));
+        QVERIFY(memberPasswordMatches(added, QStringLiteral("2468")));
+        QVERIFY(!memberPasswordMatches(added, QStringLiteral("2469")));
+        QVERIFY(!memberPasswordMatches(added, QString()));
+
+        QVERIFY(members.ChangeMember(id, {QStringLiteral("C1"), QStringLiteral("王五"), QStringLiteral("139"), 0, {}}));
+        QVERIFY(memberPasswordMatches(*members.member(id), QStringLiteral("2468")));
+        MemberInput changed{QStringLiteral("C1"), QStringLiteral("王五"), QStringLiteral("139"), 0, {}};
+        changed.password = QStringLiteral("1357");
+        QVERIFY(members.ChangeMember(id, changed));
+        QVERIFY(memberPasswordMatches(*members.member(id), QStringLiteral("1357")));
+        changed.password = QStringLiteral("12");
+        changed.phone = QStringLiteral("188");
+        QVERIFY(!members.ChangeMember(id, changed));
+        QCOMPARE(members.refusal(), QStringLiteral("会员密码要4到20个字符"));
+        QCOMPARE(members.member(id)->phone, QStringLiteral("139"));
+        QVERIFY(memberPasswordMatches(*members.member(id), QStringLiteral("1357")));
+        MemberInput cleared{QStringLiteral("C1"), QStringLiteral("王五"), QStringLiteral("139"), 0, {}};
+        cleared.clearPassword = true;
+        QVERIFY(members.ChangeMember(id, cleared));
+        QVERIFY(!members.member(id)->hasPassword());
+        // A member added without one has none; a refused password adds nobody.
+        const qint64 other = *members.AddMember({QStringLiteral("C2"), QStringLiteral("赵六"), {}, 0, {}}, kNoon);
+        QVERIFY(!members.member(other)->hasPassword());
+        MemberInput blank{QStringLiteral("C3"), QStringLiteral("钱七"), {}, 0, {}};
+        blank.password = QStringLiteral("12 34");
+        QVERIFY(!members.AddMember(blank, kNoon));
+        QCOMPARE(members.refusal(), QStringLiteral("会员密码里不能有空格或控制字符"));
+        QCOMPARE(members.Find(QStringLiteral("C3")).size(), 0);
+        QCOMPARE(db->value(QStringLiteral("SELECT COUNT(*) FROM members WHERE password_hash LIKE '%2468%'"
+                                          " OR password_hash LIKE '%1357%'"))
+                     .toLongLong(),
+                 0);
+
+        QVERIFY(!members.cardHolderCheckRequired());
+        QVERIFY(members.SetCardHolderCheckRequired(true));
+        QVERIFY(MemberBook(*db).cardHolderCheckRequired());
+        QVERIFY(members.SetCardHolderCheckRequired(true)); // set twice, one row
+        QVERIFY(members.SetCardHolderCheckRequired(false));
+        QVERIFY(!members.cardHolderCheckRequired());
+    }
+
+    // What paying by card asks: nothing where the room sets nothing or the card pays nothing; the
+    // password of a member who has one; the holder's check for one who has none.
+    void cardHolderCheckRule_data() {
+        QTest::addColumn<bool>("required");
+        QTest::addColumn<bool>("hasPassword");
+        QTest::addColumn<qint64>("pays");
+        QTest::addColumn<int>("check");
+        const int none = int(CardHolderCheck::None);
+        QTest::newRow("set nothing, a password") << false << true << qint64(100) << none;
+        QTest::newRow("set nothing, no password") << false << false << qint64(100) << none;
+        QTest::newRow("set, a password") << true << true << qint64(100) << int(CardHolderCheck::Password);
+        QTest::newRow("set, no password") << true << false << qint64(1) << int(CardHolderCheck::ConfirmHolder);
+        QTest::newRow("set, the card pays nothing") << true << true << qint64(0) << none;
+        QTest::newRow("set, a negative amount") << true << false << qint64(-5) << none;
+    }
+
+    void cardHolderCheckRule() {
+        QFETCH(bool, required);
+        QFETCH(bool, hasPassword);
+        QFETCH(qint64, pays);
+        QFETCH(int, check);
+        Member member;
+        if (hasPassword)
+            member.passwordHash = hashPassword(QStringLiteral("2468"), QByteArray("salt"), 10);
+        QCOMPARE(int(cardHolderCheck(required, member, pays)), check);
+    }
+
+    void memberPasswordRefusals_data() {
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("four digits") << QStringLiteral("2468") << QString();
+        QTest::newRow("letters and signs") << QStringLiteral("ab#12!") << QString();
+        QTest::newRow("three") << QStringLiteral("246") << QStringLiteral("会员密码要4到20个字符");
+        QTest::newRow("twenty-one") << QString(21, u'1') << QStringLiteral("会员密码要4到20个字符");
+        QTest::newRow("a blank") << QStringLiteral("24 68") << QStringLiteral("会员密码里不能有空格或控制字符");
+        QTest::newRow("a tab") << QStringLiteral("24\t68") << QStringLiteral("会员密码里不能有空格或控制字符");
+    }
+
+    void memberPasswordRefusals() {
+        QFETCH(QString, password);
+        QFETCH(QString, refusal);
+        QCOMPARE(memberPasswordRefusal(password), refusal);
     }
 
     void keepsEveryFenOverManyRandomPayments() {

@@ -398,7 +398,7 @@ private Q_SLOTS:
         QVERIFY(!room->staffDesk().currentShift());
         QVERIFY(room->staffDesk().OpenShift(u"100000"_qs));
         QVERIFY(!room->staffDesk().CloseShift(u"100000.01"_qs));
-        QCOMPARE(room.messages.lastText(), u"点出的现金“100000.01”不对：请填0到100000之间的数，最多两位小数"_qs);
+        QCOMPARE(room.messages.lastText(), u"实点现金“100000.01”不对：请填0到100000之间的数，最多两位小数"_qs);
         QVERIFY(room->staffDesk().currentShift());
         QVERIFY(room->staffDesk().CloseShift(u"100000"_qs));
     }
@@ -445,7 +445,7 @@ private Q_SLOTS:
         QVERIFY(dayLines[heading + 2].contains(u"14:30-14:50"_qs));
         QVERIFY(dayLines[heading + 2].trimmed().endsWith(u"-5"_qs));
         const QString logText = QString::fromUtf8(room.fileBytes(OperationsLog::fileNameFor(QDate(2013, 5, 20))));
-        QVERIFY(logText.contains(u"\t交班\t店长\t应有现金 525\t点出现金 520\t差额 -5"_qs));
+        QVERIFY(logText.contains(u"\t交班\t店长\t应有现金 525\t实点现金 520\t差额 -5"_qs));
     }
 
     // A refund of a member's balance: more than the principal is refused before anyone is asked;
