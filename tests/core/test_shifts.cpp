@@ -10,8 +10,8 @@
 #include "ledger/member_book.h"
 #include "ledger/operator_book.h"
 #include "ledger/payment_book.h"
-#include "ledger/shift_book.h"
 #include "ledger/price_rule_book.h"
+#include "ledger/shift_book.h"
 #include "support/ledger_engine.h"
 
 #include <QDir>
