@@ -245,7 +245,7 @@ bool SessionBook::AddPause(int table, const QDateTime& started, const Pause& pau
 }
 
 bool SessionBook::EndPause(int table, const QDateTime& started, const QDateTime& from, const QDateTime& to,
-                            const QString& by) {
+                           const QString& by) {
     return m_db.run(QStringLiteral("UPDATE session_pauses SET resumed_at = ?, resumed_by = ?"
                                    " WHERE session_key = ? AND paused_at = ? AND resumed_at = ''"),
                     {timeText(to), by, tableSessionKey(table, started), timeText(from)});

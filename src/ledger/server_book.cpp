@@ -154,8 +154,8 @@ QString ServerBook::linesRefusal(const QList<GoodsLine>& lines, const QString& e
 }
 
 ServerBook::Step ServerBook::takeGoods(StoreReply& reply, const QString& opKey, qint64 sessionId,
-                                         const QList<GoodsLine>& lines, QList<Fen>* amounts,
-                                         const std::function<std::optional<Step>()>& findOwn) {
+                                       const QList<GoodsLine>& lines, QList<Fen>* amounts,
+                                       const std::function<std::optional<Step>()>& findOwn) {
     // One movement a goods, however many lines name it; the rows are locked in the order of their
     // names, the same order at every counter.
     QMap<QString, qint64> wanted;
@@ -257,7 +257,7 @@ StoreReply ServerBook::PutTable(const ServerTable& table) {
 }
 
 StoreReply ServerBook::ReceiveGoods(const QString& key, const QString& goods, Fen price, const QString& code,
-                                     int quantity) {
+                                    int quantity) {
     StoreReply reply;
     const QString what = QStringLiteral("“%1”的进货").arg(goods);
     QString refusal;
@@ -412,7 +412,7 @@ StoreReply ServerBook::MoveSession(qint64 sessionId, int toTable) {
 }
 
 StoreReply ServerBook::ChargeSession(const QString& key, qint64 sessionId, const QList<GoodsLine>& lines,
-                                      const QString& operatorName) {
+                                     const QString& operatorName) {
     StoreReply reply;
     reply.sessionId = sessionId;
     QString refusal =
@@ -521,7 +521,7 @@ StoreReply ServerBook::SellForCash(const QString& key, const QList<GoodsLine>& l
 }
 
 StoreReply ServerBook::CheckOut(const CheckoutRequest& request,
-                                 const std::function<bool(QString* why)>& inTheSameStep) {
+                                const std::function<bool(QString* why)>& inTheSameStep) {
     StoreReply reply;
     reply.sessionId = request.sessionId;
     QString refusal;
@@ -604,7 +604,7 @@ StoreReply ServerBook::CheckOut(const CheckoutRequest& request,
 }
 
 StoreReply ServerBook::ImportGoods(const QString& key, const QString& goods, Fen price, const QString& code,
-                                    int quantity) {
+                                   int quantity) {
     if (quantity != 0)
         return ReceiveGoods(importKey(key), goods, price, code, quantity);
     StoreReply reply;
@@ -635,7 +635,7 @@ StoreReply ServerBook::ImportGoods(const QString& key, const QString& goods, Fen
 }
 
 StoreReply ServerBook::ImportSession(const QString& key, int tableNumber, const QDateTime& openedAt,
-                                      const QString& goodsNames, Fen goods) {
+                                     const QString& goodsNames, Fen goods) {
     StoreReply reply;
     reply.tableNumber = tableNumber;
     if (key.isEmpty() || !openedAt.isValid() || goods < 0) {
@@ -687,7 +687,7 @@ StoreReply ServerBook::ImportSession(const QString& key, int tableNumber, const 
 }
 
 StoreReply ServerBook::ImportTakings(const QString& key, const QString& day, const QDateTime& at,
-                                      const QList<ImportedTakings>& rows, int* added) {
+                                     const QList<ImportedTakings>& rows, int* added) {
     StoreReply reply;
     *added = 0;
     if (key.isEmpty() || rows.isEmpty()) {

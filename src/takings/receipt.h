@@ -1,7 +1,7 @@
 #pragma once
 
-#include "payments/member.h"
 #include "grid/grid_store.h"
+#include "payments/member.h"
 
 #include <QDateTime>
 #include <QList>

@@ -5,9 +5,9 @@
 #include "app/register_presentation.h"
 #include "app/statistics_window.h"
 #include "checkout/table_glance.h"
-#include "shell_fixture.h"
 #include "grid/grid_file_io.h"
 #include "grid/grid_store.h"
+#include "shell_fixture.h"
 
 #include <QAccessible>
 #include <QFile>

@@ -1,8 +1,8 @@
 #include "app/grid_view.h"
-#include "shell_fixture.h"
 #include "grid/grid_cursor.h"
 #include "grid/grid_file_io.h"
 #include "grid/grid_store.h"
+#include "shell_fixture.h"
 #include "tables/table_register.h"
 
 #include <QHeaderView>

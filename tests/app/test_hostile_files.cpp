@@ -7,9 +7,9 @@
 #include "app/sales_window.h"
 #include "core/hostile_grid_files.h"
 #include "core/small_filesystem.h"
+#include "grid/grid_file_io.h"
 #include "ledger/ledger_database.h"
 #include "shell_fixture.h"
-#include "grid/grid_file_io.h"
 #include "support/window_controls.h"
 
 #include <QElapsedTimer>

@@ -3,9 +3,9 @@
 // wait for the disk.
 #include "app/checkout_window.h"
 #include "common/text_rules.h"
+#include "grid/grid_file_io.h"
 #include "room/intent_record.h"
 #include "shell_fixture.h"
-#include "grid/grid_file_io.h"
 #include "support/window_controls.h"
 
 #include <QPushButton>

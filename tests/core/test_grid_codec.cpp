@@ -1,6 +1,6 @@
 // The codec alone: grid data to and from the bytes of a grid file, with no grid model and no disk.
-#include "grid_file_builder.h"
 #include "grid/grid_file.h"
+#include "grid_file_builder.h"
 
 #include <QTest>
 

@@ -1,10 +1,10 @@
 // The grid files on the disk: reading and writing a path, the reasons given, and a save that
 // leaves the grid as it was.
-#include "grid_file_builder.h"
 #include "grid/grid_cursor.h"
 #include "grid/grid_file.h"
 #include "grid/grid_file_io.h"
 #include "grid/grid_store.h"
+#include "grid_file_builder.h"
 #include "support/failing_writer.h"
 
 #include <QBuffer>

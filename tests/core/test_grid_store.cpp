@@ -1,9 +1,9 @@
 #include "common/cp936.h"
 #include "common/text_rules.h"
-#include "grid_file_builder.h"
 #include "grid/grid_cursor.h"
 #include "grid/grid_file_io.h"
 #include "grid/grid_store.h"
+#include "grid_file_builder.h"
 #include "support/failing_writer.h"
 
 #include <QDate>

@@ -1,11 +1,11 @@
 #include "common/cp936.h"
+#include "grid/grid_file_io.h"
+#include "grid/grid_store.h"
 #include "grid_file_builder.h"
 #include "grid_tool_run.h"
 #include "hostile_grid_files.h"
 #include "picture_builder.h"
 #include "small_filesystem.h"
-#include "grid/grid_file_io.h"
-#include "grid/grid_store.h"
 
 #include <QDir>
 #include <QElapsedTimer>

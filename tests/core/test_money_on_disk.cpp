@@ -4,10 +4,10 @@
 
 #include "common/plain_file.h"
 #include "common/safe_save.h"
+#include "grid/grid_file_io.h"
 #include "payments/payment_entry.h"
 #include "room/instance_lock.h"
 #include "room/intent_record.h"
-#include "grid/grid_file_io.h"
 #include "support/register_file.h"
 #include "support/room_fixture.h"
 

@@ -1,7 +1,7 @@
-#include "picture_builder.h"
 #include "grid/grid_file_io.h"
 #include "grid/grid_store.h"
 #include "grid/picture.h"
+#include "picture_builder.h"
 
 #include <QFile>
 #include <QTemporaryDir>

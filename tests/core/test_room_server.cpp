@@ -1,12 +1,12 @@
 // Two counters of one room on the room's server: each a whole Room with its own data directory,
 // connection and link, as two programs at a front desk and a bar counter.
 #include "common/text_rules.h"
-#include "ledger/server_schema.h"
+#include "grid/grid_file_io.h"
 #include "ledger/server_book.h"
+#include "ledger/server_schema.h"
 #include "payments/payment_entry.h"
 #include "room/intent_record.h"
 #include "room/room.h"
-#include "grid/grid_file_io.h"
 #include "support/failing_writer.h"
 #include "support/postgres_server.h"
 #include "support/scripted_messages.h"

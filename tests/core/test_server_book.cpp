@@ -3,8 +3,8 @@
 // refusals the desk shows.
 #include "ledger/ledger_database.h"
 #include "ledger/ledger_schema.h"
-#include "ledger/server_schema.h"
 #include "ledger/server_book.h"
+#include "ledger/server_schema.h"
 #include "support/postgres_server.h"
 
 #include <QElapsedTimer>
