@@ -27,6 +27,8 @@ CUEMORA_WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix dpkg-dev tcl wine wine64 ns
                           xvfb xauth)
 # Only the fuzzing of .ci/run: clang and its sanitizer and libFuzzer runtime (about 256 MiB).
 CUEMORA_FUZZ_PACKAGES=(clang libclang-rt-14-dev)
+# Only scripts/check_tidy, which .ci/run runs: Debian's clang-tidy (14).
+CUEMORA_TIDY_PACKAGES=(clang-tidy)
 # Only the instruction counts of bench/callgrind_counts.sh.
 CUEMORA_BENCH_PACKAGES=(valgrind)
 

@@ -9,13 +9,13 @@ namespace cuemora {
 
 namespace {
 
-constexpr qint64 minutesPerDay = 24 * 60;
+constexpr qint64 minutesPerDay = 24LL * 60;
 
 // Moments as whole minutes of the wall clock, counted from the start of the Julian day count: the
 // rules are times of the wall clock, and a room's clock has no summer time to step over.
 qint64 minuteOf(const QDateTime& moment) {
     const QTime t = moment.time();
-    return moment.date().toJulianDay() * minutesPerDay + t.hour() * 60 + t.minute();
+    return moment.date().toJulianDay() * minutesPerDay + qint64{t.hour()} * 60 + t.minute();
 }
 
 QDateTime momentOf(qint64 minute) {

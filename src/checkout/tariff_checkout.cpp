@@ -68,7 +68,7 @@ QString packageLeftText(const TableRegister& tables, int n) {
 QString pieceMomentText(const QDateTime& moment, const QDate& startDay) {
     if (!moment.isValid())
         return {};
-    const QString time = moment.time().toString(QStringLiteral("HH:mm"));
+    QString time = moment.time().toString(QStringLiteral("HH:mm"));
     if (moment.date() == startDay)
         return time;
     return QStringLiteral("%1月%2日 ").arg(moment.date().month()).arg(moment.date().day()) + time;

@@ -34,7 +34,7 @@ std::optional<qint64> packageSecondsLeft(const TableRegister& tables, int n);
 // How near a table is to the end of its prepaid time: the room warns at 10 minutes before the end
 // and at the end, and never ends a session by itself.
 enum class PackageAlert { None, Soon, Ended };
-inline constexpr qint64 packageWarningSeconds = 10 * 60;
+inline constexpr qint64 packageWarningSeconds = 10LL * 60;
 PackageAlert packageAlert(const TableRegister& tables, int n);
 
 // "剩0:09:59", or "超0:00:12" past the end; the empty text without a package.

@@ -12,7 +12,7 @@ namespace cuemora {
 namespace {
 
 QString madeIfMissing(const QString& directory) {
-    const QString absolute = QDir::cleanPath(QDir::current().absoluteFilePath(directory));
+    QString absolute = QDir::cleanPath(QDir::current().absoluteFilePath(directory));
     QDir().mkpath(absolute); // a failure shows at the start-up check, with its reason
     return absolute;
 }

@@ -194,7 +194,7 @@ PlainRead readPlainFile(const QString& path, qint64 limit, QByteArray& bytes, QS
                 say(error, QStringLiteral("文件太大（超过%1字节）").arg(limit));
                 return PlainRead::TooLarge;
             }
-            bytes.resize(static_cast<qsizetype>(std::min(filled + 64 * 1024, limit + 1)));
+            bytes.resize(static_cast<qsizetype>(std::min(filled + 64LL * 1024, limit + 1)));
         }
         const qint64 got = file.read(bytes.data() + filled, bytes.size() - filled);
         if (got < 0) {

@@ -27,7 +27,7 @@ constexpr quint64 kMostTextStore = std::numeric_limits<quint32>::max();
 // A pool or an arena is packed once this much of it, and half of it, is unused: small grids are
 // never packed, and a large one at most once for every half of it that its changes left behind.
 constexpr quint64 kPackCellsFrom = 1024;
-constexpr quint64 kPackTextsFrom = 64 * 1024;
+constexpr quint64 kPackTextsFrom = 64ULL * 1024;
 
 } // namespace
 

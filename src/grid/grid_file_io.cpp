@@ -25,7 +25,7 @@ bool fileHolds(const QString& path, const QByteArray& bytes) {
     QFile file;
     if (openPlainFile(path, QIODevice::ReadOnly, file) != PlainRead::Read || file.size() != bytes.size())
         return false;
-    constexpr qint64 kPiece = 64 * 1024;
+    constexpr qint64 kPiece = 64LL * 1024;
     const auto piece = std::make_unique<char[]>(kPiece);
     qint64 at = 0;
     while (at < bytes.size()) {
@@ -107,7 +107,7 @@ bool saveGridFile(const GridStore& grid, const QString& path, QString* why, cons
 }
 
 bool setPictureFromFile(GridStore& grid, int row, int column, const QString& path) {
-    constexpr qint64 kLargestPictureFile = 64 * 1024 * 1024;
+    constexpr qint64 kLargestPictureFile = 64LL * 1024 * 1024;
     QByteArray bytes;
     QString why;
     // Only a plain file (readWholeFile refuses a pipe or a device, which could wait for ever).

@@ -1124,7 +1124,7 @@ bool GridStore::loadFromBytes(const QByteArray& bytes) {
     return loadOwnBytes(bytes);
 }
 
-bool GridStore::loadOwnBytes(QByteArray bytes) {
+bool GridStore::loadOwnBytes(const QByteArray& bytes) {
     State& s = *m_state;
     // Read into a grid of its own and take it only when the whole file was read: a refused or cut
     // file leaves this grid exactly as it was.

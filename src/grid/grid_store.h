@@ -423,7 +423,7 @@ Q_SIGNALS:
     void replaced();
 
 private:
-    bool loadOwnBytes(QByteArray bytes);
+    bool loadOwnBytes(const QByteArray& bytes);
     // insertRow and appendRows: `count` rows before `position` (-1: appended), told as one insertion.
     void putRows(int position, int count, QByteArrayView heading);
     // Stores a text that setCell's rules let through.

@@ -15,7 +15,7 @@ namespace {
 
 // The largest picture a cell takes: far beyond the room's 32 x 32 status icons, and small enough
 // that a damaged size field never makes the program ask for gigabytes.
-constexpr qint64 kMaxPixels = 16 * 1024 * 1024;
+constexpr qint64 kMaxPixels = 16LL * 1024 * 1024;
 
 constexpr int kHeaderBytes = 54; // file header 14 + BITMAPINFOHEADER 40
 

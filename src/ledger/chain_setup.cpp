@@ -39,7 +39,7 @@ QString roomIdOf(LedgerDatabase& room, const ServerAddress& roomServer, QString*
         *why = withoutPassword(room.errorString(), roomServer);
         return {};
     }
-    const QString id = room.value(QStringLiteral("SELECT value FROM room_settings WHERE name = 'room_id'")).toString();
+    QString id = room.value(QStringLiteral("SELECT value FROM room_settings WHERE name = 'room_id'")).toString();
     if (id.isEmpty())
         *why = room.errorString().isEmpty() ? QStringLiteral("这个数据库里没有门店的编号")
                                             : withoutPassword(room.errorString(), roomServer);

@@ -65,7 +65,7 @@ QString sqlReason(const QSqlError& error) {
     bool numeric = false;
     const int code = native.toInt(&numeric);
     if (numeric && native.size() < 5) {
-        if (const QString reason = sqliteReason(code); !reason.isEmpty())
+        if (QString reason = sqliteReason(code); !reason.isEmpty())
             return reason;
     }
     // Qt's SQLite driver gives a failed commit or transaction no code: SQLite's own fixed words tell.

@@ -697,7 +697,7 @@ StoreReply ServerBook::ImportTakings(const QString& key, const QString& day, con
     }
     const QString opKey = importKey(key);
     int landed = 0;
-    const StoreReply done = transact(QStringLiteral("%1的收入").arg(day), reply, [&](StoreReply&) {
+    StoreReply done = transact(QStringLiteral("%1的收入").arg(day), reply, [&](StoreReply&) {
         landed = 0;
         for (int k = 0; k < rows.size(); ++k) {
             const ImportedTakings& row = rows[k];

@@ -32,7 +32,7 @@ Fen fenFromText(const QString& text) {
 }
 
 QString fenToText(Fen amount) {
-    const QString fixed = fenToFixedText(amount);
+    QString fixed = fenToFixedText(amount);
     if (fixed.endsWith(QStringLiteral(".00")))
         return fixed.left(fixed.size() - 3);
     if (fixed.endsWith(QLatin1Char('0')))

@@ -19,7 +19,7 @@ Fen fenFromText(const QString& text);
 // The most one sum typed at the desk may be: a payment part, a top-up, a refund, a voucher's face,
 // a shift's float or the cash counted. Beyond it a slip of the finger (a 1e16 top-up) would be kept
 // as money and overflow every total it reaches.
-constexpr Fen kMostTypedFen = 100000 * 100;
+constexpr Fen kMostTypedFen = 100000LL * 100;
 
 // "12.5" for 1250, "12" for 1200, "-0.05" for -5: the amount as the screen writes amounts (no
 // trailing zeros, no thousands separator).

@@ -291,7 +291,7 @@ std::optional<Payment> paymentFromJson(const QJsonObject& o) {
     if (p.sessionKey.isEmpty() || !p.paidAt.isValid() || !fenOf(o.value(QStringLiteral("total")), &p.total) ||
         !fenOf(o.value(QStringLiteral("memberId")), &p.memberId))
         return std::nullopt;
-    for (const QJsonValue& value : o.value(QStringLiteral("parts")).toArray()) {
+    for (const QJsonValue value : o.value(QStringLiteral("parts")).toArray()) {
         const QJsonObject po = value.toObject();
         const std::optional<PayMethod> method = payMethodFromCode(po.value(QStringLiteral("method")).toString());
         PaymentPart part;
