@@ -29,7 +29,7 @@ std::optional<CounterMark> readCounterMark(const DataDirectory& directory) {
         return std::nullopt;
     QByteArray bytes;
     CounterMark mark;
-    if (readPlainFile(path, 64 * 1024, bytes) == PlainRead::Read) {
+    if (readPlainFile(path, 64LL * 1024, bytes) == PlainRead::Read) {
         const QStringList lines = QString::fromUtf8(bytes).split(QLatin1Char('\n'));
         mark.server = lines.value(0).trimmed();
         mark.counter = lines.value(1).trimmed();

@@ -91,7 +91,7 @@ bool fromJson(const QJsonObject& o, IntentOperation* op) {
     op->serverCheckout = o.value(QStringLiteral("serverCheckout")).toObject();
     op->paymentLanded = o.value(QStringLiteral("paymentLanded")).toBool(true);
     op->rows.clear();
-    for (const QJsonValue& value : o.value(QStringLiteral("rows")).toArray()) {
+    for (const QJsonValue value : o.value(QStringLiteral("rows")).toArray()) {
         const QJsonArray row = value.toArray();
         if (row.size() != 3)
             return false;
@@ -146,7 +146,7 @@ bool IntentRecord::load(QString* error) {
     bool whole = !bytes.isEmpty() && parse.error == QJsonParseError::NoError && document.isObject() &&
                  document.object().value(QStringLiteral("version")).toInt() == 1;
     if (whole) {
-        for (const QJsonValue& value : document.object().value(QStringLiteral("operations")).toArray()) {
+        for (const QJsonValue value : document.object().value(QStringLiteral("operations")).toArray()) {
             IntentOperation op;
             if (!value.isObject() || !fromJson(value.toObject(), &op)) {
                 whole = false;

@@ -123,9 +123,9 @@ QString RecoveryDesk::finishPaidSession(const Payment& paid) {
     m_parts.forgetSession(n);
     m_parts.saveTables();
     markFinishedIfLanded(paid.sessionKey);
-    const QString text = QStringLiteral("共付%1元（%2），付款时间%3")
-                             .arg(fenToText(paid.total), paymentPartsText(paid),
-                                  paid.paidAt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+    QString text = QStringLiteral("共付%1元（%2），付款时间%3")
+                       .arg(fenToText(paid.total), paymentPartsText(paid),
+                            paid.paidAt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
     m_parts.log.record(QStringLiteral("结账"),
                        {m_parts.tableText(n), QStringLiteral("已付款的结账补记，没有再收款"), text});
     m_parts.tables.RefreshPictures();

@@ -302,7 +302,7 @@ LastSeen Room::readLastSeen() const {
     if (o.value(QStringLiteral("version")).toInt() != 1)
         return seen;
     seen.wallMs = qint64(o.value(QStringLiteral("wallMs")).toDouble());
-    for (const QJsonValue& value : o.value(QStringLiteral("tables")).toArray()) {
+    for (const QJsonValue value : o.value(QStringLiteral("tables")).toArray()) {
         const QJsonArray t = value.toArray();
         if (t.size() == 3)
             seen.tables.insert(t[0].toInt(), {t[1].toString(), qint64(t[2].toDouble())});
@@ -340,7 +340,7 @@ void Room::keepDeskEvent(const DeskEvent& event) {
 
 QString Room::exitRefusal() const {
     // On a room server the tables in use are the server's: they run on without this counter.
-    const QString tables = m_live->tablesKeptElsewhere() ? QString() : cuemora::exitRefusal(m_parts.tables);
+    QString tables = m_live->tablesKeptElsewhere() ? QString() : cuemora::exitRefusal(m_parts.tables);
     if (!tables.isEmpty())
         return tables;
     const int pending = m_parts.takings.pendingRowCount();

@@ -101,7 +101,7 @@ QString RoomParts::beginIntent(const IntentOperation& operation) {
     // A record that is no file of ours (told at the start) keeps nothing from landing, and never
     // will: the operation goes on without it. A disk that refuses it keeps the day file's rows
     // pending with it (TakingsBook::BeforeSave), told with the disk's reason.
-    const QString reason = intents.refused() ? QString() : error;
+    QString reason = intents.refused() ? QString() : error;
     // A disk that refuses these few bytes refuses the operation's files too, and each of those is
     // told; a record that is no file of ours was told at the start. The log keeps it once.
     if (m_intentFailing)

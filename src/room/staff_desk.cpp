@@ -76,7 +76,7 @@ AccountChange StaffDesk::ChangeAccount(const QString& name, const QString& passw
         return {false, differ};
     }
     m_parts.backUp();
-    const AccountChange change = m_parts.accounts.change(name, password, again);
+    AccountChange change = m_parts.accounts.change(name, password, again);
     if (!change.changed) {
         m_parts.messages.show(Message{change.message, MessageButtons::Ok, MessageIcon::Warning});
         return change;
@@ -103,7 +103,7 @@ bool StaffDesk::ownerApprovalRequired() const {
 OwnerConsent StaffDesk::ApproveByOwner(const OwnerRequest& request) {
     if (!ownerApprovalRequired())
         return {true, {}};
-    const OwnerConsent consent = AskOwner(m_parts.accounts, m_ownerPrompt, request, m_parts.messages);
+    OwnerConsent consent = AskOwner(m_parts.accounts, m_ownerPrompt, request, m_parts.messages);
     if (consent.given) {
         QStringList details{request.action, request.detail};
         if (!consent.reason.isEmpty())
@@ -271,7 +271,7 @@ std::optional<Shift> StaffDesk::CloseShift(const QString& countedText) {
         return std::nullopt;
     }
     const QString closedBy = onDuty().isEmpty() ? ownerOperatorName() : onDuty();
-    const std::optional<Shift> closed = m_parts.shifts.Close(*counted, m_parts.clock.now(), closedBy);
+    std::optional<Shift> closed = m_parts.shifts.Close(*counted, m_parts.clock.now(), closedBy);
     if (!closed) {
         m_parts.messages.inform(m_parts.shifts.refusal());
         return std::nullopt;

@@ -135,7 +135,7 @@ OpenOutcome TableDesk::OpenTableOnPackage(const QString& typed, const Package& p
         m_parts.messages.inform(QStringLiteral("请先选择套餐"));
         return {};
     }
-    const OpenOutcome outcome = OpenTableByNumber(typed);
+    OpenOutcome outcome = OpenTableByNumber(typed);
     if (outcome.started) {
         m_parts.pricing.packages.insert(outcome.table, package);
         if (m_parts.ledger.isOpen() &&
