@@ -205,16 +205,8 @@ MemberInput MembersWindow::newMemberInput() const {
 }
 
 void MembersWindow::SetCardCheck(bool required) {
-    // A rule of paying is the owner's: a clerk changes it only with the owner's password.
-    const OwnerConsent consent = m_room.staffDesk().ApproveByOwner(
-        {QStringLiteral("会员卡付款核对"),
-         required ? QStringLiteral("用会员卡付款要输会员密码或核对持卡人") : QStringLiteral("用会员卡付款不再核对"),
-         false});
-    if (!consent.given || !m_room.members().SetCardHolderCheckRequired(required)) {
-        if (consent.given)
-            m_room.messages().inform(m_room.members().refusal());
+    if (!m_room.memberDesk().SetCardCheck(required))
         m_ui->cardCheckBox->setChecked(!required);
-    }
 }
 
 void MembersWindow::AddMember() {

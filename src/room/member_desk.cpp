@@ -213,4 +213,19 @@ void MemberDesk::checkMember(const PaymentTexts& texts, std::optional<Member>* m
                    .arg((*member)->name, fenToFixedText((*member)->balance()), fenToFixedText(byCard));
 }
 
+bool MemberDesk::SetCardCheck(bool required) {
+    if (!membersAvailable())
+        return false;
+    const QString what =
+        required ? QStringLiteral("用会员卡付款要输会员密码或核对持卡人") : QStringLiteral("用会员卡付款不再核对");
+    if (!m_staff.ApproveByOwner({QStringLiteral("会员卡付款核对"), what, false}).given)
+        return false;
+    if (!m_parts.members.SetCardHolderCheckRequired(required)) {
+        m_parts.messages.inform(m_parts.members.refusal());
+        return false;
+    }
+    m_parts.log.record(QStringLiteral("会员卡付款核对"), {what});
+    return true;
+}
+
 } // namespace cuemora

@@ -38,6 +38,10 @@ public:
     // the note and the owner's reason.
     bool RefundMember(qint64 id, const QString& amount, const QString& note = {});
     std::optional<qint64> AddMemberLevel(const QString& name, const QString& timeRate, const QString& goodsRate);
+    // Whether paying by a member's card asks the member's password (or a check of the card's holder):
+    // a rule of paying, the owner's, so a clerk changes it only with the owner's password. Recorded
+    // in the operations log; false (told) when it was not changed.
+    bool SetCardCheck(bool required);
 
     // The member a card number names, found exactly; nothing for an empty or unknown number.
     std::optional<Member> memberByCard(const QString& card);

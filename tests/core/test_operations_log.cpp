@@ -179,6 +179,14 @@ private Q_SLOTS:
             room.logIn();
             room->staffDesk().LockSetup(StaffDesk::LockReason::Idle);
         }) << QStringList{kAt + u"登录"_qs, kAt + u"锁定\t长时间没有操作"_qs};
+        QTest::newRow("the member card's check set and taken off")
+            << Action([](TestRoom& room) {
+                   QVERIFY(room->memberDesk().SetCardCheck(true));
+                   QVERIFY(room->members().cardHolderCheckRequired());
+                   QVERIFY(room->memberDesk().SetCardCheck(false));
+               })
+            << QStringList{kAt + u"会员卡付款核对\t用会员卡付款要输会员密码或核对持卡人"_qs,
+                           kAt + u"会员卡付款核对\t用会员卡付款不再核对"_qs};
         QTest::newRow("an edit in place") << Action([](TestRoom& room) {
             room.logIn();
             GridStore& grid = room.tables.grid();
