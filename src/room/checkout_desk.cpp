@@ -22,6 +22,14 @@ QString saleText(const SaleList& sale) {
     return entries.isEmpty() ? QStringLiteral("（没有商品）") : entries.join(QStringLiteral("、"));
 }
 
+// How a payment was split, as the operations log lists it: "会员卡 30、微信 10.07".
+QString methodsText(const Payment& payment) {
+    QStringList parts;
+    for (const PaymentPart& part : payment.parts)
+        parts.append(payMethodName(part.method) + QLatin1Char(' ') + fenToText(part.amount));
+    return parts.join(QStringLiteral("、"));
+}
+
 } // namespace
 
 Fen CheckoutDesk::checkoutTotal(const ConfirmInput& input, const PaymentTexts& payment) {
@@ -57,39 +65,40 @@ std::optional<Payment> CheckoutDesk::checkoutPayment(const ConfirmInput& input, 
     if (member)
         payment.memberId = member->id;
     payment.total = checkoutTotal(input, texts);
+    if (!fillParts(payment, texts, fenFromText(texts.cashTendered.isEmpty() ? input.payment : texts.cashTendered), why))
+        return std::nullopt;
+    return payment;
+}
+
+bool CheckoutDesk::fillParts(Payment& payment, const PaymentTexts& texts, Fen tendered, QString* why) {
     if (texts.cashOnly()) {
         // The cash the desk always took, never refused: what was handed over is kept when it
         // covered the bill.
         PaymentPart cash;
         cash.amount = payment.total;
-        const Fen tendered = fenFromText(texts.cashTendered.isEmpty() ? input.payment : texts.cashTendered);
         if (tendered >= payment.total && tendered > 0) {
             cash.tendered = tendered;
             cash.change = tendered - payment.total;
         }
         payment.parts = {cash};
-        if (const QString refusal = PaymentBook::partsRefusal(payment); !refusal.isEmpty()) {
-            *why = refusal;
-            return std::nullopt;
+    } else {
+        const PaymentPlan plan = planPayment(texts, payment.total);
+        if (!plan.refusal.isEmpty()) {
+            *why = plan.refusal;
+            return false;
         }
-        return payment;
+        payment.parts = plan.parts;
     }
-    const PaymentPlan plan = planPayment(texts, payment.total);
-    if (!plan.refusal.isEmpty()) {
-        *why = plan.refusal;
-        return std::nullopt;
-    }
-    payment.parts = plan.parts;
+    // Told before the question; the database checks both again as it records the payment.
     if (const QString refusal = PaymentBook::partsRefusal(payment); !refusal.isEmpty()) {
         *why = refusal;
-        return std::nullopt;
+        return false;
     }
-    // Told before the question; the database checks it again as it records the payment.
     if (const QString refusal = m_parts.payments.voucherRefusal(payment); !refusal.isEmpty()) {
         *why = refusal;
-        return std::nullopt;
+        return false;
     }
-    return payment;
+    return true;
 }
 
 std::optional<MethodTotals> CheckoutDesk::methodTotals(const QDate& first, const QDate& last) {
@@ -251,12 +260,8 @@ CheckoutOutcome CheckoutDesk::ConfirmCheckout(const ConfirmInput& input, const P
                             QStringLiteral("实收 ") + input.total, QStringLiteral("减免 ") + discount,
                             QStringLiteral("店长确认"), QStringLiteral("原因：") + discountConsent.reason});
     m_lastPayment = payment;
-    if (payment && !texts.cashOnly()) {
-        QStringList parts;
-        for (const PaymentPart& part : payment->parts)
-            parts.append(payMethodName(part.method) + QLatin1Char(' ') + fenToText(part.amount));
-        m_parts.log.record(QStringLiteral("付款方式"), {m_parts.tableText(n), parts.join(QStringLiteral("、"))});
-    }
+    if (payment && !texts.cashOnly())
+        m_parts.log.record(QStringLiteral("付款方式"), {m_parts.tableText(n), methodsText(*payment)});
     m_parts.settleIntents();
     return outcome;
 }
@@ -318,37 +323,13 @@ std::optional<Payment> CheckoutDesk::salePayment(const PaymentTexts& texts, QLis
     *rows = saleRows(member);
     for (const TakingsRow& row : *rows)
         payment.total += fenFromText(row.charge);
-    if (texts.cashOnly()) {
-        // The cash the desk always took, never refused: what was handed over is kept when it
-        // covered the sale.
-        PaymentPart cash;
-        cash.amount = payment.total;
-        const Fen tendered = fenFromText(texts.cashTendered);
-        if (tendered >= payment.total && tendered > 0) {
-            cash.tendered = tendered;
-            cash.change = tendered - payment.total;
-        }
-        payment.parts = {cash};
-    } else {
-        if (rows->isEmpty()) {
-            *why = QStringLiteral("没有要卖的商品");
-            return std::nullopt;
-        }
-        const PaymentPlan plan = planPayment(texts, payment.total);
-        if (!plan.refusal.isEmpty()) {
-            *why = plan.refusal;
-            return std::nullopt;
-        }
-        payment.parts = plan.parts;
-    }
-    if (const QString refusal = PaymentBook::partsRefusal(payment); !refusal.isEmpty()) {
-        *why = refusal;
+    // A sale of nothing is taken in cash alone, as it always was (it records no row).
+    if (!texts.cashOnly() && rows->isEmpty()) {
+        *why = QStringLiteral("没有要卖的商品");
         return std::nullopt;
     }
-    if (const QString refusal = m_parts.payments.voucherRefusal(payment); !refusal.isEmpty()) {
-        *why = refusal;
+    if (!fillParts(payment, texts, fenFromText(texts.cashTendered), why))
         return std::nullopt;
-    }
     return payment;
 }
 
@@ -399,24 +380,8 @@ bool CheckoutDesk::CashCheckout(const CashPayment& cash, const PaymentTexts& giv
         sale.rowsBefore = -1; // not yet given to the day file
         sale.rows = rows;
         sale.takingsLanded = false;
-        m_parts.beginIntent(sale);
-        if (m_parts.payments.Record(*payment) == PaymentBook::Result::Refused) {
-            // Cash taken without its record in the database still has its takings rows; any other
-            // method must not be taken unrecorded.
-            if (!texts.cashOnly()) {
-                m_parts.dropIntent(sale.key);
-                m_parts.messages.inform(m_parts.payments.refusal());
-                return false;
-            }
-            if (PaymentBook::partsRefusal(*payment).isEmpty()) {
-                m_parts.keepPaymentPending(sale, m_parts.payments.refusal());
-            } else {
-                m_parts.log.record(QStringLiteral("付款记录"),
-                                   {QStringLiteral("没有存进数据库：") + m_parts.payments.refusal()});
-                sale.payment = {};
-                payment.reset();
-            }
-        }
+        if (!m_parts.recordPayment(sale, payment, texts.cashOnly()))
+            return false;
     }
     const bool recorded = recordCashSale(rows, m_parts.takings, m_parts.messages,
                                          [&](const QString& day, int rowsBefore, const QList<TakingsRow>& written) {
@@ -432,12 +397,8 @@ bool CheckoutDesk::CashCheckout(const CashPayment& cash, const PaymentTexts& giv
                        {saleText(m_parts.sale), QStringLiteral("合计 ") + total, QStringLiteral("付款 ") + cash.paid,
                         QStringLiteral("找零 ") + cash.change});
     m_lastPayment = payment;
-    if (payment && !texts.cashOnly()) {
-        QStringList parts;
-        for (const PaymentPart& part : payment->parts)
-            parts.append(payMethodName(part.method) + QLatin1Char(' ') + fenToText(part.amount));
-        m_parts.log.record(QStringLiteral("付款方式"), {QStringLiteral("现金销售"), parts.join(QStringLiteral("、"))});
-    }
+    if (payment && !texts.cashOnly())
+        m_parts.log.record(QStringLiteral("付款方式"), {QStringLiteral("现金销售"), methodsText(*payment)});
     m_parts.settleIntents();
     return recorded;
 }

@@ -92,6 +92,9 @@ public:
 private:
     // The payment of table n's checkout as the database keeps it, or a refusal in `why`.
     std::optional<Payment> checkoutPayment(const ConfirmInput& input, const PaymentTexts& texts, QString* why);
+    // The parts of a checkout's or a sale's payment of `payment.total`: cash alone (`tendered` handed
+    // over), or the plan of the boxes; false with the refusal in `why`.
+    bool fillParts(Payment& payment, const PaymentTexts& texts, Fen tendered, QString* why);
     // The sale list's takings rows, at the member's rate on goods when `member` has a level.
     QList<TakingsRow> saleRows(const std::optional<Member>& member);
     // The payment of the cash sale, or a refusal in `why`; `rows` gets the takings rows it pays.

@@ -44,27 +44,7 @@ bool FileRoom::checkOut(int, const ConfirmInput&, std::optional<Payment>& paymen
                         IntentOperation& intent, bool*) {
     if (!payment)
         return true; // cash alone without the database: as the desk always worked
-    m_parts.beginIntent(intent);
-    PaymentBook& payments = m_parts.payments;
-    if (payments.Record(*payment) != PaymentBook::Result::Refused)
-        return true;
-    // Cash is taken all the same, as the desk always took it: its takings row is written, and its
-    // payment waits in the intent record (the pending bar counts it) until the database takes it.
-    // Any other method must not be taken unrecorded.
-    if (cashOnly) {
-        if (PaymentBook::partsRefusal(*payment).isEmpty()) {
-            m_parts.keepPaymentPending(intent, payments.refusal());
-        } else {
-            // Parts the database will never take: the row alone keeps the cash, as ever.
-            m_parts.log.record(QStringLiteral("付款记录"), {QStringLiteral("没有存进数据库：") + payments.refusal()});
-            intent.payment = {};
-            payment.reset();
-        }
-        return true;
-    }
-    m_parts.dropIntent(intent.key);
-    m_parts.messages.inform(payments.refusal());
-    return false;
+    return m_parts.recordPayment(intent, payment, cashOnly);
 }
 
 bool FileRoom::finishCheckoutIntent(IntentOperation* op, QStringList*, QStringList* unsure) {

@@ -45,11 +45,9 @@ bool MemberDesk::ChangeMember(qint64 id, const MemberInput& input) {
 bool MemberDesk::StopMember(qint64 id) {
     if (!membersAvailable())
         return false;
-    const std::optional<Member> member = m_parts.members.member(id);
-    if (!member) {
-        m_parts.messages.inform(QStringLiteral("请先选择会员"));
+    const std::optional<Member> member = chosenMember(id);
+    if (!member)
         return false;
-    }
     if (member->stopped) {
         m_parts.messages.inform(QStringLiteral("会员“%1”已经停用了").arg(quotedInMessage(member->name)));
         return false;
@@ -75,11 +73,9 @@ bool MemberDesk::TopUpMember(qint64 id, const QString& amount, const QString& bo
         m_parts.messages.inform(read.refusal);
         return false;
     }
-    const std::optional<Member> member = m_parts.members.member(id);
-    if (!member) {
-        m_parts.messages.inform(QStringLiteral("请先选择会员"));
+    const std::optional<Member> member = chosenMember(id);
+    if (!member)
         return false;
-    }
     const QDateTime at = m_parts.clock.now();
     const QString reference = QStringLiteral("topup:%1:%2").arg(at.toString(Qt::ISODateWithMs), m_parts.runTag);
     if (!m_parts.members.TopUp(id, read.principal, read.bonus, at, m_parts.onDuty(), reference)) {
@@ -100,11 +96,9 @@ bool MemberDesk::RefundMember(qint64 id, const QString& amount, const QString& n
         m_parts.messages.inform(read.refusal);
         return false;
     }
-    const std::optional<Member> member = m_parts.members.member(id);
-    if (!member) {
-        m_parts.messages.inform(QStringLiteral("请先选择会员"));
+    const std::optional<Member> member = chosenMember(id);
+    if (!member)
         return false;
-    }
     if (read.principal > member->principal) {
         m_parts.messages.inform(QStringLiteral("最多只能退本金 %1 元（赠送的 %2 元不退）")
                                     .arg(fenToFixedText(member->principal), fenToFixedText(member->bonus)));
@@ -226,6 +220,13 @@ bool MemberDesk::SetCardCheck(bool required) {
     }
     m_parts.log.record(QStringLiteral("会员卡付款核对"), {what});
     return true;
+}
+
+std::optional<Member> MemberDesk::chosenMember(qint64 id) {
+    std::optional<Member> member = m_parts.members.member(id);
+    if (!member)
+        m_parts.messages.inform(QStringLiteral("请先选择会员"));
+    return member;
 }
 
 } // namespace cuemora

@@ -60,6 +60,8 @@ public:
 private:
     // False, and the operator told, when the database is not open or the live room is away.
     bool membersAvailable();
+    // The member of that id, or nothing with the operator told to choose one first.
+    std::optional<Member> chosenMember(qint64 id);
 
     RoomParts& m_parts;
     LiveRoom& m_live;

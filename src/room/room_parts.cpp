@@ -143,6 +143,25 @@ void RoomParts::keepPaymentPending(IntentOperation& op, const QString& reason) {
                 (driver.isEmpty() || reason.contains(driver) ? QString() : QStringLiteral("（%1）").arg(driver))});
 }
 
+bool RoomParts::recordPayment(IntentOperation& op, std::optional<Payment>& payment, bool cashOnly) {
+    beginIntent(op);
+    if (payments.Record(*payment) != PaymentBook::Result::Refused)
+        return true;
+    if (!cashOnly) {
+        dropIntent(op.key);
+        messages.inform(payments.refusal());
+        return false;
+    }
+    if (PaymentBook::partsRefusal(*payment).isEmpty()) {
+        keepPaymentPending(op, payments.refusal());
+    } else {
+        log.record(QStringLiteral("付款记录"), {QStringLiteral("没有存进数据库：") + payments.refusal()});
+        op.payment = {};
+        payment.reset();
+    }
+    return true;
+}
+
 int RoomParts::pendingPayments(bool rowsLanded) const {
     int count = 0;
     for (const IntentOperation& op : intents.operations())

@@ -123,6 +123,13 @@ public:
     // The database refused the payment of a cash checkout or sale: the cash is taken, and the payment
     // waits in the intent record (`op`, noted again) until the database takes it; the log says why.
     void keepPaymentPending(IntentOperation& op, const QString& reason);
+    // Records the payment of a checkout or a sale in the database, after noting `op` (with the payment
+    // in it) in the intent record. Cash is taken all the same when the database refuses it, as the
+    // desk always took it: its payment waits in the intent record (the pending bar counts it) until the
+    // database takes it, or, with parts the database will never take, is dropped (`payment` reset)
+    // and the takings rows alone keep the cash. Any other method must not be taken unrecorded: false,
+    // the operation taken out of the record and the operator told.
+    bool recordPayment(IntentOperation& op, std::optional<Payment>& payment, bool cashOnly);
     // The cash payments waiting for the database; with `rowsLanded`, only those whose takings rows
     // are in their day file.
     int pendingPayments(bool rowsLanded = false) const;
