@@ -427,7 +427,7 @@ void save() {
         alone.LoadRegister(bench.data);
         int other = 0;
         const Timing unsaved =
-            medianTiming([&] { openTypedTable(alone, QString::number(++other), bench.clock, bench.messages); });
+            medianTiming([&] { openTypedTable(alone, QString::number(++other), bench.clock, bench.messages, {}); });
         Room& room = bench.open();
         const QByteArray bytes = room.tables().grid().toBytes();
         int next = 0;

@@ -14,21 +14,13 @@ QString noOwnerPromptMessage() {
     return QStringLiteral("这一步要店长输入密码，现在无法询问店长，没有办理");
 }
 
-OwnerConsent AskOwner(AccountBook& accounts, OwnerPrompt* prompt, const OwnerRequest& request,
-                      MessageService& messages) {
-    // With nobody to ask, what only the owner may allow is not done.
-    if (!prompt) {
-        messages.inform(noOwnerPromptMessage());
-        return {};
-    }
-    const std::optional<OwnerAnswer> answer = prompt->ask(request);
-    if (!answer)
-        return {};
-    if (!accounts.passwordMatches(answer->password)) {
+OwnerConsent CheckOwnerAnswer(AccountBook& accounts, const OwnerRequest& request, const OwnerAnswer& answer,
+                              MessageService& messages) {
+    if (!accounts.passwordMatches(answer.password)) {
         messages.inform(wrongOwnerPasswordMessage());
         return {};
     }
-    const QString reason = answer->reason.trimmed();
+    const QString reason = answer.reason.trimmed();
     if (request.needsReason && reason.isEmpty()) {
         messages.inform(reasonMissingMessage());
         return {};

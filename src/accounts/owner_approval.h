@@ -1,6 +1,7 @@
 #pragma once
 
 #include "accounts/account_book.h"
+#include "common/asking.h"
 #include "common/messages.h"
 
 #include <QString>
@@ -8,20 +9,6 @@
 #include <optional>
 
 namespace cuemora {
-
-// What an operator asks the owner (店长) to allow: the action, what exactly it does (shown to the
-// owner as it is asked), and whether a reason must be given, as where money changes.
-struct OwnerRequest {
-    QString action; // "重设", "重新开台", "删除商品", "减免"
-    QString detail;
-    bool needsReason = false;
-};
-
-// What the owner typed: the owner's password and, where asked, the reason.
-struct OwnerAnswer {
-    QString password;
-    QString reason;
-};
 
 // How the owner is asked: the program shows a dialog; tests answer from a script.
 class OwnerPrompt {
@@ -45,15 +32,16 @@ public:
 // The owner's consent, given for one action.
 struct OwnerConsent {
     bool given = false;
-    QString reason; // as the owner typed it, blanks at the ends dropped
+    QString reason;  // as the owner typed it, blanks at the ends dropped
+    DeskNeed need{}; // not given yet: the owner is to be asked this
 };
 
-// The owner's password asked once for one action that only the owner may allow. The password is
-// the one of the owner's account, the account file's, checked as the login checks it. A wrong
-// password, or a reason left empty where one is needed, is refused with a message; a cancel
-// changes nothing and says nothing. Nothing typed here is ever kept or shown again.
-OwnerConsent AskOwner(AccountBook& accounts, OwnerPrompt* prompt, const OwnerRequest& request,
-                      MessageService& messages);
+// The owner's answer to one action that only the owner may allow, checked: the password is the one
+// of the owner's account, the account file's, checked as the login checks it. A wrong password, or
+// a reason left empty where one is needed, is refused with a message. Nothing typed here is ever
+// kept or shown again.
+OwnerConsent CheckOwnerAnswer(AccountBook& accounts, const OwnerRequest& request, const OwnerAnswer& answer,
+                              MessageService& messages);
 
 QString wrongOwnerPasswordMessage(); // "店长密码不对，没有办理"
 QString reasonMissingMessage();      // "请写明原因，没有办理"

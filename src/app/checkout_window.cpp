@@ -328,7 +328,9 @@ void CheckoutWindow::ShowGoodsDetails() {
 void CheckoutWindow::ConfirmCheckout() {
     if (!memberCardAllowed())
         return;
-    checkoutEnded(m_room.checkoutDesk().ConfirmCheckout(confirmInput(), paymentTexts()));
+    checkoutEnded(m_room.asking([&](const DeskAnswers& reply) {
+        return m_room.checkoutDesk().ConfirmCheckout(confirmInput(), paymentTexts(), reply);
+    }));
 }
 
 bool CheckoutWindow::memberCardAllowed() {
@@ -391,7 +393,9 @@ void CheckoutWindow::PrintReceipt() {
     if (!memberCardAllowed())
         return;
     // No receipt for a checkout that was not recorded: the answer No only hides the window.
-    const CheckoutOutcome outcome = m_room.checkoutDesk().ConfirmCheckout(confirmInput(), paymentTexts());
+    const CheckoutOutcome outcome = m_room.asking([&](const DeskAnswers& reply) {
+        return m_room.checkoutDesk().ConfirmCheckout(confirmInput(), paymentTexts(), reply);
+    });
     if (outcome) {
         receipt.checkedOut = m_room.clock().now();
         if (const std::optional<Payment>& paid = m_room.checkoutDesk().lastPayment()) {

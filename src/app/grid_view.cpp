@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QMetaProperty>
 #include <QPainter>
 #include <QShowEvent>
 #include <QStyledItemDelegate>
@@ -123,7 +124,9 @@ public:
         // the editor, losing it, must not commit and close a second time while the first commit
         // is still asking.
         m_committing = true;
-        QStyledItemDelegate::setModelData(editor, model, index);
+        const QByteArray property = editor->metaObject()->userProperty().name();
+        if (m_view->commitAllowed(index, editor->property(property.constData()).toString()))
+            QStyledItemDelegate::setModelData(editor, model, index);
         m_committing = false;
         // A text shorter or longer than the one before: the columns fit their contents again.
         m_view->fitColumnsAgain();

@@ -151,6 +151,14 @@ public:
     // Asked with the grid cell before an editor opens on it; false keeps it closed (the guard has
     // told the operator why). Without a guard every cell the grid lets the operator edit opens.
     void setEditGuard(std::function<bool(int gridRow, int column)> guard) { m_editGuard = std::move(guard); }
+    // Asked as an editor commits, with the text typed, before the store takes it: false keeps the
+    // cell as it was (the guard has told why). Whatever it must ask (the owner's password) it asks
+    // here, in the window, not from inside the store's change.
+    using CommitGuard = std::function<bool(int gridRow, int column, const QString& text)>;
+    void setCommitGuard(CommitGuard guard) { m_commitGuard = std::move(guard); }
+    bool commitAllowed(const QModelIndex& index, const QString& text) const {
+        return !m_commitGuard || m_commitGuard(gridRow(index), index.column(), text);
+    }
 
     // Columns as wide as their contents and captions (at the first show, after rows came and after
     // the grid changed), the grid's own columns sharing whatever room is left; the widths the grid
@@ -214,6 +222,7 @@ private:
     };
     QList<DrawnTexts> m_drawnTexts;
     std::function<bool(int, int)> m_editGuard;
+    CommitGuard m_commitGuard;
 };
 
 } // namespace cuemora

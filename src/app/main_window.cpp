@@ -113,6 +113,14 @@ MainWindow::MainWindow(Room& room, TrayCheck notificationAreaAvailable, QWidget*
     // No editor opens on a cell the operator may not change now: he is told why before he types.
     m_ui->TableRegister->setEditGuard(
         [this](int row, int column) { return m_room.tableDesk().mayEditInPlace(row, column); });
+    // An edit lands only after the desk approved it, the owner asked here where a price changes.
+    m_ui->TableRegister->setCommitGuard([this](int row, int column, const QString& text) {
+        return m_room
+            .asking([&](const DeskAnswers& reply) {
+                return m_room.tableDesk().ApproveEditInPlace(row, column, text, reply);
+            })
+            .done;
+    });
     m_printing = std::make_unique<Printing>(m_room.messages());
     // Every window comes back where the operator left it; the others open beside this one.
     m_places = new WindowPlaces(this, m_ui->TableRegister);
@@ -122,7 +130,7 @@ MainWindow::MainWindow(Room& room, TrayCheck notificationAreaAvailable, QWidget*
         UnlockSetupPage();
     m_setupLock = std::make_unique<SetupLock>(m_room);
     m_ownerPrompt = std::make_unique<OwnerDialogPrompt>();
-    m_room.staffDesk().setOwnerPrompt(m_ownerPrompt.get());
+    m_room.setOwnerPrompt(m_ownerPrompt.get());
     ConnectTables();
     ConnectCheckout();
     ConnectShortcuts();
@@ -236,8 +244,9 @@ void MainWindow::ConnectShortcuts() {
 
 MainWindow::~MainWindow() {
     m_ui->TableRegister->setEditGuard(nullptr);
-    if (m_room.staffDesk().ownerPrompt() == m_ownerPrompt.get())
-        m_room.staffDesk().setOwnerPrompt(nullptr);
+    m_ui->TableRegister->setCommitGuard(nullptr);
+    if (m_room.ownerPrompt() == m_ownerPrompt.get())
+        m_room.setOwnerPrompt(nullptr);
     m_ui->TableRegister->setPresentation(nullptr);
     m_ui->TableRegister->setStore(nullptr);
 }

@@ -55,7 +55,8 @@ void MainWindow::ShowBoard(bool board) {
 
 void MainWindow::BoardTableActivated(int n) {
     if (!m_room.tables().isInUse(n)) {
-        const OpenOutcome outcome = m_room.tableDesk().OpenTableByNumber(QString::number(n));
+        const OpenOutcome outcome = m_room.asking(
+            [&](const DeskAnswers& reply) { return m_room.tableDesk().OpenTableByNumber(QString::number(n), reply); });
         if (outcome.clearList)
             m_ui->开台组合框->clear();
         return;

@@ -78,8 +78,11 @@ std::unique_ptr<QMenu> MainWindow::tableMenu(int n) {
         return nullptr;
     for (const Package& package : packages) {
         QAction* action = menu->addAction(QStringLiteral("套餐开台：") + package.name);
-        connect(action, &QAction::triggered, this,
-                [this, n, package] { m_room.tableDesk().OpenTableOnPackage(QString::number(n), package); });
+        connect(action, &QAction::triggered, this, [this, n, package] {
+            m_room.asking([&](const DeskAnswers& reply) {
+                return m_room.tableDesk().OpenTableOnPackage(QString::number(n), package, reply);
+            });
+        });
     }
     return menu;
 }
@@ -130,7 +133,9 @@ void MainWindow::OpenTableOnPackage() {
     const QList<Package> packages = m_room.pricing().rules.packages;
     const int chosen = m_packageList->currentIndex();
     const Package package = chosen >= 0 && chosen < packages.size() ? packages.at(chosen) : Package{};
-    const OpenOutcome outcome = m_room.tableDesk().OpenTableOnPackage(m_ui->openNumberEdit->text(), package);
+    const OpenOutcome outcome = m_room.asking([&](const DeskAnswers& reply) {
+        return m_room.tableDesk().OpenTableOnPackage(m_ui->openNumberEdit->text(), package, reply);
+    });
     if (outcome.clearNumber)
         m_ui->openNumberEdit->clear();
 }

@@ -65,7 +65,7 @@ void MainWindow::AddTables() {
 }
 
 void MainWindow::ResetRegister() {
-    m_room.tableDesk().ResetRegister();
+    m_room.asking([&](const DeskAnswers& reply) { return m_room.tableDesk().ResetRegister(reply); });
 }
 
 void MainWindow::OpenFreeTable() {
@@ -75,7 +75,9 @@ void MainWindow::OpenFreeTable() {
 }
 
 void MainWindow::OpenTableByNumber() {
-    const OpenOutcome outcome = m_room.tableDesk().OpenTableByNumber(m_ui->openNumberEdit->text());
+    const OpenOutcome outcome = m_room.asking([&](const DeskAnswers& reply) {
+        return m_room.tableDesk().OpenTableByNumber(m_ui->openNumberEdit->text(), reply);
+    });
     clearAsTold(outcome, *m_ui);
 }
 

@@ -205,7 +205,8 @@ MemberInput MembersWindow::newMemberInput() const {
 }
 
 void MembersWindow::SetCardCheck(bool required) {
-    if (!m_room.memberDesk().SetCardCheck(required))
+    if (!m_room.asking([&](const DeskAnswers& reply) { return m_room.memberDesk().SetCardCheck(required, reply); })
+             .done)
         m_ui->cardCheckBox->setChecked(!required);
 }
 
@@ -234,7 +235,7 @@ void MembersWindow::ChangeMember() {
 
 void MembersWindow::StopMember() {
     const qint64 id = chosenId();
-    if (m_room.memberDesk().StopMember(id))
+    if (m_room.asking([&](const DeskAnswers& reply) { return m_room.memberDesk().StopMember(id, reply); }).done)
         showFound(id);
 }
 
@@ -249,7 +250,11 @@ void MembersWindow::TopUpMember() {
 
 void MembersWindow::RefundMember() {
     const qint64 id = chosenId();
-    if (!m_room.memberDesk().RefundMember(id, m_ui->refundEdit->text()))
+    if (!m_room
+             .asking([&](const DeskAnswers& reply) {
+                 return m_room.memberDesk().RefundMember(id, m_ui->refundEdit->text(), {}, reply);
+             })
+             .done)
         return;
     m_ui->refundEdit->clear();
     showFound(id);

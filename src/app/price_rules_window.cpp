@@ -748,7 +748,7 @@ void PriceRulesWindow::SaveRules() {
         }
         book = m_draft;
     }
-    if (!m_room.tableDesk().SetPriceRules(book))
+    if (!m_room.asking([&](const DeskAnswers& reply) { return m_room.tableDesk().SetPriceRules(book, reply); }).done)
         return;
     // Shown again as the room now reads them, in the form and in the text.
     LoadBook(book);

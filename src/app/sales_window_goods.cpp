@@ -20,7 +20,9 @@ void SalesWindow::AddGoods() {
 }
 
 void SalesWindow::DeleteGoods() {
-    m_room.checkoutDesk().DeleteGoods(m_ui->deleteNameEdit->text());
+    m_room.asking([&](const DeskAnswers& reply) {
+        return m_room.checkoutDesk().DeleteGoods(m_ui->deleteNameEdit->text(), reply);
+    });
 }
 
 void SalesWindow::SaveGoods() {

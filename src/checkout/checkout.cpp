@@ -116,6 +116,12 @@ QString checkoutQuestion() {
     return QStringLiteral("   是否结账？\r\n按 “ 是 ” 钮,关闭程序？。");
 }
 
+Message checkoutConfirmation() {
+    Message question{checkoutQuestion(), MessageButtons::YesNo, MessageIcon::Information};
+    question.defaultButton = MessageButton::Yes;
+    return question;
+}
+
 void FreeTable(TableRegister& tables, qint64 n) {
     if (!tables.isTable(n))
         return;
@@ -166,12 +172,11 @@ TakingsRow checkoutTakingsRow(const ConfirmInput& input) {
 }
 
 CheckoutOutcome recordCheckout(TableRegister& tables, TakingsBook& takings, const ConfirmInput& input,
-                               MessageService& messages, const TakingsBook::BeforeSave& beforeSave,
+                               MessageService& messages, const DeskAnswers& answers,
+                               const TakingsBook::BeforeSave& beforeSave,
                                const std::function<bool()>& beforeRecording) {
-    Message question{checkoutQuestion(), MessageButtons::YesNo, MessageIcon::Information};
-    question.defaultButton = MessageButton::Yes;
-    if (messages.show(question) != MessageButton::Yes)
-        return {CheckoutResult::Declined};
+    if (!answers.confirmed)
+        return {CheckoutResult::Declined, DeskNeed::confirmation(checkoutConfirmation())};
     // Nothing is written for a bill whose table has moved on since the window was filled.
     if (const std::optional<CheckoutResult> stale = CheckCheckoutStillCurrent(tables, input, messages))
         return {*stale};

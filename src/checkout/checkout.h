@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/asking.h"
 #include "common/messages.h"
 #include "tables/table_lists.h"
 #include "tables/table_register.h"
@@ -89,6 +90,8 @@ QString ChangeText(const QString& payment, const QString& total);
 
 // The question "结账" asks.
 QString checkoutQuestion();
+// The Yes/No box of "结账" (Yes by default).
+Message checkoutConfirmation();
 
 // What the checkout window holds when "结账" is pressed. The takings row is made of the first
 // three; the others are the rest of the bill, for the operations log, and may be left out.
@@ -124,6 +127,7 @@ enum class CheckoutResult {
 
 struct CheckoutOutcome {
     CheckoutResult result = CheckoutResult::Declined;
+    DeskNeed need{}; // Declined for now: the operator's Yes or the owner is to be asked first
     explicit operator bool() const { return result == CheckoutResult::Recorded; }
 };
 
@@ -138,7 +142,8 @@ struct CheckoutOutcome {
 std::optional<CheckoutResult> CheckCheckoutStillCurrent(const TableRegister& tables, const ConfirmInput& input,
                                                         MessageService& messages);
 
-// "结账": asks, and on Yes runs CheckCheckoutStillCurrent; when the bill may be recorded, records
+// "结账": without the operator's Yes (`answers.confirmed`) returns the question as its need and
+// does nothing; with it runs CheckCheckoutStillCurrent; when the bill may be recorded, records
 // the takings row "N号台收费" | hours | total of today and frees table N. Whatever the result the
 // caller refreshes the pictures; the window hides unless the charge changed (then it fills again).
 // `beforeSave` is handed to the takings' save: where the room notes the checkout before its row
@@ -146,7 +151,8 @@ std::optional<CheckoutResult> CheckCheckoutStillCurrent(const TableRegister& tab
 // written (the room records how the bill was paid there); when it returns false nothing is recorded,
 // the table stays in use and the result is PaymentRefused.
 CheckoutOutcome recordCheckout(TableRegister& tables, TakingsBook& takings, const ConfirmInput& input,
-                               MessageService& messages, const TakingsBook::BeforeSave& beforeSave = {},
+                               MessageService& messages, const DeskAnswers& answers,
+                               const TakingsBook::BeforeSave& beforeSave = {},
                                const std::function<bool()>& beforeRecording = {});
 
 // The takings row of a checkout: "N号台收费" | hours | total.

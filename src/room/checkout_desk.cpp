@@ -139,7 +139,8 @@ bool CheckoutDesk::PaymentRefused(const ConfirmInput& input, const PaymentTexts&
     return true;
 }
 
-CheckoutOutcome CheckoutDesk::ConfirmCheckout(const ConfirmInput& input, const PaymentTexts& texts) {
+CheckoutOutcome CheckoutDesk::ConfirmCheckout(const ConfirmInput& input, const PaymentTexts& texts,
+                                              const DeskAnswers& answers) {
     m_lastPayment.reset();
     if (m_live.refusedWhileAway()) {
         m_parts.tables.RefreshPictures();
@@ -163,7 +164,7 @@ CheckoutOutcome CheckoutDesk::ConfirmCheckout(const ConfirmInput& input, const P
         return CheckoutOutcome{CheckoutResult::PaymentRefused};
     }
     // A "共付：" lowered by hand below what the window computed is a discount: the owner allows it,
-    // with a reason, before anything is asked or recorded.
+    // with a reason, before anything is asked or recorded (the consent is recorded with the Yes).
     const QString discount = m_staff.ownerApprovalRequired() ? loweredTotalDiscount(input) : QString();
     OwnerConsent discountConsent;
     if (!discount.isEmpty()) {
@@ -171,11 +172,17 @@ CheckoutOutcome CheckoutDesk::ConfirmCheckout(const ConfirmInput& input, const P
         discountConsent = m_staff.ApproveByOwner(
             {QStringLiteral("减免"),
              QStringLiteral("%1共付从%2元改为%3元，减免%4元").arg(table, input.computedTotal, input.total, discount),
-             true});
+             true},
+            answers, answers.confirmed);
         if (!discountConsent.given) {
             m_parts.tables.RefreshPictures();
-            return CheckoutOutcome{CheckoutResult::Declined};
+            return CheckoutOutcome{CheckoutResult::Declined, discountConsent.need};
         }
+    }
+    // Then the operator's Yes; nothing is recorded without it.
+    if (!answers.confirmed) {
+        m_parts.tables.RefreshPictures();
+        return CheckoutOutcome{CheckoutResult::Declined, DeskNeed::confirmation(checkoutConfirmation())};
     }
     ConfirmInput recorded = input;
     std::optional<Payment> payment;
@@ -228,7 +235,7 @@ CheckoutOutcome CheckoutDesk::ConfirmCheckout(const ConfirmInput& input, const P
         return m_live.checkOut(static_cast<int>(n), recorded, payment, texts.cashOnly(), checkout, &goneOnServer);
     };
     const CheckoutOutcome outcome = recordCheckout(
-        m_parts.tables, m_parts.takings, recorded, m_parts.messages,
+        m_parts.tables, m_parts.takings, recorded, m_parts.messages, answers,
         [&](const QString& day, int rowsBefore, const QList<TakingsRow>& rows) {
             checkout.day = day;
             checkout.rowsBefore = rowsBefore;
@@ -433,15 +440,16 @@ bool CheckoutDesk::ChargeToTable(int chosen) {
     return true;
 }
 
-bool CheckoutDesk::DeleteGoods(const QString& name) {
+DeskDone CheckoutDesk::DeleteGoods(const QString& name, const DeskAnswers& answers) {
     if (const QString refusal = m_live.goodsRefusal(LiveRoom::GoodsEdit::Delete); !refusal.isEmpty()) {
         m_parts.messages.inform(refusal);
         return false;
     }
     if (!m_parts.goods.hasGoodsNamed(name))
         return false;
-    if (!m_staff.ApproveByOwner({QStringLiteral("删除商品"), name}).given)
-        return false;
+    const OwnerConsent consent = m_staff.ApproveByOwner({QStringLiteral("删除商品"), name}, answers);
+    if (!consent.given)
+        return {false, consent.need};
     m_parts.goods.DeleteGoods(name);
     return true;
 }

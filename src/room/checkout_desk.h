@@ -1,6 +1,7 @@
 #pragma once
 
 #include "checkout/checkout.h"
+#include "common/asking.h"
 #include "goods/sale_list.h"
 #include "payments/member.h"
 #include "payments/payment.h"
@@ -44,7 +45,11 @@ public:
     // row is written: a checkout finished again at the start after a kill, or retried, is never
     // recorded or debited twice. With a member's card named, the bill is the member's price
     // (memberTablePrice) and that is the total of the takings row.
-    CheckoutOutcome ConfirmCheckout(const ConfirmInput& input, const PaymentTexts& payment = {});
+    // Before anything is recorded, the operator's Yes to "是否结账？" and then, for a "共付："
+    // lowered by hand while operators are set, the owner's consent: the outcome's need (Declined)
+    // until `answers` hold them.
+    CheckoutOutcome ConfirmCheckout(const ConfirmInput& input, const PaymentTexts& payment = {},
+                                    const DeskAnswers& answers = {});
     // Why the payment cannot be taken for this bill (told to the operator, true), or false when it
     // can: the window keeps itself open then, for the operator to mend the boxes.
     bool PaymentRefused(const ConfirmInput& input, const PaymentTexts& payment);
@@ -85,7 +90,7 @@ public:
     void ReloadGoods();
     // "删除": removes every goods row of that name (on screen, until "保存数据"); while operators
     // are set, only with the owner's consent. False when nothing was removed.
-    bool DeleteGoods(const QString& name);
+    DeskDone DeleteGoods(const QString& name, const DeskAnswers& answers = {});
     // "保存数据".
     bool SaveGoods();
 

@@ -42,7 +42,7 @@ bool MemberDesk::ChangeMember(qint64 id, const MemberInput& input) {
     return true;
 }
 
-bool MemberDesk::StopMember(qint64 id) {
+DeskDone MemberDesk::StopMember(qint64 id, const DeskAnswers& answers) {
     if (!membersAvailable())
         return false;
     const std::optional<Member> member = chosenMember(id);
@@ -52,11 +52,14 @@ bool MemberDesk::StopMember(qint64 id) {
         m_parts.messages.inform(QStringLiteral("会员“%1”已经停用了").arg(quotedInMessage(member->name)));
         return false;
     }
-    if (!m_parts.messages.ask(
+    if (!answers.confirmed) {
+        Message question{
             QStringLiteral("停用会员“%1”（卡号 %2）？停用后不能再用卡付款和充值，余额 %3 元保留。")
                 .arg(quotedInMessage(member->name), quotedInMessage(member->card), fenToFixedText(member->balance())),
-            MessageIcon::Question, MessageButton::No))
-        return false;
+            MessageButtons::YesNo, MessageIcon::Question};
+        question.defaultButton = MessageButton::No;
+        return {false, DeskNeed::confirmation(std::move(question))};
+    }
     if (!m_parts.members.StopMember(id)) {
         m_parts.messages.inform(m_parts.members.refusal());
         return false;
@@ -88,7 +91,7 @@ bool MemberDesk::TopUpMember(qint64 id, const QString& amount, const QString& bo
     return true;
 }
 
-bool MemberDesk::RefundMember(qint64 id, const QString& amount, const QString& note) {
+DeskDone MemberDesk::RefundMember(qint64 id, const QString& amount, const QString& note, const DeskAnswers& answers) {
     if (!membersAvailable())
         return false;
     const TopUpAmounts read = readRefund(amount);
@@ -108,16 +111,19 @@ bool MemberDesk::RefundMember(qint64 id, const QString& amount, const QString& n
         read.principal == member->principal
             ? member->bonus
             : splitInProportion(member->bonus, {read.principal, member->principal - read.principal}).front();
-    if (!m_parts.messages.ask(
+    if (!answers.confirmed) {
+        Message question{
             QStringLiteral("退给会员“%1”本金 %2 元？随这笔本金赠送的 %3 元一并扣除，不退现金。")
                 .arg(quotedInMessage(member->name), fenToFixedText(read.principal), fenToFixedText(forfeited)),
-            MessageIcon::Question, MessageButton::No))
-        return false;
+            MessageButtons::YesNo, MessageIcon::Question};
+        question.defaultButton = MessageButton::No;
+        return {false, DeskNeed::confirmation(std::move(question))};
+    }
     const QString what =
         QStringLiteral("%1（%2）退本金%3元").arg(member->name, member->card, fenToText(read.principal));
-    const OwnerConsent consent = m_staff.ApproveByOwner({QStringLiteral("会员退款"), what, true});
+    const OwnerConsent consent = m_staff.ApproveByOwner({QStringLiteral("会员退款"), what, true}, answers);
     if (!consent.given)
-        return false;
+        return {false, consent.need};
     QStringList noted;
     if (!note.trimmed().isEmpty())
         noted.append(note.trimmed());
@@ -207,13 +213,14 @@ void MemberDesk::checkMember(const PaymentTexts& texts, std::optional<Member>* m
                    .arg((*member)->name, fenToFixedText((*member)->balance()), fenToFixedText(byCard));
 }
 
-bool MemberDesk::SetCardCheck(bool required) {
+DeskDone MemberDesk::SetCardCheck(bool required, const DeskAnswers& answers) {
     if (!membersAvailable())
         return false;
     const QString what =
         required ? QStringLiteral("用会员卡付款要输会员密码或核对持卡人") : QStringLiteral("用会员卡付款不再核对");
-    if (!m_staff.ApproveByOwner({QStringLiteral("会员卡付款核对"), what, false}).given)
-        return false;
+    const OwnerConsent consent = m_staff.ApproveByOwner({QStringLiteral("会员卡付款核对"), what, false}, answers);
+    if (!consent.given)
+        return {false, consent.need};
     if (!m_parts.members.SetCardHolderCheckRequired(required)) {
         m_parts.messages.inform(m_parts.members.refusal());
         return false;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/asking.h"
 #include "payments/member.h"
 #include "payments/money.h"
 #include "payments/payment_entry.h"
@@ -30,18 +31,18 @@ public:
     std::optional<qint64> AddMember(const MemberInput& input);
     bool ChangeMember(qint64 id, const MemberInput& input);
     // Asks first: a stopped member cannot pay or top up, and stays on the page with the balance.
-    bool StopMember(qint64 id);
+    DeskDone StopMember(qint64 id, const DeskAnswers& answers = {});
     // The amount and bonus boxes as readTopUp reads them ("充1000送200" among them).
     bool TopUpMember(qint64 id, const QString& amount, const QString& bonus);
     // Principal only, asked first with the bonus that goes with it; while operators are set, only
     // with the owner's consent and a reason. The ledger row names the operator on duty and carries
     // the note and the owner's reason.
-    bool RefundMember(qint64 id, const QString& amount, const QString& note = {});
+    DeskDone RefundMember(qint64 id, const QString& amount, const QString& note = {}, const DeskAnswers& answers = {});
     std::optional<qint64> AddMemberLevel(const QString& name, const QString& timeRate, const QString& goodsRate);
     // Whether paying by a member's card asks the member's password (or a check of the card's holder):
     // a rule of paying, the owner's, so a clerk changes it only with the owner's password. Recorded
     // in the operations log; false (told) when it was not changed.
-    bool SetCardCheck(bool required);
+    DeskDone SetCardCheck(bool required, const DeskAnswers& answers = {});
 
     // The member a card number names, found exactly; nothing for an empty or unknown number.
     std::optional<Member> memberByCard(const QString& card);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "room/asking.h"
 #include "room/checkout_desk.h"
 #include "room/member_desk.h"
 #include "room/recovery_desk.h"
@@ -53,6 +54,18 @@ public:
     const Clock& clock() const { return m_parts.clock; }
     // The operator's message boxes; the notices they show are recorded in the operations log.
     MessageService& messages() const { return m_parts.messages; }
+
+    // How the owner is asked: the program's dialog, or a test's script. Without one, what only the
+    // owner may allow is refused while operators are set.
+    void setOwnerPrompt(OwnerPrompt* prompt) { m_ownerPrompt = prompt; }
+    OwnerPrompt* ownerPrompt() const { return m_ownerPrompt; }
+    // Calls a desk's routine that may need the operator's Yes or the owner's password, asking each
+    // need between two calls (room/asking.h): `room.asking([&](const DeskAnswers& a) { return
+    // room.memberDesk().StopMember(id, a); })`.
+    template <typename Routine>
+    auto asking(Routine&& routine) {
+        return CallAsking(messages(), m_ownerPrompt, std::forward<Routine>(routine));
+    }
 
     // --- The desks ---------------------------------------------------------------------------------
 
@@ -174,6 +187,7 @@ private:
     TableDesk m_tableDesk;
     MemberDesk m_memberDesk;
     CheckoutDesk m_checkoutDesk;
+    OwnerPrompt* m_ownerPrompt = nullptr;
 
     // The last desk event could not be kept in the database, and the operator has been told.
     bool m_deskEventFailing = false;

@@ -100,11 +100,13 @@ bool StaffDesk::ownerApprovalRequired() const {
     return m_parts.roster && m_parts.roster->operatorsSet();
 }
 
-OwnerConsent StaffDesk::ApproveByOwner(const OwnerRequest& request) {
+OwnerConsent StaffDesk::ApproveByOwner(const OwnerRequest& request, const DeskAnswers& answers, bool recordNow) {
     if (!ownerApprovalRequired())
         return {true, {}};
-    OwnerConsent consent = AskOwner(m_parts.accounts, m_ownerPrompt, request, m_parts.messages);
-    if (consent.given) {
+    if (!answers.owner)
+        return {false, {}, DeskNeed::owner(request)};
+    OwnerConsent consent = CheckOwnerAnswer(m_parts.accounts, request, *answers.owner, m_parts.messages);
+    if (consent.given && recordNow) {
         QStringList details{request.action, request.detail};
         if (!consent.reason.isEmpty())
             details.append(QStringLiteral("原因：") + consent.reason);

@@ -2,6 +2,7 @@
 
 #include "accounts/account_book.h"
 #include "accounts/owner_approval.h"
+#include "common/asking.h"
 #include "takings/receipt.h"
 #include "takings/shift_cash.h"
 
@@ -47,10 +48,6 @@ public:
 
     // --- What only the owner may allow ------------------------------------------------------------
 
-    // How the owner is asked: the program's dialog, or a test's script. Without one, what only the
-    // owner may allow is refused while operators are set.
-    void setOwnerPrompt(OwnerPrompt* prompt) { m_ownerPrompt = prompt; }
-    OwnerPrompt* ownerPrompt() const { return m_ownerPrompt; }
     // Who stands at the desk (the operators of the room's database); none: the owner alone, as ever.
     // Every line of the operations log then names the operator on duty.
     void setRoster(const DeskRoster* roster);
@@ -58,10 +55,14 @@ public:
     // True while operator accounts (收银员) are set: then what only the owner may do asks the owner's
     // password, once for each action. With none set, the desk is the owner's, as it always was.
     bool ownerApprovalRequired() const;
-    // Asks the owner when ownerApprovalRequired(): the consent (with the reason where the request
-    // needs one) is recorded in the operations log as "店长确认". Given at once when no operator is
-    // set.
-    OwnerConsent ApproveByOwner(const OwnerRequest& request);
+    // What only the owner may allow, with the answers the window has asked: given at once when
+    // ownerApprovalRequired() is false. Otherwise, without the owner's answer, not given and
+    // `need` names what to ask the owner (nothing is told); with it, the answer is checked (a wrong
+    // password or a missing reason told) and a consent recorded in the operations log as
+    // "店长确认", with the reason where the request needs one. A routine that asks the owner
+    // before its own question checks the answer on every call, and records it (`recordNow`) only
+    // with the call that acts, so that a consent is recorded once, for what was done.
+    OwnerConsent ApproveByOwner(const OwnerRequest& request, const DeskAnswers& answers, bool recordNow = true);
 
     // --- Operators (收银员) and who is on duty ---------------------------------------------------------
 
@@ -124,7 +125,6 @@ private:
 
     RoomParts& m_parts;
     LiveRoom& m_live;
-    OwnerPrompt* m_ownerPrompt = nullptr;
     bool m_loggedIn = false;
 };
 

@@ -66,7 +66,7 @@ void TableDesk::loadSessions() {
     }
 }
 
-bool TableDesk::SetPriceRules(const TariffBook& rules) {
+DeskDone TableDesk::SetPriceRules(const TariffBook& rules, const DeskAnswers& answers) {
     // What changed, line by line in the page's own words, so that the log tells which price held when.
     // A rule line is named with its table type or table ("[桌球台] 平日 18:00-02:00 30").
     const auto ruleLines = [](const TariffBook& book) {
@@ -93,9 +93,12 @@ bool TableDesk::SetPriceRules(const TariffBook& rules) {
     }
     // A clerk changes what every table is charged only with the owner's password and a reason, as
     // any other price; rules saved unchanged ask nothing.
-    if (!details.isEmpty() &&
-        !m_staff.ApproveByOwner({QStringLiteral("改价格规则"), details.join(QStringLiteral("\n")), true}).given)
-        return false;
+    if (!details.isEmpty()) {
+        const OwnerConsent consent =
+            m_staff.ApproveByOwner({QStringLiteral("改价格规则"), details.join(QStringLiteral("\n")), true}, answers);
+        if (!consent.given)
+            return {false, consent.need};
+    }
     if (m_parts.ledger.isOpen() && !m_parts.priceRules.Save(rules)) {
         m_parts.messages.inform(QStringLiteral("价格规则没有保存：") + m_parts.priceRules.errorString());
         return false;
@@ -130,12 +133,12 @@ void TableDesk::warnOfPackages() {
     }
 }
 
-OpenOutcome TableDesk::OpenTableOnPackage(const QString& typed, const Package& package) {
+OpenOutcome TableDesk::OpenTableOnPackage(const QString& typed, const Package& package, const DeskAnswers& answers) {
     if (package.isEmpty()) {
         m_parts.messages.inform(QStringLiteral("请先选择套餐"));
         return {};
     }
-    OpenOutcome outcome = OpenTableByNumber(typed);
+    OpenOutcome outcome = OpenTableByNumber(typed, answers);
     if (outcome.started) {
         m_parts.pricing.packages.insert(outcome.table, package);
         if (m_parts.ledger.isOpen() &&
@@ -214,27 +217,46 @@ bool TableDesk::mayEditInPlace(int row, int column) {
 }
 
 bool TableDesk::checkEditInPlace(int row, int column, const QString& text) {
+    if (m_approvedEdit && m_approvedEdit->row == row && m_approvedEdit->column == column &&
+        m_approvedEdit->text == text) {
+        m_approvedEdit.reset();
+        return true;
+    }
+    m_approvedEdit.reset();
+    const DeskDone approved = ApproveEditInPlace(row, column, text, {});
+    m_approvedEdit.reset();
+    if (approved.need)
+        m_parts.messages.inform(noOwnerPromptMessage());
+    return approved.done;
+}
+
+DeskDone TableDesk::ApproveEditInPlace(int row, int column, const QString& text, const DeskAnswers& answers) {
+    m_approvedEdit.reset();
     // Asked again as the edit lands: the table may have been opened while the editor was open.
     if (!mayEditInPlace(row, column))
-        return false;
+        return {};
     // A table's type, name, price and rate typed into the register keep to the rule of "添加".
     const QString refusal = tableTextRefusal(column, text);
     if (!refusal.isEmpty()) {
         m_parts.messages.inform(refusal);
-        return false;
+        return {};
     }
     // A price or a rate is what the guests pay: a clerk changes it only with the owner's password
     // and a reason, as every other change of money at the desk.
     const bool charged = column == RegisterColumn::Price || column == RegisterColumn::Rate;
     const QString before = m_parts.tables.grid().cellText(row, column);
-    if (!charged || text == before)
-        return true;
-    return m_staff
-        .ApproveByOwner({QStringLiteral("改价"),
-                         QStringLiteral("%1 %2：%3 → %4")
-                             .arg(m_parts.tableText(row), m_parts.tables.grid().cellText(0, column), before, text),
-                         true})
-        .given;
+    if (charged && text != before) {
+        const OwnerConsent consent = m_staff.ApproveByOwner(
+            {QStringLiteral("改价"),
+             QStringLiteral("%1 %2：%3 → %4")
+                 .arg(m_parts.tableText(row), m_parts.tables.grid().cellText(0, column), before, text),
+             true},
+            answers);
+        if (!consent.given)
+            return {false, consent.need};
+    }
+    m_approvedEdit = ApprovedEdit{row, column, text};
+    return {true};
 }
 
 void TableDesk::registerEditedInPlace(int row, int column, const QString& before) {
@@ -259,23 +281,28 @@ OpenOutcome TableDesk::OpenFreeTable(TableType type, int chosen) {
     return outcome;
 }
 
-OpenOutcome TableDesk::OpenTableByNumber(const QString& typed) {
+OpenOutcome TableDesk::OpenTableByNumber(const QString& typed, const DeskAnswers& answers) {
     if (m_live.refusedWhileAway())
         return {};
     // Starting a table in use afresh throws its time, and so its charge, away: only the owner may.
-    const auto ownerAllows = [this](int n) {
+    DeskNeed ownerNeed;
+    const auto ownerAllows = [&](int n) {
         if (const QString refusal = m_live.restartRefusal(n); !refusal.isEmpty()) {
             m_parts.messages.inform(refusal);
             return false;
         }
-        return m_staff
-            .ApproveByOwner({QStringLiteral("重新开台"),
-                             QStringLiteral("%1已用%2秒，重新开台从头计时")
-                                 .arg(m_parts.tableText(n), m_parts.tables.grid().cellText(n, RegisterColumn::Seconds)),
-                             true})
-            .given;
+        OwnerConsent consent = m_staff.ApproveByOwner(
+            {QStringLiteral("重新开台"),
+             QStringLiteral("%1已用%2秒，重新开台从头计时")
+                 .arg(m_parts.tableText(n), m_parts.tables.grid().cellText(n, RegisterColumn::Seconds)),
+             true},
+            answers);
+        ownerNeed = std::move(consent.need);
+        return consent.given;
     };
-    OpenOutcome outcome = openTypedTable(m_parts.tables, typed, m_parts.clock, m_parts.messages, ownerAllows);
+    OpenOutcome outcome = openTypedTable(m_parts.tables, typed, m_parts.clock, m_parts.messages, answers, ownerAllows);
+    if (ownerNeed)
+        outcome.need = std::move(ownerNeed);
     if (outcome.started && !m_live.opened(outcome.table))
         outcome.started = false;
     tableStarted(outcome);
@@ -363,30 +390,31 @@ int TableDesk::AddTables(const AddTablesInput& input) {
     return added;
 }
 
-bool TableDesk::ResetRegister() {
+DeskDone TableDesk::ResetRegister(const DeskAnswers& answers) {
     if (!m_staff.requireLogin())
-        return false;
+        return {};
     if (const QString refusal = m_live.resetRefusal(); !refusal.isEmpty()) {
         m_parts.messages.inform(refusal);
-        return false;
+        return {};
     }
     if (const int inUse = m_parts.tables.lastTableInUse(); inUse > 0) {
         m_parts.messages.inform(QStringLiteral("第%1台还在使用中，不能重设。请先给使用中的台结账。").arg(inUse));
-        return false;
+        return {};
     }
-    const bool reset = m_parts.messages.ask(
-        QStringLiteral(
-            "重设会清空屏幕上的全部%1张台。\r\n文件“%2”里的台不变，下次启动还在，直到下一次“添加”。\r\n是否重设？")
-            .arg(QString::number(m_parts.tables.tableCount()), TableRegister::fileName()),
-        MessageIcon::Question, MessageButton::No);
-    if (!reset)
-        return false;
-    if (!m_staff
-             .ApproveByOwner(
-                 {QStringLiteral("重设"),
-                  QStringLiteral("清空屏幕上的全部%1张台").arg(QString::number(m_parts.tables.tableCount()))})
-             .given)
-        return false;
+    if (!answers.confirmed) {
+        Message question{QStringLiteral("重设会清空屏幕上的全部%1张台。\r\n文件“%2”里的台不变，下次启动还在，直到下一"
+                                        "次“添加”。\r\n是否重设？")
+                             .arg(QString::number(m_parts.tables.tableCount()), TableRegister::fileName()),
+                         MessageButtons::YesNo, MessageIcon::Question};
+        question.defaultButton = MessageButton::No;
+        return {false, DeskNeed::confirmation(std::move(question))};
+    }
+    const OwnerConsent consent = m_staff.ApproveByOwner(
+        {QStringLiteral("重设"),
+         QStringLiteral("清空屏幕上的全部%1张台").arg(QString::number(m_parts.tables.tableCount()))},
+        answers);
+    if (!consent.given)
+        return {false, consent.need};
     const int tables = m_parts.tables.tableCount();
     m_parts.tables.reset();
     m_parts.resetPending = true;

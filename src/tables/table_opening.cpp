@@ -43,7 +43,7 @@ QString noSuchTableMessage(const QString& typed) {
 }
 
 OpenOutcome openTypedTable(TableRegister& tables, const QString& typed, const Clock& clock, MessageService& messages,
-                           const std::function<bool(int)>& mayStartAfresh) {
+                           const DeskAnswers& answers, const std::function<bool(int)>& mayStartAfresh) {
     if (typed.isEmpty()) {
         messages.inform(QStringLiteral("请输入序号"));
         return {};
@@ -55,12 +55,18 @@ OpenOutcome openTypedTable(TableRegister& tables, const QString& typed, const Cl
     }
     const bool afresh = tables.isInUse(n);
     if (afresh) {
-        const bool again = messages.ask(
-            QStringLiteral("第%1台（%2）正在使用中。\r\n重新开台会从头计时，已用的时间就没有了。是否重新开台？")
-                .arg(n)
-                .arg(quotedInMessage(tables.name(n))),
-            MessageIcon::Question, MessageButton::No);
-        if (!again || (mayStartAfresh && !mayStartAfresh(n)))
+        if (!answers.confirmed) {
+            Message question{
+                QStringLiteral("第%1台（%2）正在使用中。\r\n重新开台会从头计时，已用的时间就没有了。是否重新开台？")
+                    .arg(n)
+                    .arg(quotedInMessage(tables.name(n))),
+                MessageButtons::YesNo, MessageIcon::Question};
+            question.defaultButton = MessageButton::No;
+            OpenOutcome waiting;
+            waiting.need = DeskNeed::confirmation(std::move(question));
+            return waiting;
+        }
+        if (mayStartAfresh && !mayStartAfresh(n))
             return {};
     }
     const QString wiped = afresh ? tables.grid().cellText(n, RegisterColumn::Seconds) : QString();

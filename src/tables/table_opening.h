@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/asking.h"
 #include "common/clock.h"
 #include "common/messages.h"
 #include "tables/table_lists.h"
@@ -19,6 +20,7 @@ struct OpenOutcome {
     int table = 0;            // the table started
     bool afresh = false;      // it was in use, and the operator said to start it anew
     QString wipedSeconds{};   // then the seconds it had counted, which the register no longer holds
+    DeskNeed need{};          // nothing done yet: the operator's Yes or the owner is to be asked first
 };
 
 // Starts the use of the table in row r: start time now, box ticked, one second used, the in-use
@@ -32,11 +34,11 @@ OpenOutcome openChosenTable(TableRegister& tables, TableType type, int chosen, c
                             MessageService& messages);
 
 // "输号开台": opens the table whose number is typed. A number that names no table is refused; a
-// table in use is started afresh only when the operator says so, since that wipes its time.
-// `mayStartAfresh`, when given, is asked after that Yes, with the table's number: false keeps the
-// table as it is.
+// table in use is started afresh only when the operator has said so (`answers.confirmed`; without
+// it the question is returned as the outcome's need), since that wipes its time. `mayStartAfresh`,
+// when given, is asked after that Yes, with the table's number: false keeps the table as it is.
 OpenOutcome openTypedTable(TableRegister& tables, const QString& typed, const Clock& clock, MessageService& messages,
-                           const std::function<bool(int)>& mayStartAfresh = {});
+                           const DeskAnswers& answers, const std::function<bool(int)>& mayStartAfresh = {});
 
 // The clock counts `seconds` more: every table in use gets them added to its "使用时长".
 void countSeconds(TableRegister& tables, qint64 seconds = 1);

@@ -383,7 +383,7 @@ private Q_SLOTS:
         roster.name = QStringLiteral("小王");
         shell.room->staffDesk().setRoster(&roster);
         ScriptedOwner owner;
-        shell.room->staffDesk().setOwnerPrompt(&owner);
+        shell.room->setOwnerPrompt(&owner);
         putInUse(shell, 3, QStringLiteral("5400"), QStringLiteral("20"), QStringLiteral("8"), QStringLiteral("12.5"));
         CheckoutWindow* checkout = window.checkoutWindow();
         const auto ui = std::make_unique<CheckoutWindowControls>(checkout);

@@ -198,7 +198,11 @@ private Q_SLOTS:
         QTRY_VERIFY(owedOfRows(0, 2, RegisterPresentation::OwedColumn));
         // A table opened or freed changes the tint of its whole row.
         changed.clear();
-        QVERIFY(shell.room->tableDesk().OpenTableByNumber(u"2"_qs).started);
+        QVERIFY(shell.room
+                    ->asking([&](const DeskAnswers& reply) {
+                        return shell.room->tableDesk().OpenTableByNumber(u"2"_qs, reply);
+                    })
+                    .started);
         QTRY_VERIFY(owedOfRows(1, 1, 0));
         QVERIFY(!window.grab().isNull());
     }
@@ -250,7 +254,11 @@ private Q_SLOTS:
                 QVERIFY2(screenMatchesRegister(grid), qPrintable(u"row %1 on top"_qs.arg(row)));
             }
         }
-        QVERIFY(shell.room->tableDesk().OpenTableByNumber(u"3"_qs).started);
+        QVERIFY(shell.room
+                    ->asking([&](const DeskAnswers& reply) {
+                        return shell.room->tableDesk().OpenTableByNumber(u"3"_qs, reply);
+                    })
+                    .started);
         shell.tick();
         settle();
         QVERIFY(screenMatchesRegister(grid));
@@ -287,7 +295,9 @@ private Q_SLOTS:
             }
         }
         shell.messages.setNextAnswers({MessageButton::Yes});
-        QVERIFY(shell.room->checkoutDesk().ConfirmCheckout({u"1"_qs, u"0.04"_qs, u"150"_qs}));
+        QVERIFY(shell.room->asking([&](const DeskAnswers& reply) {
+            return shell.room->checkoutDesk().ConfirmCheckout({u"1"_qs, u"0.04"_qs, u"150"_qs}, {}, reply);
+        }));
         settle();
         QVERIFY(screenMatchesRegister(tiles));
         controls.boardButton->click();
@@ -306,7 +316,11 @@ private Q_SLOTS:
         window.resize(1200, 700);
         shell.tick();
         (void)window.grab();
-        QVERIFY(shell.room->tableDesk().OpenTableByNumber(u"2"_qs).started); // saves the register
+        QVERIFY(shell.room
+                    ->asking([&](const DeskAnswers& reply) {
+                        return shell.room->tableDesk().OpenTableByNumber(u"2"_qs, reply);
+                    })
+                    .started); // saves the register
         const QByteArray saved = fileBytes(shell.data.filePath(TableRegister::fileName()));
         QCOMPARE(saved, shell.tables().grid().toBytes());
         GridStore back;

@@ -92,7 +92,8 @@ private Q_SLOTS:
             shell.tables().grid().setCell(n, col::Start, QStringLiteral("2026年12月14日17时50分20秒"));
             shell.tables().grid().setCell(n, col::Seconds, QStringLiteral("3000"));
         }
-        shell.room->tableDesk().SetPriceRules(eveningRules());
+        shell.room->asking(
+            [&](const DeskAnswers& reply) { return shell.room->tableDesk().SetPriceRules(eveningRules(), reply); });
         MainWindowControls controls(&window);
         CheckoutWindow* checkout = window.checkoutWindow();
         const auto ui = std::make_unique<CheckoutWindowControls>(checkout);
@@ -197,7 +198,10 @@ private Q_SLOTS:
         MainWindow& window = shell.start();
         TariffBook book = eveningRules();
         book.packages = {Package{QStringLiteral("2小时50元"), 120, 50}};
-        QVERIFY(shell.room->tableDesk().SetPriceRules(book));
+        QVERIFY(
+            shell.room
+                ->asking([&](const DeskAnswers& reply) { return shell.room->tableDesk().SetPriceRules(book, reply); })
+                .done);
         {
             MainWindowControls controls(&window);
             controls.openNumberEdit->setText(QStringLiteral("1"));
@@ -247,7 +251,10 @@ private Q_SLOTS:
         QVERIFY(!window.tableMenu(3)); // no such table
         TariffBook book;
         book.packages = {Package{QStringLiteral("半小时15元"), 30, 15}, Package{QStringLiteral("2小时50元"), 120, 50}};
-        QVERIFY(shell.room->tableDesk().SetPriceRules(book));
+        QVERIFY(
+            shell.room
+                ->asking([&](const DeskAnswers& reply) { return shell.room->tableDesk().SetPriceRules(book, reply); })
+                .done);
         const auto texts = [](const QMenu& menu) {
             QStringList list;
             for (const QAction* action : menu.actions())
@@ -280,8 +287,16 @@ private Q_SLOTS:
         shell.start();
         TariffBook book;
         book.packages = {Package{QStringLiteral("1小时30元"), 60, 30}};
-        QVERIFY(shell.room->tableDesk().SetPriceRules(book));
-        QVERIFY(shell.room->tableDesk().OpenTableOnPackage(QStringLiteral("1"), book.packages.first()).started);
+        QVERIFY(
+            shell.room
+                ->asking([&](const DeskAnswers& reply) { return shell.room->tableDesk().SetPriceRules(book, reply); })
+                .done);
+        QVERIFY(shell.room
+                    ->asking([&](const DeskAnswers& reply) {
+                        return shell.room->tableDesk().OpenTableOnPackage(QStringLiteral("1"), book.packages.first(),
+                                                                          reply);
+                    })
+                    .started);
         shell.tick(300);
         QVERIFY(shell.room->tableDesk().PauseTable(1));
         shell.tick(60);
@@ -304,10 +319,17 @@ private Q_SLOTS:
         Shell shell;
         QVERIFY(testing::writeRegisterFile(shell.data, {2, {}}));
         shell.start();
-        QVERIFY(shell.room->tableDesk().SetPriceRules(eveningRules()));
+        QVERIFY(shell.room
+                    ->asking([&](const DeskAnswers& reply) {
+                        return shell.room->tableDesk().SetPriceRules(eveningRules(), reply);
+                    })
+                    .done);
         TariffBook later = eveningRules();
         later.byType[billiardType()].days[0].slots[1].price = 35;
-        QVERIFY(shell.room->tableDesk().SetPriceRules(later));
+        QVERIFY(
+            shell.room
+                ->asking([&](const DeskAnswers& reply) { return shell.room->tableDesk().SetPriceRules(later, reply); })
+                .done);
         QFile log(shell.dir.filePath(OperationsLog::fileNameFor(shell.clock.now().date())));
         QVERIFY(log.open(QIODevice::ReadOnly));
         const QString text = QString::fromUtf8(log.readAll());
@@ -328,7 +350,8 @@ private Q_SLOTS:
         QVERIFY(!button->isVisible()); // a room that sells no prepaid time sees none of it
         TariffBook book;
         book.packages = {Package{QStringLiteral("半小时15元"), 30, 15}};
-        shell.room->tableDesk().SetPriceRules(book);
+        shell.room->asking(
+            [&](const DeskAnswers& reply) { return shell.room->tableDesk().SetPriceRules(book, reply); });
         QVERIFY(button->isVisible());
 
         controls.openNumberEdit->setText(QStringLiteral("1"));
@@ -371,7 +394,10 @@ private Q_SLOTS:
         MainWindowControls controls(&window);
         TariffBook book;
         book.packages = {Package{QStringLiteral("两小时50元"), 120, 50}};
-        QVERIFY(shell.room->tableDesk().SetPriceRules(book));
+        QVERIFY(
+            shell.room
+                ->asking([&](const DeskAnswers& reply) { return shell.room->tableDesk().SetPriceRules(book, reply); })
+                .done);
         controls.openNumberEdit->setText(QStringLiteral("1"));
         window.findChild<QPushButton*>(QStringLiteral("packageButton"))->click();
         QVERIFY(shell.tables().isInUse(1));
@@ -676,7 +702,7 @@ private Q_SLOTS:
         MainWindow& window = shell.start();
         shell.logIn();
         shell.room->staffDesk().setRoster(&roster);
-        shell.room->staffDesk().setOwnerPrompt(&owner);
+        shell.room->setOwnerPrompt(&owner);
         window.findChild<QPushButton*>(QStringLiteral("priceRulesButton"))->click();
         auto* rules = window.findChild<PriceRulesWindow*>();
         QVERIFY(rules);
@@ -715,7 +741,7 @@ private Q_SLOTS:
         QCOMPARE(owner.asked().size(), 3);
         rules->close();
         shell.room->staffDesk().setRoster(nullptr);
-        shell.room->staffDesk().setOwnerPrompt(nullptr);
+        shell.room->setOwnerPrompt(nullptr);
     }
 };
 

@@ -378,7 +378,7 @@ private Q_SLOTS:
         Evening evening;
         evening.shell.logIn();
         evening.shell.room->staffDesk().setRoster(&roster);
-        evening.shell.room->staffDesk().setOwnerPrompt(&owner);
+        evening.shell.room->setOwnerPrompt(&owner);
         if (!password.isEmpty())
             owner.setNextAnswers({OwnerAnswer{password, QStringLiteral("周末涨价")}});
         const QString old = evening.grid().cellText(1, column);
@@ -414,7 +414,7 @@ private Q_SLOTS:
                      password.isEmpty() ? QStringList() : QStringList{wrongOwnerPasswordMessage()});
         }
         evening.shell.room->staffDesk().setRoster(nullptr);
-        evening.shell.room->staffDesk().setOwnerPrompt(nullptr);
+        evening.shell.room->setOwnerPrompt(nullptr);
     }
 
     // Escape leaves the cell as it was: nothing told, nothing saved.

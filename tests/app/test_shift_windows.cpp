@@ -154,8 +154,10 @@ private Q_SLOTS:
 
         shell.clock.advance(600);
         shell.messages.setNextAnswers({MessageButton::Yes});
-        QVERIFY(shell.room->checkoutDesk().ConfirmCheckout(
-            {u"2"_qs, u"1"_qs, u"25"_qs, u"25"_qs, u"0"_qs, u"30"_qs, u"5"_qs}));
+        QVERIFY(shell.room->asking([&](const DeskAnswers& reply) {
+            return shell.room->checkoutDesk().ConfirmCheckout(
+                {u"2"_qs, u"1"_qs, u"25"_qs, u"25"_qs, u"0"_qs, u"30"_qs, u"5"_qs}, {}, reply);
+        }));
         shell.clock.advance(600);
         control<QPushButton>(&window, "shiftButton")->click();
         QTest::keyClicks(control<QLineEdit>(shift, "countedEdit"), u"520"_qs);

@@ -222,7 +222,11 @@ private Q_SLOTS:
             t.billRounding = {MoneyStep::Jiao, MoneyRounding::HalfUp};
             TariffBook book;
             book.byType.insert(billiardType(), t);
-            QVERIFY(shell.room->tableDesk().SetPriceRules(book));
+            QVERIFY(shell.room
+                        ->asking([&](const DeskAnswers& reply) {
+                            return shell.room->tableDesk().SetPriceRules(book, reply);
+                        })
+                        .done);
         }
         MainWindowControls controls(&window);
         controls.checkoutNumberEdit->setText(QStringLiteral("1"));

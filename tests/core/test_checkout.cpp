@@ -1,6 +1,7 @@
 #include "checkout/checkout.h"
 #include "checkout/table_glance.h"
 #include "common/safe_save.h"
+#include "room/asking.h"
 #include "support/register_file.h"
 #include "support/room_fixture.h"
 #include "tables/table_opening.h"
@@ -258,7 +259,10 @@ void TestCheckout::chargeThatCannotBeMadeIsRefused() {
     ConfirmInput input{texts.tableNumber, texts.hours, texts.total};
     input.session = checkoutSession(room.tables, 3);
     room.messages.setNextAnswers({MessageButton::Yes});
-    QCOMPARE(room->checkoutDesk().ConfirmCheckout(input).result, CheckoutResult::Refused);
+    QCOMPARE(
+        room->asking([&](const DeskAnswers& reply) { return room->checkoutDesk().ConfirmCheckout(input, {}, reply); })
+            .result,
+        CheckoutResult::Refused);
     QCOMPARE(room.messages.shownTexts(), (QStringList{message, message, checkoutQuestion(), message}));
     QVERIFY(room.tables.isInUse(3));
     QVERIFY(!room.fileExists(kToday));
@@ -293,18 +297,26 @@ void TestCheckout::confirmChecksTheSession_data() {
         << CheckoutResult::Gone << gone;
     QTest::newRow("checked out meanwhile") << Change([](TestRoom& room) {
         room.messages.setNextAnswers({MessageButton::Yes});
-        QVERIFY(room->checkoutDesk().ConfirmCheckout({u"4"_qs, u"1"_qs, u"20"_qs}));
+        QVERIFY(room->asking([&](const DeskAnswers& reply) {
+            return room->checkoutDesk().ConfirmCheckout({u"4"_qs, u"1"_qs, u"20"_qs}, {}, reply);
+        }));
     }) << CheckoutResult::Gone << gone;
     QTest::newRow("checked out and opened again") << Change([](TestRoom& room) {
         room.messages.setNextAnswers({MessageButton::Yes});
-        QVERIFY(room->checkoutDesk().ConfirmCheckout({u"4"_qs, u"1"_qs, u"20"_qs}));
+        QVERIFY(room->asking([&](const DeskAnswers& reply) {
+            return room->checkoutDesk().ConfirmCheckout({u"4"_qs, u"1"_qs, u"20"_qs}, {}, reply);
+        }));
         room.tick(5);
-        QVERIFY(room->tableDesk().OpenTableByNumber(u"4"_qs).started);
+        QVERIFY(
+            room->asking([&](const DeskAnswers& reply) { return room->tableDesk().OpenTableByNumber(u"4"_qs, reply); })
+                .started);
     }) << CheckoutResult::Gone << gone;
     // Opened afresh with a start that reads the same (within the second): the seconds count anew.
     QTest::newRow("opened afresh, the start reading the same") << Change([](TestRoom& room) {
         room.messages.setNextAnswers({MessageButton::Yes});
-        QVERIFY(room->tableDesk().OpenTableByNumber(u"4"_qs).started);
+        QVERIFY(
+            room->asking([&](const DeskAnswers& reply) { return room->tableDesk().OpenTableByNumber(u"4"_qs, reply); })
+                .started);
         room.tables.grid().setCell(4, col::Start, room.cell(6, col::Start));
     }) << CheckoutResult::Gone << gone;
 }
@@ -316,9 +328,11 @@ void TestCheckout::confirmChecksTheSession() {
     TestRoom room;
     room.logIn();
     QCOMPARE(room->tableDesk().AddTables({u"8"_qs, billiardType(), u"大厅"_qs, u"20"_qs, u"8"_qs}), 8);
-    QVERIFY(room->tableDesk().OpenTableByNumber(u"6"_qs).started); // another table, for the start a table had
+    QVERIFY(room->asking([&](const DeskAnswers& reply) { return room->tableDesk().OpenTableByNumber(u"6"_qs, reply); })
+                .started); // another table, for the start a table had
     room.tick(600);
-    QVERIFY(room->tableDesk().OpenTableByNumber(u"4"_qs).started);
+    QVERIFY(room->asking([&](const DeskAnswers& reply) { return room->tableDesk().OpenTableByNumber(u"4"_qs, reply); })
+                .started);
     room.tick(5400);
     room.tables.grid().setCell(6, col::Start, room.cell(4, col::Start));
     const CheckoutTexts texts = FillCheckout(room.tables, 4);
@@ -331,7 +345,10 @@ void TestCheckout::confirmChecksTheSession() {
     const bool inUse = room.tables.isInUse(4);
     room.messages.clear();
     room.messages.setNextAnswers({MessageButton::Yes});
-    QCOMPARE(room->checkoutDesk().ConfirmCheckout(input).result, result);
+    QCOMPARE(
+        room->asking([&](const DeskAnswers& reply) { return room->checkoutDesk().ConfirmCheckout(input, {}, reply); })
+            .result,
+        result);
     const QStringList told =
         message.isEmpty() ? QStringList{checkoutQuestion()} : QStringList{checkoutQuestion(), message};
     QCOMPARE(room.messages.shownTexts(), told);
@@ -353,7 +370,11 @@ void TestCheckout::confirmOfAFreeTableRecordsNothing() {
     TestRoom room;
     room.add(3, billiardType());
     room.messages.setNextAnswers({MessageButton::Yes});
-    QCOMPARE(room->checkoutDesk().ConfirmCheckout({u"3"_qs, u"0"_qs, u"0"_qs}).result, CheckoutResult::Gone);
+    QCOMPARE(room->asking([&](const DeskAnswers& reply) {
+                     return room->checkoutDesk().ConfirmCheckout({u"3"_qs, u"0"_qs, u"0"_qs}, {}, reply);
+                 })
+                 .result,
+             CheckoutResult::Gone);
     QCOMPARE(room.messages.lastText(), QStringLiteral("第3台已经换台或结账了，请重新选择"));
     QVERIFY(!room.fileExists(kToday));
 }
@@ -407,7 +428,9 @@ void TestCheckout::confirmYesRecordsAndFrees() {
     room.tables.grid().setCell(3, col::GoodsTotal, QStringLiteral("12.5"));
     TakingsBook& takings = room->takings();
     room.messages.setNextAnswers({MessageButton::Yes});
-    QVERIFY(recordCheckout(room.tables, takings, {"3", "1.5", "36.5"}, room.messages));
+    QVERIFY(CallAsking(room.messages, nullptr, [&](const DeskAnswers& reply) {
+        return recordCheckout(room.tables, takings, {"3", "1.5", "36.5"}, room.messages, reply);
+    }));
     const Message& question = room.messages.shown().first();
     QCOMPARE(question.text, QStringLiteral("   是否结账？\r\n按 “ 是 ” 钮,关闭程序？。"));
     QCOMPARE(question.icon, MessageIcon::Information);
@@ -436,7 +459,9 @@ void TestCheckout::confirmNoRecordsNothing() {
     room.use(1, QStringLiteral("100"));
     TakingsBook& takings = room->takings();
     room.messages.setNextAnswers(answers);
-    QVERIFY(!recordCheckout(room.tables, takings, {"1", "0.02777777777778", "0.5555555555556"}, room.messages));
+    QVERIFY(!CallAsking(room.messages, nullptr, [&](const DeskAnswers& reply) {
+        return recordCheckout(room.tables, takings, {"1", "0.02777777777778", "0.5555555555556"}, room.messages, reply);
+    }));
     QCOMPARE(room.messages.shown().size(), 1);
     QCOMPARE(room.messages.shown().first().defaultButton, MessageButton::Yes);
     QVERIFY(room.tables.isInUse(1));

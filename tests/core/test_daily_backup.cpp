@@ -87,7 +87,11 @@ private Q_SLOTS:
         for (const QString& name : copied)
             QCOMPARE(fileBytes(desk.backup(u"2013-05-20"_qs, name)), before[name]);
 
-        QVERIFY(desk.room->tableDesk().OpenTableByNumber(u"2"_qs).started);
+        QVERIFY(desk.room
+                    ->asking([&](const DeskAnswers& reply) {
+                        return desk.room->tableDesk().OpenTableByNumber(u"2"_qs, reply);
+                    })
+                    .started);
         desk.start(); // the same day: the morning's copy stays
         QCOMPARE(fileBytes(desk.backup(u"2013-05-20"_qs, TableRegister::fileName())),
                  before[TableRegister::fileName()]);

@@ -4,6 +4,7 @@
 // them, over a live room of the test's own.
 
 #include "common/text_rules.h"
+#include "room/asking.h"
 #include "room/checkout_desk.h"
 #include "room/file_room.h"
 #include "room/member_desk.h"
@@ -14,6 +15,7 @@
 #include "support/failing_writer.h"
 #include "support/manual_clock.h"
 #include "support/scripted_messages.h"
+#include "support/scripted_owner.h"
 
 #include <QFile>
 #include <QSet>
@@ -108,6 +110,8 @@ struct Desks {
 };
 
 using Routine = std::function<bool(Desks&)>;
+// A routine called with the answers given so far; what it returned: done, and what it needs.
+using Waiting = std::function<DeskDone(Desks&, const DeskAnswers&)>;
 
 } // namespace
 
@@ -117,6 +121,8 @@ class TestDesks : public QObject {
 private Q_SLOTS:
     void refusedStepChangesNothing_data();
     void refusedStepChangesNothing();
+    void waitingRoutineChangesNothing_data();
+    void waitingRoutineChangesNothing();
 };
 
 void TestDesks::refusedStepChangesNothing_data() {
@@ -132,7 +138,9 @@ void TestDesks::refusedStepChangesNothing_data() {
         << u"live room: no opened"_s;
     QTest::newRow("starting a table in use afresh") << u"restart"_s << Routine([](Desks& d) {
         d.messages.setNextAnswers({MessageButton::Yes});
-        return d.tables.OpenTableByNumber(u"1"_s).started;
+        return CallAsking(d.messages, nullptr,
+                          [&](const DeskAnswers& reply) { return d.tables.OpenTableByNumber(u"1"_s, reply); })
+            .started;
     }) << u"live room: no restart"_s;
     QTest::newRow("changing tables") << u"moved"_s << Routine([](Desks& d) {
         return d.tables.ChangeTable(TableType::Billiard, 1, 2).moved;
@@ -148,15 +156,20 @@ void TestDesks::refusedStepChangesNothing_data() {
     }) << u"live room: no put"_s;
     QTest::newRow("resetting the register") << u"reset"_s << Routine([](Desks& d) {
         d.staff.Login(u"tulip"_s, u"947"_s);
-        return d.tables.ResetRegister();
+        return CallAsking(d.messages, nullptr, [&](const DeskAnswers& reply) { return d.tables.ResetRegister(reply); })
+            .done;
     }) << u"live room: no reset"_s;
     QTest::newRow("checking out") << u"checkOut"_s << Routine([](Desks& d) {
         d.messages.setNextAnswers({MessageButton::Yes});
-        return bool(d.checkout.ConfirmCheckout({u"1"_s, u"0.17"_s, u"3.33"_s}));
+        return bool(CallAsking(d.messages, nullptr, [&](const DeskAnswers& reply) {
+            return d.checkout.ConfirmCheckout({u"1"_s, u"0.17"_s, u"3.33"_s}, {}, reply);
+        }));
     }) << u"live room: no checkOut"_s;
     QTest::newRow("checking out while away") << u"away"_s << Routine([](Desks& d) {
         d.messages.setNextAnswers({MessageButton::Yes});
-        return bool(d.checkout.ConfirmCheckout({u"1"_s, u"0.17"_s, u"3.33"_s}));
+        return bool(CallAsking(d.messages, nullptr, [&](const DeskAnswers& reply) {
+            return d.checkout.ConfirmCheckout({u"1"_s, u"0.17"_s, u"3.33"_s}, {}, reply);
+        }));
     }) << u"live room: no away"_s;
     QTest::newRow("charging a table") << u"charging"_s << Routine([](Desks& d) {
         d.parts.sale.AddToSaleList(u"可乐"_s, u"3"_s, u"1"_s, u"3"_s);
@@ -198,6 +211,95 @@ void TestDesks::refusedStepChangesNothing() {
     QVERIFY(!d.parts.tables.isInUse(2));
     QVERIFY(!d.parts.tables.isInUse(3));
     QVERIFY(!d.parts.pricing.isPaused(1));
+}
+
+// A routine that needs the operator's Yes or the owner's password returns that need, in the order
+// it asks them, and has changed nothing: no file, no table, no box shown, no line in the log. Called
+// again with each answer it goes on to the next need, and with all of them it acts. The answers
+// are the ones the window gives (room/asking.h); the owner's password is the account's, "947".
+void TestDesks::waitingRoutineChangesNothing_data() {
+    QTest::addColumn<Waiting>("routine");
+    QTest::addColumn<QList<int>>("needs"); // DeskNeed::Kind in the order asked
+    QTest::addColumn<QString>("logged");   // the action the log names once it is done
+
+    const auto done = [](bool value) { return DeskDone{value}; };
+    QTest::newRow("resetting the register")
+        << Waiting([](Desks& d, const DeskAnswers& a) { return d.tables.ResetRegister(a); })
+        << QList<int>{int(DeskNeed::Kind::Confirmation), int(DeskNeed::Kind::Owner)} << u"重设"_s;
+    QTest::newRow("starting a table in use afresh") << Waiting([done](Desks& d, const DeskAnswers& a) {
+        const OpenOutcome outcome = d.tables.OpenTableByNumber(u"1"_s, a);
+        DeskDone result = done(outcome.started);
+        result.need = outcome.need;
+        return result;
+    }) << QList<int>{int(DeskNeed::Kind::Confirmation), int(DeskNeed::Kind::Owner)}
+                                                    << u"重新开台"_s;
+    QTest::newRow("checking out with the total lowered") << Waiting([done](Desks& d, const DeskAnswers& a) {
+        ConfirmInput input{u"1"_s, u"0.17"_s, u"3"_s};
+        input.computedTotal = u"3.33"_s;
+        const CheckoutOutcome outcome = d.checkout.ConfirmCheckout(input, {}, a);
+        DeskDone result = done(bool(outcome));
+        result.need = outcome.need;
+        return result;
+    }) << QList<int>{int(DeskNeed::Kind::Owner), int(DeskNeed::Kind::Confirmation)}
+                                                         << u"减免"_s;
+    QTest::newRow("deleting goods") << Waiting([](Desks& d, const DeskAnswers& a) {
+        return d.checkout.DeleteGoods(u"可乐"_s, a);
+    }) << QList<int>{int(DeskNeed::Kind::Owner)}
+                                    << u"删除商品"_s;
+    QTest::newRow("changing the price rules") << Waiting([](Desks& d, const DeskAnswers& a) {
+        Tariff tariff;
+        tariff.minimumMinutes = 30;
+        TariffBook rules;
+        rules.byType.insert(u"桌球台"_s, tariff);
+        return d.tables.SetPriceRules(rules, a);
+    }) << QList<int>{int(DeskNeed::Kind::Owner)}
+                                              << u"改价格规则"_s;
+}
+
+void TestDesks::waitingRoutineChangesNothing() {
+    QFETCH(Waiting, routine);
+    QFETCH(QList<int>, needs);
+    QFETCH(QString, logged);
+    Desks d;
+    FixedRoster roster;
+    roster.name = u"小王"_s;
+    d.staff.Login(u"tulip"_s, u"947"_s);
+    d.staff.setRoster(&roster);
+    QVERIFY(d.parts.goods.AddGoods(u"可乐"_s, u"10"_s, u"3"_s, u"A1"_s, d.messages));
+    if (logged == u"重设"_s) { // the register is reset only with every table free
+        d.parts.tables.grid().setChecked(1, RegisterColumn::InUse, false);
+        d.parts.saveTables();
+    }
+    const QByteArray registerBefore = d.file(TableRegister::fileName());
+    const QString secondsBefore = d.parts.tables.grid().cellText(1, RegisterColumn::Seconds);
+    const QStringList goodsBefore = d.parts.goods.names();
+    const QString logName = OperationsLog::fileNameFor(d.clock.now().date());
+    const QByteArray logBefore = d.file(logName);
+    d.messages.clear();
+
+    DeskAnswers answers;
+    for (const int expected : needs) {
+        const DeskDone waiting = routine(d, answers);
+        QVERIFY(!waiting.done);
+        QCOMPARE(int(waiting.need.kind), expected);
+        QCOMPARE(d.messages.shown().size(), 0);
+        QCOMPARE(d.file(TableRegister::fileName()), registerBefore);
+        QCOMPARE(d.parts.tables.grid().cellText(1, RegisterColumn::Seconds), secondsBefore);
+        QCOMPARE(d.parts.goods.names(), goodsBefore);
+        QCOMPARE(d.file(logName), logBefore);
+        QVERIFY(d.parts.intents.isEmpty());
+        if (waiting.need.kind == DeskNeed::Kind::Confirmation)
+            answers.confirmed = true;
+        else
+            answers.owner = OwnerAnswer{u"947"_s, u"熟客"_s};
+    }
+    const DeskDone acted = routine(d, answers);
+    QVERIFY2(acted.done, qPrintable(d.messages.shownTexts().join(u" | "_s)));
+    QVERIFY(!acted.need);
+    // The owner's consent is recorded once, by the call that acted.
+    const QString log = QString::fromUtf8(d.file(logName).mid(logBefore.size()));
+    QCOMPARE(log.count(u"\t店长确认\t"_s + logged + u"\t"_s), 1);
+    d.staff.setRoster(nullptr);
 }
 
 QTEST_GUILESS_MAIN(TestDesks)

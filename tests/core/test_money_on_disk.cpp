@@ -114,7 +114,9 @@ private Q_SLOTS:
         room.writer.failOnly(refused);
         room.writer.failAfter(0);
         room.messages.setNextAnswers({MessageButton::Yes});
-        QVERIFY(room->checkoutDesk().ConfirmCheckout({u"2"_qs, u"0.5"_qs, u"10"_qs}));
+        QVERIFY(room->asking([&](const DeskAnswers& reply) {
+            return room->checkoutDesk().ConfirmCheckout({u"2"_qs, u"0.5"_qs, u"10"_qs}, {}, reply);
+        }));
         // What a kill at that point leaves on disk.
         QCOMPARE(dayRows(room.data).size(), rowLanded ? 1 : 0);
         QVERIFY(inUseOnDisk(room.data, 2));
@@ -174,7 +176,10 @@ private Q_SLOTS:
         paid.memberCard = u"6"_qs;
         paid.wechat = u"4"_qs;
         desk->messages.setNextAnswers({MessageButton::Yes});
-        QVERIFY(desk->room->checkoutDesk().ConfirmCheckout({u"2"_qs, u"0.5"_qs, u"10"_qs, u"10"_qs, u"0"_qs}, paid));
+        QVERIFY(desk->room->asking([&](const DeskAnswers& reply) {
+            return desk->room->checkoutDesk().ConfirmCheckout({u"2"_qs, u"0.5"_qs, u"10"_qs, u"10"_qs, u"0"_qs}, paid,
+                                                              reply);
+        }));
         QCOMPARE(dayRows(room.data).size(), 0);
         QVERIFY(inUseOnDisk(room.data, 2));
         QVERIFY(room.fileExists(IntentRecord::fileName()));
@@ -223,11 +228,17 @@ private Q_SLOTS:
         QVERIFY(room->open());
         QVERIFY(room->ledgerOpen());
         room.messages.setNextAnswers({MessageButton::Yes});
-        QVERIFY(room->checkoutDesk().ConfirmCheckout({u"2"_qs, u"0.5"_qs, u"10"_qs}));
+        QVERIFY(room->asking([&](const DeskAnswers& reply) {
+            return room->checkoutDesk().ConfirmCheckout({u"2"_qs, u"0.5"_qs, u"10"_qs}, {}, reply);
+        }));
         const QString first = room->checkoutDesk().lastPayment()->sessionKey;
-        room->tableDesk().OpenTableByNumber(u"2"_qs); // the same second: the clock stands still
+        room->asking([&](const DeskAnswers& reply) {
+            return room->tableDesk().OpenTableByNumber(u"2"_qs, reply);
+        }); // the same second: the clock stands still
         room.messages.setNextAnswers({MessageButton::Yes});
-        QVERIFY(room->checkoutDesk().ConfirmCheckout({u"2"_qs, u"0"_qs, u"0"_qs}));
+        QVERIFY(room->asking([&](const DeskAnswers& reply) {
+            return room->checkoutDesk().ConfirmCheckout({u"2"_qs, u"0"_qs, u"0"_qs}, {}, reply);
+        }));
         QVERIFY(room->checkoutDesk().lastPayment());
         const QString second = room->checkoutDesk().lastPayment()->sessionKey;
         QCOMPARE(second, first + u"#2"_qs);
@@ -263,7 +274,9 @@ private Q_SLOTS:
         paid.memberCard = fenToText(byCard);
         paid.wechat = wechat;
         room.messages.setNextAnswers({MessageButton::Yes});
-        QVERIFY(room->checkoutDesk().ConfirmCheckout({u"2"_qs, u"0.5"_qs, u"10"_qs, u"10"_qs, u"0"_qs}, paid));
+        QVERIFY(room->asking([&](const DeskAnswers& reply) {
+            return room->checkoutDesk().ConfirmCheckout({u"2"_qs, u"0.5"_qs, u"10"_qs, u"10"_qs, u"0"_qs}, paid, reply);
+        }));
         QVERIFY(dayRows(room.data).isEmpty());
         QVERIFY(inUseOnDisk(room.data, 2));
         QVERIFY(!room.fileExists(IntentRecord::fileName()));
@@ -292,9 +305,13 @@ private Q_SLOTS:
                 QVERIFY2(restart.messages.shown().isEmpty(), qPrintable(told));
             // The table opens and is paid afresh: another session, another payment.
             if (start == 1) {
-                QVERIFY(r.tableDesk().OpenTableByNumber(u"2"_qs).started);
+                QVERIFY(r.asking([&](const DeskAnswers& reply) {
+                             return r.tableDesk().OpenTableByNumber(u"2"_qs, reply);
+                         }).started);
                 restart.messages.setNextAnswers({MessageButton::Yes});
-                QVERIFY(r.checkoutDesk().ConfirmCheckout({u"2"_qs, u"0"_qs, u"0"_qs}));
+                QVERIFY(r.asking([&](const DeskAnswers& reply) {
+                    return r.checkoutDesk().ConfirmCheckout({u"2"_qs, u"0"_qs, u"0"_qs}, {}, reply);
+                }));
                 QCOMPARE(r.payments().Totals(today, today).payments, 2);
                 QCOMPARE(r.members().member(*id)->balance(), 10000 - byCard);
             }
@@ -324,7 +341,10 @@ private Q_SLOTS:
         payment.takingsCharge = u"10"_qs;
         QCOMPARE(room->payments().Record(payment), PaymentBook::Result::Recorded);
         room.messages.clear();
-        QCOMPARE(room->checkoutDesk().ConfirmCheckout({u"2"_qs, u"0.75"_qs, u"15"_qs}).result,
+        QCOMPARE(room->asking([&](const DeskAnswers& reply) {
+                         return room->checkoutDesk().ConfirmCheckout({u"2"_qs, u"0.75"_qs, u"15"_qs}, {}, reply);
+                     })
+                     .result,
                  CheckoutResult::Recorded);
         QCOMPARE(room.messages.shown().size(), 1); // no question: told what was paid
         QVERIFY2(room.messages.lastText().contains(u"已经付过款"_qs) &&
@@ -336,9 +356,13 @@ private Q_SLOTS:
         const QDate today = room.clock.now().date();
         QCOMPARE(room->payments().Totals(today, today).payments, 1);
 
-        QVERIFY(room->tableDesk().OpenTableByNumber(u"2"_qs).started); // the same second: the clock stands still
+        QVERIFY(
+            room->asking([&](const DeskAnswers& reply) { return room->tableDesk().OpenTableByNumber(u"2"_qs, reply); })
+                .started); // the same second: the clock stands still
         room.messages.setNextAnswers({MessageButton::Yes});
-        QVERIFY(room->checkoutDesk().ConfirmCheckout({u"2"_qs, u"0"_qs, u"0"_qs}));
+        QVERIFY(room->asking([&](const DeskAnswers& reply) {
+            return room->checkoutDesk().ConfirmCheckout({u"2"_qs, u"0"_qs, u"0"_qs}, {}, reply);
+        }));
         QCOMPARE(room->checkoutDesk().lastPayment()->sessionKey, payment.sessionKey + u"#2"_qs);
         QCOMPARE(room->payments().Totals(today, today).payments, 2);
     }
@@ -361,11 +385,16 @@ private Q_SLOTS:
         PaymentTexts wechat;
         wechat.wechat = u"10"_qs;
         room.messages.setNextAnswers({MessageButton::Yes});
-        QVERIFY(!room->checkoutDesk().ConfirmCheckout({u"1"_qs, u"0.5"_qs, u"10"_qs, u"10"_qs, u"0"_qs}, wechat));
+        QVERIFY(!room->asking([&](const DeskAnswers& reply) {
+            return room->checkoutDesk().ConfirmCheckout({u"1"_qs, u"0.5"_qs, u"10"_qs, u"10"_qs, u"0"_qs}, wechat,
+                                                        reply);
+        }));
         QVERIFY(room->tables().isInUse(1));
         QVERIFY(!room.messages.lastText().contains(u"no such table"_qs));
         room.messages.setNextAnswers({MessageButton::Yes});
-        QVERIFY(room->checkoutDesk().ConfirmCheckout({u"2"_qs, u"0.5"_qs, u"10"_qs}));
+        QVERIFY(room->asking([&](const DeskAnswers& reply) {
+            return room->checkoutDesk().ConfirmCheckout({u"2"_qs, u"0.5"_qs, u"10"_qs}, {}, reply);
+        }));
         QCOMPARE(dayRows(room.data), QStringList{u"2号台收费|0.5|10"_qs});
         QCOMPARE(room->pendingTakingsRows(), 1);
         QVERIFY(room.fileExists(IntentRecord::fileName()));
@@ -549,7 +578,11 @@ private Q_SLOTS:
         paid.memberCard = u"10"_qs;
         messages.spend = [&] { QVERIFY(room.members().Refund(*id, 1000, clock.now(), {})); };
         messages.setNextAnswers({MessageButton::Yes});
-        QCOMPARE(room.checkoutDesk().ConfirmCheckout({u"2"_qs, u"0.5"_qs, u"10"_qs, u"10"_qs, u"0"_qs}, paid).result,
+        QCOMPARE(room.asking([&](const DeskAnswers& reply) {
+                         return room.checkoutDesk().ConfirmCheckout({u"2"_qs, u"0.5"_qs, u"10"_qs, u"10"_qs, u"0"_qs},
+                                                                    paid, reply);
+                     })
+                     .result,
                  CheckoutResult::PaymentRefused);
         QVERIFY(dayRows(data).isEmpty());
         QVERIFY(room.tables().isInUse(2));
@@ -567,7 +600,9 @@ private Q_SLOTS:
         room.writer.failOnly({kToday, TableRegister::fileName()});
         room.writer.failAfter(0);
         room.messages.setNextAnswers({MessageButton::Yes});
-        QVERIFY(room->checkoutDesk().ConfirmCheckout({u"2"_qs, u"0.5"_qs, u"10"_qs}));
+        QVERIFY(room->asking([&](const DeskAnswers& reply) {
+            return room->checkoutDesk().ConfirmCheckout({u"2"_qs, u"0.5"_qs, u"10"_qs}, {}, reply);
+        }));
         room.writer.failAfter(-1);
         {
             TakingsBook other(room.data, room.clock);
@@ -635,9 +670,13 @@ private Q_SLOTS:
         QObject::connect(&room.room(), &Room::pendingTakingsChanged, [&](int rows) { toldPending = rows; });
         room.writer.failAfter(0);
         room.messages.setNextAnswers({MessageButton::Yes});
-        QVERIFY(room->checkoutDesk().ConfirmCheckout({u"1"_qs, u"0.5"_qs, u"10"_qs}));
+        QVERIFY(room->asking([&](const DeskAnswers& reply) {
+            return room->checkoutDesk().ConfirmCheckout({u"1"_qs, u"0.5"_qs, u"10"_qs}, {}, reply);
+        }));
         room.messages.setNextAnswers({MessageButton::Yes});
-        QVERIFY(room->checkoutDesk().ConfirmCheckout({u"2"_qs, u"1"_qs, u"20"_qs}));
+        QVERIFY(room->asking([&](const DeskAnswers& reply) {
+            return room->checkoutDesk().ConfirmCheckout({u"2"_qs, u"1"_qs, u"20"_qs}, {}, reply);
+        }));
         QCOMPARE(room->pendingTakingsRows(), 2);
         QCOMPARE(toldPending, 2);
         QVERIFY(dayRows(room.data).isEmpty());
@@ -653,7 +692,10 @@ private Q_SLOTS:
             QVERIFY(room->recoveryDesk().RetryPendingTakings());
             QVERIFY(room.messages.lastText().contains(u"2笔收入已经写进"_qs));
         } else {
-            QVERIFY(room->tableDesk().OpenTableByNumber(u"3"_qs).started);
+            QVERIFY(room->asking([&](const DeskAnswers& reply) {
+                            return room->tableDesk().OpenTableByNumber(u"3"_qs, reply);
+                        })
+                        .started);
         }
         QCOMPARE(dayRows(room.data), (QStringList{u"2号台收费|1|20"_qs, u"1号台收费|0.5|10"_qs}));
         QCOMPARE(room->pendingTakingsRows(), 0);
@@ -671,7 +713,9 @@ private Q_SLOTS:
         room.writer.failOnly({kToday});
         room.writer.failAfter(0);
         room.messages.setNextAnswers({MessageButton::Yes});
-        QVERIFY(room->checkoutDesk().ConfirmCheckout({u"2"_qs, u"0.5"_qs, u"10"_qs}));
+        QVERIFY(room->asking([&](const DeskAnswers& reply) {
+            return room->checkoutDesk().ConfirmCheckout({u"2"_qs, u"0.5"_qs, u"10"_qs}, {}, reply);
+        }));
         QCOMPARE(room->pendingTakingsRows(), 1);
         QVERIFY(!inUseOnDisk(room.data, 2));    // the register landed, the row did not
         QVERIFY(room->exitRefusal().isEmpty()); // the intent record holds the row
@@ -688,7 +732,9 @@ private Q_SLOTS:
         Desk room;
         writeRegister(room.data, 2);
         QVERIFY(room->open());
-        QVERIFY(room->tableDesk().OpenTableByNumber(u"1"_qs).started);
+        QVERIFY(
+            room->asking([&](const DeskAnswers& reply) { return room->tableDesk().OpenTableByNumber(u"1"_qs, reply); })
+                .started);
         room.tick(3);
         room.clock.set(room.clock.now().addSecs(3600));
         room.tick(1);
@@ -721,7 +767,9 @@ private Q_SLOTS:
         Desk room;
         writeRegister(room.data, 2);
         QVERIFY(room->open());
-        QVERIFY(room->tableDesk().OpenTableByNumber(u"1"_qs).started);
+        QVERIFY(
+            room->asking([&](const DeskAnswers& reply) { return room->tableDesk().OpenTableByNumber(u"1"_qs, reply); })
+                .started);
         for (int k = 0; k < 12; ++k)
             room.tick(1);
         room.clock.set(room.clock.now().addSecs(step));
@@ -755,7 +803,9 @@ private Q_SLOTS:
         Room second(room.data, room.clock, messages);
         QVERIFY(!second.open());
         QVERIFY(messages.lastText().startsWith(u"Cuemora 已经在运行"_qs));
-        QVERIFY(room->tableDesk().OpenTableByNumber(u"1"_qs).started);
+        QVERIFY(
+            room->asking([&](const DeskAnswers& reply) { return room->tableDesk().OpenTableByNumber(u"1"_qs, reply); })
+                .started);
         QVERIFY(room.fileExists(InstanceLock::fileName()));
         QVERIFY(QFileInfo(room.data.filePath(InstanceLock::fileName())).isFile());
         ScriptedMessages third;

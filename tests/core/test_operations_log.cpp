@@ -115,13 +115,19 @@ private Q_SLOTS:
         QTest::newRow("opening from the list")
             << Action([](TestRoom& room) { QVERIFY(room->tableDesk().OpenFreeTable(TableType::Billiard, 3).started); })
             << QStringList{kAt + u"开台\t第3台（3号大厅）"_qs};
-        QTest::newRow("opening by number")
-            << Action([](TestRoom& room) { QVERIFY(room->tableDesk().OpenTableByNumber(u"4"_qs).started); })
-            << QStringList{kAt + u"开台\t第4台（4号大厅）"_qs};
+        QTest::newRow("opening by number") << Action([](TestRoom& room) {
+            QVERIFY(room->asking([&](const DeskAnswers& reply) {
+                            return room->tableDesk().OpenTableByNumber(u"4"_qs, reply);
+                        })
+                        .started);
+        }) << QStringList{kAt + u"开台\t第4台（4号大厅）"_qs};
         QTest::newRow("opening a table in use afresh keeps the time it loses") << Action([](TestRoom& room) {
             room.tick(60);
             room.messages.setNextAnswers({MessageButton::Yes});
-            QVERIFY(room->tableDesk().OpenTableByNumber(u"2"_qs).started);
+            QVERIFY(room->asking([&](const DeskAnswers& reply) {
+                            return room->tableDesk().OpenTableByNumber(u"2"_qs, reply);
+                        })
+                        .started);
         }) << QStringList{u"2013-05-20 14:31:05\t开台\t第2台（2号大厅）\t重新开台，原来已用180秒"_qs};
         QTest::newRow("changing tables") << Action([](TestRoom& room) {
             QVERIFY(room->tableDesk().ChangeTable(TableType::Mahjong, 2, 4).moved);
@@ -132,8 +138,10 @@ private Q_SLOTS:
         }) << QStringList{kAt + u"记账\t第2台（2号大厅）\t瓜子×1=2、可乐×2=6\t合计 8"_qs};
         QTest::newRow("a checkout") << Action([](TestRoom& room) {
             room.messages.setNextAnswers({MessageButton::Yes});
-            QVERIFY(room->checkoutDesk().ConfirmCheckout(
-                {u"2"_qs, u"0.5"_qs, u"18"_qs, u"10"_qs, u"8"_qs, u"20"_qs, u"2"_qs}));
+            QVERIFY(room->asking([&](const DeskAnswers& reply) {
+                return room->checkoutDesk().ConfirmCheckout(
+                    {u"2"_qs, u"0.5"_qs, u"18"_qs, u"10"_qs, u"8"_qs, u"20"_qs, u"2"_qs}, {}, reply);
+            }));
         }) << QStringList{kAt + u"结账\t第2台（2号大厅）\t时长 0.5小时\t台费 10\t商品 8\t共付 18\t付款 20\t找零 2"_qs};
         QTest::newRow("a cash sale") << Action([](TestRoom& room) {
             addTwoGoods(room);
@@ -161,9 +169,13 @@ private Q_SLOTS:
             << Action([](TestRoom& room) {
                    room.logIn();
                    room.messages.setNextAnswers({MessageButton::Yes, MessageButton::Yes});
-                   QVERIFY(room->checkoutDesk().ConfirmCheckout(
-                       {u"2"_qs, u"1"_qs, u"20"_qs, u"20"_qs, u"0"_qs, u"20"_qs, u"0"_qs}));
-                   QVERIFY(room->tableDesk().ResetRegister());
+                   QVERIFY(room->asking([&](const DeskAnswers& reply) {
+                       return room->checkoutDesk().ConfirmCheckout(
+                           {u"2"_qs, u"1"_qs, u"20"_qs, u"20"_qs, u"0"_qs, u"20"_qs, u"0"_qs}, {}, reply);
+                   }));
+                   QVERIFY(
+                       room->asking([&](const DeskAnswers& reply) { return room->tableDesk().ResetRegister(reply); })
+                           .done);
                })
             << QStringList{kAt + u"登录"_qs,
                            kAt + u"结账\t第2台（2号大厅）\t时长 1小时\t台费 20\t商品 0\t共付 20\t付款 20\t找零 0"_qs,
@@ -181,9 +193,15 @@ private Q_SLOTS:
         }) << QStringList{kAt + u"登录"_qs, kAt + u"锁定\t长时间没有操作"_qs};
         QTest::newRow("the member card's check set and taken off")
             << Action([](TestRoom& room) {
-                   QVERIFY(room->memberDesk().SetCardCheck(true));
+                   QVERIFY(room->asking([&](const DeskAnswers& reply) {
+                                   return room->memberDesk().SetCardCheck(true, reply);
+                               })
+                               .done);
                    QVERIFY(room->members().cardHolderCheckRequired());
-                   QVERIFY(room->memberDesk().SetCardCheck(false));
+                   QVERIFY(room->asking([&](const DeskAnswers& reply) {
+                                   return room->memberDesk().SetCardCheck(false, reply);
+                               })
+                               .done);
                })
             << QStringList{kAt + u"会员卡付款核对\t用会员卡付款要输会员密码或核对持卡人"_qs,
                            kAt + u"会员卡付款核对\t用会员卡付款不再核对"_qs};
@@ -213,9 +231,12 @@ private Q_SLOTS:
         QTest::newRow("opening with no table picked") << false << Action([](TestRoom& room) {
             QVERIFY(!room->tableDesk().OpenFreeTable(TableType::Billiard, -1).started);
         });
-        QTest::newRow("a number with line breaks that names no table")
-            << false
-            << Action([](TestRoom& room) { QVERIFY(!room->tableDesk().OpenTableByNumber(u"9\n\t\\2"_qs).started); });
+        QTest::newRow("a number with line breaks that names no table") << false << Action([](TestRoom& room) {
+            QVERIFY(!room->asking([&](const DeskAnswers& reply) {
+                             return room->tableDesk().OpenTableByNumber(u"9\n\t\\2"_qs, reply);
+                         })
+                         .started);
+        });
         QTest::newRow("changing from a free table")
             << false
             << Action([](TestRoom& room) { QVERIFY(!room->tableDesk().ChangeTable(TableType::Billiard, 1, 3).moved); });
@@ -233,8 +254,10 @@ private Q_SLOTS:
         QTest::newRow("a price that is no number") << true << Action([](TestRoom& room) {
             QCOMPARE(room->tableDesk().AddTables({u"2"_qs, mahjongType(), u"包间"_qs, u"abc"_qs, u"10"_qs}), 0);
         });
-        QTest::newRow("重设 while a table is in use")
-            << true << Action([](TestRoom& room) { QVERIFY(!room->tableDesk().ResetRegister()); });
+        QTest::newRow("重设 while a table is in use") << true << Action([](TestRoom& room) {
+            QVERIFY(
+                !room->asking([&](const DeskAnswers& reply) { return room->tableDesk().ResetRegister(reply); }).done);
+        });
         QTest::newRow("a refused edit in place") << true << Action([](TestRoom& room) {
             GridStore& grid = room.tables.grid();
             QVERIFY(!grid.setData(grid.index(3, RegisterColumn::Rate), u"八"_qs));
@@ -327,9 +350,13 @@ private Q_SLOTS:
         TestRoom room(TestRoom::NotOpened);
         room.clock.set(QDateTime(QDate(2013, 5, 20), QTime(23, 59, 59)));
         openRoom(room, {});
-        QVERIFY(room->tableDesk().OpenTableByNumber(u"1"_qs).started);
+        QVERIFY(
+            room->asking([&](const DeskAnswers& reply) { return room->tableDesk().OpenTableByNumber(u"1"_qs, reply); })
+                .started);
         room.tick(2);
-        QVERIFY(room->tableDesk().OpenTableByNumber(u"3"_qs).started);
+        QVERIFY(
+            room->asking([&](const DeskAnswers& reply) { return room->tableDesk().OpenTableByNumber(u"3"_qs, reply); })
+                .started);
         const QStringList evening = logLines(room, QDate(2013, 5, 20));
         QCOMPARE(evening.size(), 2);
         QVERIFY2(evening[0].startsWith(u"2013-05-20 23:59:59\t启动\t"_qs), qPrintable(evening[0]));
@@ -355,7 +382,9 @@ private Q_SLOTS:
         // A device in the file's place (here /dev/full, which takes no byte) is refused before it is
         // opened: no line is lost into it, and Qt has nothing to say about seeking on it.
 
-        QVERIFY(room->tableDesk().OpenTableByNumber(u"1"_qs).started);
+        QVERIFY(
+            room->asking([&](const DeskAnswers& reply) { return room->tableDesk().OpenTableByNumber(u"1"_qs, reply); })
+                .started);
         QCOMPARE(room.messages.shown().size(), 1);
         const Message told = room.messages.shown().constFirst();
         QCOMPARE(told.icon, MessageIcon::Warning);
@@ -365,14 +394,20 @@ private Q_SLOTS:
         QVERIFY(saved.isInUse(1));
 
         room.logIn();
-        QVERIFY(!room->tableDesk().OpenTableByNumber(u"9"_qs).started); // a refusal: its own message only
+        QVERIFY(
+            !room->asking([&](const DeskAnswers& reply) { return room->tableDesk().OpenTableByNumber(u"9"_qs, reply); })
+                 .started); // a refusal: its own message only
         QCOMPARE(room.messages.shown().size(), 2);
 
         QVERIFY(unblock(obstacle, room.data));
-        QVERIFY(room->tableDesk().OpenTableByNumber(u"3"_qs).started);
+        QVERIFY(
+            room->asking([&](const DeskAnswers& reply) { return room->tableDesk().OpenTableByNumber(u"3"_qs, reply); })
+                .started);
         QCOMPARE(logLines(room), QStringList{kAt + u"开台\t第3台（3号大厅）"_qs});
         QVERIFY(block(obstacle, room.data));
-        QVERIFY(room->tableDesk().OpenTableByNumber(u"4"_qs).started);
+        QVERIFY(
+            room->asking([&](const DeskAnswers& reply) { return room->tableDesk().OpenTableByNumber(u"4"_qs, reply); })
+                .started);
         QCOMPARE(room.messages.shown().size(), 3);
         QCOMPARE(room.messages.lastText(), told.text);
     }

@@ -7,6 +7,7 @@
 #include "checkout/checkout.h"
 #include "ledger/desk_event_book.h"
 #include "ledger/payment_book.h"
+#include "room/asking.h"
 #include "room/operations_log.h"
 #include "support/room_fixture.h"
 #include "support/scripted_owner.h"
@@ -19,6 +20,21 @@
 #include <algorithm>
 
 using namespace cuemora;
+
+namespace {
+
+// The owner asked as the windows ask (room/asking.h): through the prompt, the answer checked by
+// the one rule of the owner's password.
+OwnerConsent askOwner(AccountBook& accounts, OwnerPrompt* prompt, const OwnerRequest& request,
+                      MessageService& messages) {
+    return CallAsking(messages, prompt, [&](const DeskAnswers& reply) {
+        if (!reply.owner)
+            return OwnerConsent{false, {}, DeskNeed::owner(request)};
+        return CheckOwnerAnswer(accounts, request, *reply.owner, messages);
+    });
+}
+
+} // namespace
 
 Q_DECLARE_METATYPE(std::optional<cuemora::OwnerAnswer>)
 
@@ -130,7 +146,7 @@ private Q_SLOTS:
         ScriptedOwner owner;
         owner.setNextAnswers({answer});
         const OwnerRequest request{u"减免"_qs, u"第3台共付从36.5元改为30元"_qs, needsReason};
-        const OwnerConsent consent = AskOwner(accounts, &owner, request, messages);
+        const OwnerConsent consent = askOwner(accounts, &owner, request, messages);
         QCOMPARE(consent.given, given);
         QCOMPARE(consent.reason, reason);
         QCOMPARE(messages.lastText(), message);
@@ -149,7 +165,7 @@ private Q_SLOTS:
         QVERIFY(accounts.passwordMatches(u"s3cret"_qs));
         QVERIFY(!accounts.passwordMatches(u"947"_qs));
         ScriptedMessages messages;
-        QVERIFY(!AskOwner(accounts, nullptr, {u"重设"_qs, {}}, messages).given);
+        QVERIFY(!askOwner(accounts, nullptr, {u"重设"_qs, {}}, messages).given);
         QCOMPARE(messages.lastText(), noOwnerPromptMessage());
     }
 
@@ -157,9 +173,12 @@ private Q_SLOTS:
     void noOperatorsNoQuestion() {
         TestRoom room;
         ScriptedOwner owner;
-        room->staffDesk().setOwnerPrompt(&owner);
+        room->setOwnerPrompt(&owner);
         QVERIFY(!room->staffDesk().ownerApprovalRequired());
-        QVERIFY(room->staffDesk().ApproveByOwner({u"重设"_qs, {}, true}).given);
+        QVERIFY(room->asking([&](const DeskAnswers& reply) {
+                        return room->staffDesk().ApproveByOwner({u"重设"_qs, {}, true}, reply);
+                    })
+                    .given);
         QVERIFY(owner.asked().isEmpty());
         QVERIFY(room.messages.shown().isEmpty());
     }
@@ -234,7 +253,7 @@ private Q_SLOTS:
         roster.name = u"小王"_qs;
         room->staffDesk().setRoster(&roster);
         ScriptedOwner owner;
-        room->staffDesk().setOwnerPrompt(&owner);
+        room->setOwnerPrompt(&owner);
         if (answer == 1)
             owner.setNextAnswers({OwnerAnswer{u"948"_qs, u"熟客"_qs}});
         else if (answer == 2)
@@ -247,21 +266,31 @@ private Q_SLOTS:
         if (action == u"重设"_qs) {
             room.tables.grid().setChecked(2, RegisterColumn::InUse, false);
             room.messages.setNextAnswers({MessageButton::Yes});
-            done = room->tableDesk().ResetRegister();
+            done = room->asking([&](const DeskAnswers& reply) { return room->tableDesk().ResetRegister(reply); }).done;
             QCOMPARE(room.tables.tableCount(), done ? 0 : 3);
         } else if (action == u"重新开台"_qs) {
             room.messages.setNextAnswers({MessageButton::Yes});
-            done = room->tableDesk().OpenTableByNumber(u"2"_qs).started;
+            done = room->asking([&](const DeskAnswers& reply) {
+                           return room->tableDesk().OpenTableByNumber(u"2"_qs, reply);
+                       })
+                       .started;
             QCOMPARE(room.cell(2, RegisterColumn::Seconds), done ? u"1"_qs : u"3600"_qs);
         } else if (action == u"删除商品"_qs) {
-            done = room->checkoutDesk().DeleteGoods(u"可乐"_qs);
+            done = room->asking([&](const DeskAnswers& reply) {
+                           return room->checkoutDesk().DeleteGoods(u"可乐"_qs, reply);
+                       })
+                       .done;
             QCOMPARE(room->goods().names().size(), done ? 0 : 1);
-            QVERIFY(!room->checkoutDesk().DeleteGoods(u"雪碧"_qs)); // names no goods: nobody is asked
+            QVERIFY(!room->asking([&](const DeskAnswers& reply) {
+                             return room->checkoutDesk().DeleteGoods(u"雪碧"_qs, reply);
+                         })
+                         .done); // names no goods: nobody is asked
         } else {
             room.messages.setNextAnswers({MessageButton::Yes});
             ConfirmInput input{u"2"_qs, u"1"_qs, u"15"_qs, u"20"_qs, u"0"_qs, u"15"_qs, u"0"_qs};
             input.computedTotal = u"20"_qs;
-            done = static_cast<bool>(room->checkoutDesk().ConfirmCheckout(input));
+            done = static_cast<bool>(room->asking(
+                [&](const DeskAnswers& reply) { return room->checkoutDesk().ConfirmCheckout(input, {}, reply); }));
             QCOMPARE(room.tables.isInUse(2), !done);
         }
         QCOMPARE(done, answer == 2);
@@ -340,7 +369,8 @@ private Q_SLOTS:
         room.messages.setNextAnswers({MessageButton::Yes});
         ConfirmInput input{u"2"_qs, u"1"_qs, u"20"_qs, u"20"_qs, u"0"_qs, u"20"_qs, u"0"_qs};
         input.computedTotal = u"20"_qs;
-        QVERIFY(room->checkoutDesk().ConfirmCheckout(input));
+        QVERIFY(room->asking(
+            [&](const DeskAnswers& reply) { return room->checkoutDesk().ConfirmCheckout(input, {}, reply); }));
         const std::optional<Payment> paid =
             room->payments().find(tableSessionKey(2, QDateTime(QDate(2013, 5, 20), QTime(14, 30, 5))));
         QVERIFY(paid);
@@ -420,7 +450,8 @@ private Q_SLOTS:
         room.clock.advance(600);
         room.messages.setNextAnswers({MessageButton::Yes});
         ConfirmInput input{u"2"_qs, u"1"_qs, u"25"_qs, u"25"_qs, u"0"_qs, u"30"_qs, u"5"_qs};
-        QVERIFY(room->checkoutDesk().ConfirmCheckout(input));
+        QVERIFY(room->asking(
+            [&](const DeskAnswers& reply) { return room->checkoutDesk().ConfirmCheckout(input, {}, reply); }));
         room.clock.advance(600);
         QCOMPARE(room->staffDesk().currentShiftFigures()->expectedCash, 52500);
         QVERIFY(!room->staffDesk().CloseShift(u"-1"_qs));
@@ -475,18 +506,28 @@ private Q_SLOTS:
         roster.name = operators ? u"小王"_qs : QString();
         room->staffDesk().setRoster(&roster);
         ScriptedOwner owner;
-        room->staffDesk().setOwnerPrompt(&owner);
+        room->setOwnerPrompt(&owner);
         if (!ownerPassword.isEmpty())
             owner.setNextAnswers({OwnerAnswer{ownerPassword, u"搬家"_qs}});
         room.messages.clear();
 
-        QVERIFY(!room->memberDesk().RefundMember(*id, u"100.01"_qs));
-        QVERIFY(!room->memberDesk().RefundMember(*id, u"-5"_qs));
+        QVERIFY(!room->asking([&](const DeskAnswers& reply) {
+                         return room->memberDesk().RefundMember(*id, u"100.01"_qs, {}, reply);
+                     })
+                     .done);
+        QVERIFY(!room->asking([&](const DeskAnswers& reply) {
+                         return room->memberDesk().RefundMember(*id, u"-5"_qs, {}, reply);
+                     })
+                     .done);
         QVERIFY(owner.asked().isEmpty());
         QCOMPARE(room.messages.shownTexts().size(), 2);
 
         room.messages.setNextAnswers({MessageButton::Yes}); // the refund's own question
-        QCOMPARE(room->memberDesk().RefundMember(*id, u"50"_qs, u"退卡"_qs), refunded);
+        QCOMPARE(room->asking([&](const DeskAnswers& reply) {
+                         return room->memberDesk().RefundMember(*id, u"50"_qs, u"退卡"_qs, reply);
+                     })
+                     .done,
+                 refunded);
         QCOMPARE(owner.asked().size(), operators ? 1 : 0);
         if (operators)
             QCOMPARE(owner.asked().constFirst().action, u"会员退款"_qs);
@@ -633,11 +674,12 @@ private Q_SLOTS:
         FixedRoster roster;
         room->staffDesk().setRoster(&roster);
         ScriptedOwner owner;
-        room->staffDesk().setOwnerPrompt(&owner);
+        room->setOwnerPrompt(&owner);
         room.messages.setNextAnswers({MessageButton::Yes});
         ConfirmInput input{u"2"_qs, u"1"_qs, u"25"_qs, u"20"_qs, u"5"_qs, u"30"_qs, u"5"_qs};
         input.computedTotal = u"25"_qs;
-        QVERIFY(room->checkoutDesk().ConfirmCheckout(input));
+        QVERIFY(room->asking(
+            [&](const DeskAnswers& reply) { return room->checkoutDesk().ConfirmCheckout(input, {}, reply); }));
         QVERIFY(owner.asked().isEmpty());
     }
 
@@ -662,7 +704,10 @@ private Q_SLOTS:
         roster.name = onDuty;
         TestRoom room;
         room->staffDesk().setRoster(&roster);
-        QVERIFY(room->tableDesk().SetPriceRules(room->pricing().rules)); // unchanged: nothing to allow
+        QVERIFY(room->asking([&](const DeskAnswers& reply) {
+                        return room->tableDesk().SetPriceRules(room->pricing().rules, reply);
+                    })
+                    .done); // unchanged: nothing to allow
         const QString log = QString::fromUtf8(room.fileBytes(OperationsLog::fileNameFor(QDate(2013, 5, 20))));
         QVERIFY2(log.endsWith(ending), qPrintable(log));
         room->staffDesk().setRoster(nullptr);

@@ -270,12 +270,19 @@ private Q_SLOTS:
         QTest::addColumn<Change>("change");
         QTest::newRow("opening from the list")
             << Change([](TestRoom& room) { QVERIFY(room->tableDesk().OpenFreeTable(TableType::Billiard, 3).started); });
-        QTest::newRow("opening by number")
-            << Change([](TestRoom& room) { QVERIFY(room->tableDesk().OpenTableByNumber(u"4"_qs).started); });
+        QTest::newRow("opening by number") << Change([](TestRoom& room) {
+            QVERIFY(room->asking([&](const DeskAnswers& reply) {
+                            return room->tableDesk().OpenTableByNumber(u"4"_qs, reply);
+                        })
+                        .started);
+        });
         QTest::newRow("opening afresh") << Change([](TestRoom& room) {
             room.tick(60);
             room.messages.setNextAnswers({MessageButton::Yes});
-            QVERIFY(room->tableDesk().OpenTableByNumber(u"2"_qs).started);
+            QVERIFY(room->asking([&](const DeskAnswers& reply) {
+                            return room->tableDesk().OpenTableByNumber(u"2"_qs, reply);
+                        })
+                        .started);
         });
         QTest::newRow("changing tables") << Change(
             [](TestRoom& room) { QVERIFY(room->tableDesk().ChangeTable(TableType::Mahjong, 2, 4).moved); });
@@ -285,7 +292,9 @@ private Q_SLOTS:
         });
         QTest::newRow("checking out") << Change([](TestRoom& room) {
             room.messages.setNextAnswers({MessageButton::Yes});
-            QVERIFY(room->checkoutDesk().ConfirmCheckout({u"2"_qs, u"0.1"_qs, u"2"_qs}));
+            QVERIFY(room->asking([&](const DeskAnswers& reply) {
+                return room->checkoutDesk().ConfirmCheckout({u"2"_qs, u"0.1"_qs, u"2"_qs}, {}, reply);
+            }));
         });
         QTest::newRow("an edit in place") << Change([](TestRoom& room) {
             room.logIn();
@@ -327,12 +336,14 @@ private Q_SLOTS:
         const QDateTime saved = QFileInfo(room.data.filePath(TableRegister::fileName())).lastModified();
         const QByteArray bytes = room.fileBytes(TableRegister::fileName());
         room.tick(5);
-        room->tableDesk().OpenTableByNumber(u"9"_qs);
+        room->asking([&](const DeskAnswers& reply) { return room->tableDesk().OpenTableByNumber(u"9"_qs, reply); });
         room->tableDesk().OpenFreeTable(TableType::Billiard, -1);
         room->tableDesk().ChangeTable(TableType::Billiard, 1, 3); // table 1 is free: refused
         QVERIFY(!room->checkoutDesk().ChargeToTable(1));
         room.messages.setNextAnswers({MessageButton::No});
-        QVERIFY(!room->checkoutDesk().ConfirmCheckout({u"2"_qs, u"1"_qs, u"20"_qs}));
+        QVERIFY(!room->asking([&](const DeskAnswers& reply) {
+            return room->checkoutDesk().ConfirmCheckout({u"2"_qs, u"1"_qs, u"20"_qs}, {}, reply);
+        }));
         QCOMPARE(room.fileBytes(TableRegister::fileName()), bytes);
         QCOMPARE(QFileInfo(room.data.filePath(TableRegister::fileName())).lastModified(), saved);
     }
@@ -349,7 +360,7 @@ private Q_SLOTS:
         const QByteArray account = room.fileBytes(AccountBook::fileName());
         QCOMPARE(room->tableDesk().AddTables({u"2"_qs, mahjongType(), u"包间"_qs, u"30"_qs, u"10"_qs}), 0);
         room.messages.setNextAnswers({MessageButton::Yes});
-        QVERIFY(!room->tableDesk().ResetRegister());
+        QVERIFY(!room->asking([&](const DeskAnswers& reply) { return room->tableDesk().ResetRegister(reply); }).done);
         QVERIFY(!room->checkoutDesk().ShowDayTotals(u"2013年5月20日"_qs));
         QVERIFY(!room->staffDesk().ChangeAccount(u""_qs, u""_qs, u""_qs).changed);
         QCOMPARE(room.messages.shown().size(), 4); // one refusal each
@@ -373,7 +384,10 @@ private Q_SLOTS:
         QVERIFY2(room.messages.lastText().contains(u"“表格设置”就放不下了"_qs), qPrintable(room.messages.lastText()));
         QCOMPARE(room.tables.tableCount(), 9500);
         QCOMPARE(room.fileBytes(TableRegister::fileName()), before);
-        QVERIFY(room->tableDesk().OpenTableByNumber(u"9500"_qs).started); // the register is saved as before
+        QVERIFY(room->asking([&](const DeskAnswers& reply) {
+                        return room->tableDesk().OpenTableByNumber(u"9500"_qs, reply);
+                    })
+                    .started); // the register is saved as before
         QCOMPARE(savedState(room.data), stateOf(room.tables.grid()));
         QCOMPARE(room->tableDesk().AddTables({u"20"_qs, billiardType(), u"大厅"_qs, u"20"_qs, u"10"_qs}), 20);
         QCOMPARE(savedState(room.data), stateOf(room.tables.grid()));
@@ -387,8 +401,12 @@ private Q_SLOTS:
         QVERIFY(room->open());
         const QByteArray before = room.fileBytes(TableRegister::fileName());
         room.writer.failAfter(10);
-        QVERIFY(room->tableDesk().OpenTableByNumber(u"1"_qs).started);
-        QVERIFY(room->tableDesk().OpenTableByNumber(u"2"_qs).started);
+        QVERIFY(
+            room->asking([&](const DeskAnswers& reply) { return room->tableDesk().OpenTableByNumber(u"1"_qs, reply); })
+                .started);
+        QVERIFY(
+            room->asking([&](const DeskAnswers& reply) { return room->tableDesk().OpenTableByNumber(u"2"_qs, reply); })
+                .started);
         QCOMPARE(room.messages.shown().size(), 1);
         const Message& told = room.messages.shown().first();
         QVERIFY2(told.text.contains(u"“表格设置”"_qs) && told.text.contains(u"设备已满"_qs), qPrintable(told.text));
@@ -397,11 +415,15 @@ private Q_SLOTS:
         QVERIFY(room.tables.isInUse(1) && room.tables.isInUse(2));
 
         room.writer.failAfter(-1);
-        QVERIFY(room->tableDesk().OpenTableByNumber(u"3"_qs).started);
+        QVERIFY(
+            room->asking([&](const DeskAnswers& reply) { return room->tableDesk().OpenTableByNumber(u"3"_qs, reply); })
+                .started);
         QCOMPARE(savedState(room.data), stateOf(room.tables.grid()));
         // A new failure after a save that landed is told again.
         room.writer.failAfter(10);
-        QVERIFY(room->tableDesk().OpenTableByNumber(u"4"_qs).started);
+        QVERIFY(
+            room->asking([&](const DeskAnswers& reply) { return room->tableDesk().OpenTableByNumber(u"4"_qs, reply); })
+                .started);
         QCOMPARE(room.messages.shown().size(), 2);
     }
 
@@ -411,7 +433,9 @@ private Q_SLOTS:
         writeRegister(room.data, 4);
         QVERIFY(room->open());
         room.tables.cursor().setCell(3, col::Price);
-        QVERIFY(room->tableDesk().OpenTableByNumber(u"1"_qs).started);
+        QVERIFY(
+            room->asking([&](const DeskAnswers& reply) { return room->tableDesk().OpenTableByNumber(u"1"_qs, reply); })
+                .started);
         QCOMPARE(room.tables.cursor().row(), 3);
         QCOMPARE(room.tables.cursor().column(), int(col::Price));
     }
@@ -494,7 +518,9 @@ private Q_SLOTS:
 
         QVERIFY(room.staffDesk().Login(u"tulip"_qs, u"947"_qs));
         QCOMPARE(room.tableDesk().AddTables({u"2"_qs, billiardType(), u"大厅"_qs, u"20"_qs, u"10"_qs}), 2);
-        QVERIFY(room.tableDesk().OpenTableByNumber(u"1"_qs).started);
+        QVERIFY(
+            room.asking([&](const DeskAnswers& reply) { return room.tableDesk().OpenTableByNumber(u"1"_qs, reply); })
+                .started);
         QVERIFY(room.goods().AddGoods(u"可乐"_qs, u"1"_qs, u"3"_qs, u"A"_qs, messages));
         QVERIFY(!room.checkoutDesk().SaveGoods());
         QVERIFY2(messages.lastText().startsWith(u"商品没有保存"_qs), qPrintable(messages.lastText()));

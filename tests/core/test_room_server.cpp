@@ -182,14 +182,23 @@ private Q_SLOTS:
             const int n = round % 3 + 1;
             QElapsedTimer timer;
             timer.start();
-            QVERIFY(a->room.tableDesk().OpenTableByNumber(QString::number(n)).started);
+            QVERIFY(a->room
+                        .asking([&](const DeskAnswers& reply) {
+                            return a->room.tableDesk().OpenTableByNumber(QString::number(n), reply);
+                        })
+                        .started);
             qint64 own = timer.nsecsElapsed();
             QVERIFY2(QTest::qWaitFor([&] { return b->inUse(n); }, 1000), "not shown within a second");
             latencies.append(timer.nsecsElapsed() / 1000);
             QCOMPARE(b->cell(n, RegisterColumn::Start), a->cell(n, RegisterColumn::Start));
             a->messages.setNextAnswers({MessageButton::Yes});
             timer.restart();
-            QCOMPARE(a->room.checkoutDesk().ConfirmCheckout(a->bill(n)).result, CheckoutResult::Recorded);
+            QCOMPARE(a->room
+                         .asking([&](const DeskAnswers& reply) {
+                             return a->room.checkoutDesk().ConfirmCheckout(a->bill(n), {}, reply);
+                         })
+                         .result,
+                     CheckoutResult::Recorded);
             openings.append((own + timer.nsecsElapsed()) / 1000);
             QVERIFY2(QTest::qWaitFor([&] { return !b->inUse(n); }, 1000), "checkout not shown within a second");
         }
@@ -203,9 +212,18 @@ private Q_SLOTS:
             const int n = round % 3 + 1;
             QElapsedTimer timer;
             timer.start();
-            QVERIFY(files.room.tableDesk().OpenTableByNumber(QString::number(n)).started);
+            QVERIFY(files.room
+                        .asking([&](const DeskAnswers& reply) {
+                            return files.room.tableDesk().OpenTableByNumber(QString::number(n), reply);
+                        })
+                        .started);
             files.messages.setNextAnswers({MessageButton::Yes});
-            QCOMPARE(files.room.checkoutDesk().ConfirmCheckout(files.bill(n)).result, CheckoutResult::Recorded);
+            QCOMPARE(files.room
+                         .asking([&](const DeskAnswers& reply) {
+                             return files.room.checkoutDesk().ConfirmCheckout(files.bill(n), {}, reply);
+                         })
+                         .result,
+                     CheckoutResult::Recorded);
             onFiles.append(timer.nsecsElapsed() / 1000);
         }
         std::sort(latencies.begin(), latencies.end());
@@ -224,16 +242,29 @@ private Q_SLOTS:
     void secondCheckoutIsRefused() {
         std::unique_ptr<Counter> a, b;
         twoCounters(&a, &b);
-        QVERIFY(a->room.tableDesk().OpenTableByNumber(u"2"_qs).started);
+        QVERIFY(
+            a->room
+                .asking([&](const DeskAnswers& reply) { return a->room.tableDesk().OpenTableByNumber(u"2"_qs, reply); })
+                .started);
         QVERIFY(QTest::qWaitFor([&] { return b->inUse(2); }, 1000));
         const ConfirmInput billA = a->bill(2);
         const ConfirmInput billB = b->bill(2);
         a->messages.setNextAnswers({MessageButton::Yes});
-        QCOMPARE(a->room.checkoutDesk().ConfirmCheckout(billA).result, CheckoutResult::Recorded);
+        QCOMPARE(a->room
+                     .asking([&](const DeskAnswers& reply) {
+                         return a->room.checkoutDesk().ConfirmCheckout(billA, {}, reply);
+                     })
+                     .result,
+                 CheckoutResult::Recorded);
         // B has not processed the notice yet: its register still shows the table in use.
         QVERIFY(b->inUse(2));
         b->messages.setNextAnswers({MessageButton::Yes});
-        QCOMPARE(b->room.checkoutDesk().ConfirmCheckout(billB).result, CheckoutResult::Gone);
+        QCOMPARE(b->room
+                     .asking([&](const DeskAnswers& reply) {
+                         return b->room.checkoutDesk().ConfirmCheckout(billB, {}, reply);
+                     })
+                     .result,
+                 CheckoutResult::Gone);
         QVERIFY2(b->messages.lastText().contains(u"另一个收银台"_qs), qPrintable(b->messages.lastText()));
         QVERIFY(!b->inUse(2));
         QCOMPARE(b->room.pendingTakingsRows(), 0);
@@ -250,9 +281,16 @@ private Q_SLOTS:
     void racesForATable() {
         std::unique_ptr<Counter> a, b;
         twoCounters(&a, &b);
-        QVERIFY(a->room.tableDesk().OpenTableByNumber(u"1"_qs).started);
+        QVERIFY(
+            a->room
+                .asking([&](const DeskAnswers& reply) { return a->room.tableDesk().OpenTableByNumber(u"1"_qs, reply); })
+                .started);
         QVERIFY(!b->inUse(1)); // B has not heard of it yet
-        QVERIFY(!b->room.tableDesk().OpenTableByNumber(u"1"_qs).started);
+        QVERIFY(!b->room
+                     .asking([&](const DeskAnswers& reply) {
+                         return b->room.tableDesk().OpenTableByNumber(u"1"_qs, reply);
+                     })
+                     .started);
         QVERIFY2(b->messages.lastText().contains(u"第1台已由另一个收银台（前台）开台"_qs),
                  qPrintable(b->messages.lastText()));
         QVERIFY(b->inUse(1));
@@ -261,7 +299,11 @@ private Q_SLOTS:
 
         // A moves table 1's guests to table 3 while B, not yet told, opens table 3.
         QVERIFY(a->room.tableDesk().ChangeTable(TableType::Billiard, 1, 3).moved);
-        QVERIFY(!b->room.tableDesk().OpenTableByNumber(u"3"_qs).started);
+        QVERIFY(!b->room
+                     .asking([&](const DeskAnswers& reply) {
+                         return b->room.tableDesk().OpenTableByNumber(u"3"_qs, reply);
+                     })
+                     .started);
         QVERIFY(b->inUse(3));
         QVERIFY(!b->inUse(1));
         QCOMPARE(count(u"SELECT COUNT(*) FROM room_sessions WHERE closed_at IS NULL AND table_number = 3"_qs), 1);
@@ -277,8 +319,14 @@ private Q_SLOTS:
         twoCounters(&a, &b);
         QVERIFY(m_store->ReceiveGoods(u"进货1"_qs, u"可乐"_qs, 300, {}, 1).recorded());
         QVERIFY(QTest::qWaitFor([&] { return b->room.goods().names().contains(u"可乐"_qs); }, 1000));
-        QVERIFY(a->room.tableDesk().OpenTableByNumber(u"1"_qs).started);
-        QVERIFY(b->room.tableDesk().OpenTableByNumber(u"2"_qs).started);
+        QVERIFY(
+            a->room
+                .asking([&](const DeskAnswers& reply) { return a->room.tableDesk().OpenTableByNumber(u"1"_qs, reply); })
+                .started);
+        QVERIFY(
+            b->room
+                .asking([&](const DeskAnswers& reply) { return b->room.tableDesk().OpenTableByNumber(u"2"_qs, reply); })
+                .started);
         QVERIFY(QTest::qWaitFor([&] { return a->inUse(2) && b->inUse(1); }, 1000));
         a->room.saleList().AddToSaleList(u"可乐"_qs, u"3"_qs, u"1"_qs, u"3"_qs);
         b->room.saleList().AddToSaleList(u"可乐"_qs, u"3"_qs, u"1"_qs, u"3"_qs);
@@ -291,7 +339,12 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitFor([&] { return b->cell(1, RegisterColumn::GoodsTotal) == u"3"_qs; }, 1000));
         // The charge is paid with the table: the bill with its goods is taken, one without is refused.
         a->messages.setNextAnswers({MessageButton::Yes});
-        QCOMPARE(a->room.checkoutDesk().ConfirmCheckout(a->bill(1)).result, CheckoutResult::Recorded);
+        QCOMPARE(a->room
+                     .asking([&](const DeskAnswers& reply) {
+                         return a->room.checkoutDesk().ConfirmCheckout(a->bill(1), {}, reply);
+                     })
+                     .result,
+                 CheckoutResult::Recorded);
         QCOMPARE(count(u"SELECT SUM(amount_fen) FROM room_takings"_qs), 2300);
     }
 
@@ -306,7 +359,10 @@ private Q_SLOTS:
         QVERIFY(a->room.checkoutDesk().CashCheckout({u"5"_qs, u"0"_qs}));
         a->room.checkoutDesk().EndSale();
         QCOMPARE(count(u"SELECT SUM(amount_fen) FROM room_takings WHERE kind = 'sale'"_qs), 500);
-        QVERIFY(a->room.tableDesk().OpenTableByNumber(u"1"_qs).started);
+        QVERIFY(
+            a->room
+                .asking([&](const DeskAnswers& reply) { return a->room.tableDesk().OpenTableByNumber(u"1"_qs, reply); })
+                .started);
         a->room.saleList().AddToSaleList(u"可乐"_qs, u"3"_qs, u"1"_qs, u"2.5"_qs);
         QVERIFY(a->room.checkoutDesk().ChargeToTable(1));
         QCOMPARE(a->cell(1, RegisterColumn::GoodsTotal), u"2.5"_qs);
@@ -320,7 +376,10 @@ private Q_SLOTS:
         twoCounters(&a, &b, -3LL * 365 * 24 * 3600 * 1000);
         QVERIFY(QTest::qWaitFor(
             [&] { return std::llabs(a->room.clock().now().secsTo(QDateTime::currentDateTime())) < 5; }, 3000));
-        QVERIFY(a->room.tableDesk().OpenTableByNumber(u"1"_qs).started);
+        QVERIFY(
+            a->room
+                .asking([&](const DeskAnswers& reply) { return a->room.tableDesk().OpenTableByNumber(u"1"_qs, reply); })
+                .started);
         const QDateTime start = dateTimeFromText(a->cell(1, RegisterColumn::Start));
         QVERIFY2(std::llabs(start.secsTo(QDateTime::currentDateTime())) < 5,
                  qPrintable(a->cell(1, RegisterColumn::Start)));
@@ -332,7 +391,10 @@ private Q_SLOTS:
     void serverAway() {
         std::unique_ptr<Counter> a, b;
         twoCounters(&a, &b);
-        QVERIFY(a->room.tableDesk().OpenTableByNumber(u"1"_qs).started);
+        QVERIFY(
+            a->room
+                .asking([&](const DeskAnswers& reply) { return a->room.tableDesk().OpenTableByNumber(u"1"_qs, reply); })
+                .started);
         QSignalSpy lost(&a->room, &Room::serverLost);
         QSignalSpy back(&a->room, &Room::serverRestored);
         m_store.reset();
@@ -345,11 +407,20 @@ private Q_SLOTS:
         qInfo("server killed: the counter knew after %lld ms", timer.elapsed());
         QCOMPARE(lost.size(), 1);
         a->messages.clear();
-        QVERIFY(!a->room.tableDesk().OpenTableByNumber(u"2"_qs).started);
+        QVERIFY(!a->room
+                     .asking([&](const DeskAnswers& reply) {
+                         return a->room.tableDesk().OpenTableByNumber(u"2"_qs, reply);
+                     })
+                     .started);
         QVERIFY(a->messages.lastText().contains(u"和房间服务器的连接断了"_qs));
         QVERIFY(!a->inUse(2));
         a->messages.setNextAnswers({MessageButton::Yes});
-        QCOMPARE(a->room.checkoutDesk().ConfirmCheckout(a->bill(1)).result, CheckoutResult::PaymentRefused);
+        QCOMPARE(a->room
+                     .asking([&](const DeskAnswers& reply) {
+                         return a->room.checkoutDesk().ConfirmCheckout(a->bill(1), {}, reply);
+                     })
+                     .result,
+                 CheckoutResult::PaymentRefused);
         QVERIFY(a->inUse(1)); // what it showed stays
         a->room.saleList().AddToSaleList(u"茶"_qs, u"5"_qs, u"1"_qs, u"5"_qs);
         QVERIFY(!a->room.checkoutDesk().CashCheckout());
@@ -360,7 +431,10 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitFor([&] { return back.size() == 1; }, 15000));
         qInfo("server started again: the counter was back after %lld ms", timer.elapsed());
         QVERIFY(!a->room.serverAway());
-        QVERIFY(a->room.tableDesk().OpenTableByNumber(u"2"_qs).started);
+        QVERIFY(
+            a->room
+                .asking([&](const DeskAnswers& reply) { return a->room.tableDesk().OpenTableByNumber(u"2"_qs, reply); })
+                .started);
         QVERIFY(QTest::qWaitFor([&] { return b->inUse(2) && !b->room.serverAway(); }, 15000));
     }
 
@@ -368,7 +442,10 @@ private Q_SLOTS:
     void pauseFollows() {
         std::unique_ptr<Counter> a, b;
         twoCounters(&a, &b);
-        QVERIFY(a->room.tableDesk().OpenTableByNumber(u"1"_qs).started);
+        QVERIFY(
+            a->room
+                .asking([&](const DeskAnswers& reply) { return a->room.tableDesk().OpenTableByNumber(u"1"_qs, reply); })
+                .started);
         QVERIFY(QTest::qWaitFor([&] { return b->inUse(1); }, 1000));
         QVERIFY(a->room.tableDesk().PauseTable(1));
         QVERIFY(QTest::qWaitFor([&] { return b->room.tableDesk().isPaused(1); }, 1000));
@@ -411,7 +488,11 @@ private Q_SLOTS:
                     ++stuck;
                 sync.arrive_and_wait();
                 c.room.ReadServer();
-                opened += c.room.tableDesk().OpenTableByNumber(u"1"_qs).started ? 1 : 0;
+                opened += c.room.asking([&](const DeskAnswers& reply) {
+                                    return c.room.tableDesk().OpenTableByNumber(u"1"_qs, reply);
+                                }).started
+                              ? 1
+                              : 0;
                 sync.arrive_and_wait();
                 c.room.ReadServer();
                 c.room.saleList().AddToSaleList(u"可乐"_qs, u"3"_qs, u"1"_qs, u"3"_qs);
@@ -423,7 +504,11 @@ private Q_SLOTS:
                 const ConfirmInput bill = c.bill(1);
                 sync.arrive_and_wait();
                 c.messages.setNextAnswers({MessageButton::Yes});
-                if (c.room.checkoutDesk().ConfirmCheckout(bill).result == CheckoutResult::Recorded)
+                if (c.room
+                        .asking([&](const DeskAnswers& reply) {
+                            return c.room.checkoutDesk().ConfirmCheckout(bill, {}, reply);
+                        })
+                        .result == CheckoutResult::Recorded)
                     ++checkedOut;
                 sync.arrive_and_wait();
             }
@@ -458,7 +543,10 @@ private Q_SLOTS:
     void paymentInTheSameStep() {
         std::unique_ptr<Counter> a, b;
         twoCounters(&a, &b);
-        QVERIFY(a->room.tableDesk().OpenTableByNumber(u"2"_qs).started);
+        QVERIFY(
+            a->room
+                .asking([&](const DeskAnswers& reply) { return a->room.tableDesk().OpenTableByNumber(u"2"_qs, reply); })
+                .started);
         QVERIFY(m_db->run(u"CREATE FUNCTION refuse_payment() RETURNS trigger LANGUAGE plpgsql AS"
                           " $$ BEGIN RAISE EXCEPTION 'payments refused'; END $$"_qs));
         QVERIFY(m_db->run(u"CREATE TRIGGER refuse_payment BEFORE INSERT ON payments"
@@ -466,7 +554,12 @@ private Q_SLOTS:
         PaymentTexts wechat;
         wechat.wechat = u"20"_qs;
         a->messages.setNextAnswers({MessageButton::Yes});
-        QCOMPARE(a->room.checkoutDesk().ConfirmCheckout(a->bill(2), wechat).result, CheckoutResult::PaymentRefused);
+        QCOMPARE(a->room
+                     .asking([&](const DeskAnswers& reply) {
+                         return a->room.checkoutDesk().ConfirmCheckout(a->bill(2), wechat, reply);
+                     })
+                     .result,
+                 CheckoutResult::PaymentRefused);
         QVERIFY(a->inUse(2));
         QCOMPARE(count(u"SELECT COUNT(*) FROM room_sessions WHERE closed_at IS NULL AND table_number = 2"_qs), 1);
         QCOMPARE(count(u"SELECT COUNT(*) FROM room_takings"_qs), 0);
@@ -476,7 +569,12 @@ private Q_SLOTS:
         // Once the server takes payments again, the same checkout goes through once.
         QVERIFY(m_db->run(u"DROP TRIGGER refuse_payment ON payments"_qs));
         a->messages.setNextAnswers({MessageButton::Yes});
-        QCOMPARE(a->room.checkoutDesk().ConfirmCheckout(a->bill(2), wechat).result, CheckoutResult::Recorded);
+        QCOMPARE(a->room
+                     .asking([&](const DeskAnswers& reply) {
+                         return a->room.checkoutDesk().ConfirmCheckout(a->bill(2), wechat, reply);
+                     })
+                     .result,
+                 CheckoutResult::Recorded);
         QCOMPARE(count(u"SELECT COUNT(*) FROM room_takings"_qs), 1);
         QCOMPARE(count(u"SELECT COUNT(*) FROM payments"_qs), 1);
         QCOMPARE(count(u"SELECT COUNT(*) FROM payment_parts WHERE method = 'wechat' AND amount_fen = 2000"_qs), 1);
@@ -499,7 +597,10 @@ private Q_SLOTS:
         QFETCH(QString, when);
         std::unique_ptr<Counter> a, b;
         twoCounters(&a, &b);
-        QVERIFY(a->room.tableDesk().OpenTableByNumber(u"2"_qs).started);
+        QVERIFY(
+            a->room
+                .asking([&](const DeskAnswers& reply) { return a->room.tableDesk().OpenTableByNumber(u"2"_qs, reply); })
+                .started);
         QVERIFY(QTest::qWaitFor([&] { return b->inUse(2); }, 1000));
         const QString dayFile = TakingsBook::fileNameFor(dayText(a->room.clock().now().date()));
         PaymentTexts wechat;
@@ -508,7 +609,12 @@ private Q_SLOTS:
             a->writer.failOnly({dayFile});
             a->writer.failAfter(0);
             a->messages.setNextAnswers({MessageButton::Yes});
-            QCOMPARE(a->room.checkoutDesk().ConfirmCheckout(a->bill(2), wechat).result, CheckoutResult::Recorded);
+            QCOMPARE(a->room
+                         .asking([&](const DeskAnswers& reply) {
+                             return a->room.checkoutDesk().ConfirmCheckout(a->bill(2), wechat, reply);
+                         })
+                         .result,
+                     CheckoutResult::Recorded);
             QCOMPARE(a->room.pendingTakingsRows(), 1);
         } else {
             // What the intent record holds when the kill fell between the note and the request.
@@ -548,7 +654,12 @@ private Q_SLOTS:
             QVERIFY2(record.add(checkout, &error), qPrintable(error));
             if (when == u"other"_qs) {
                 b->messages.setNextAnswers({MessageButton::Yes});
-                QCOMPARE(b->room.checkoutDesk().ConfirmCheckout(b->bill(2)).result, CheckoutResult::Recorded);
+                QCOMPARE(b->room
+                             .asking([&](const DeskAnswers& reply) {
+                                 return b->room.checkoutDesk().ConfirmCheckout(b->bill(2), {}, reply);
+                             })
+                             .result,
+                         CheckoutResult::Recorded);
             }
         }
         const QString directory = a->dir.path();

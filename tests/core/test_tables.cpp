@@ -1,4 +1,5 @@
 #include "common/safe_save.h"
+#include "room/asking.h"
 #include "support/register_file.h"
 #include "support/room_fixture.h"
 #include "tables/table_change.h"
@@ -196,7 +197,7 @@ void TestTables::failedSaveIsReported() {
 void TestTables::setupWaitsForALogin() {
     TestRoom room;
     QCOMPARE(room->tableDesk().AddTables({"2", billiardType(), "大厅", "20", "10"}), 0);
-    QVERIFY(!room->tableDesk().ResetRegister());
+    QVERIFY(!room->asking([&](const DeskAnswers& reply) { return room->tableDesk().ResetRegister(reply); }).done);
     QVERIFY(!room->checkoutDesk().ShowDayTotals(QStringLiteral("2013年5月20日")));
     QVERIFY(!room->staffDesk().ChangeAccount(QStringLiteral("x"), QStringLiteral("y"), QStringLiteral("y")).changed);
     QCOMPARE(room.messages.shownTexts(), QStringList(4, QStringLiteral("还没有登陆，请先在“设置”页登陆")));
@@ -212,18 +213,22 @@ void TestTables::resetEmptiesTheScreenOnly() {
     TestRoom room;
     room.logIn();
     room->tableDesk().AddTables({"3", billiardType(), "大厅", "20", "10"});
-    room->tableDesk().OpenTableByNumber(QStringLiteral("2"));
+    room->asking(
+        [&](const DeskAnswers& reply) { return room->tableDesk().OpenTableByNumber(QStringLiteral("2"), reply); });
     const QByteArray saved = room.fileBytes(TableRegister::fileName());
     room.messages.clear();
-    QVERIFY(!room->tableDesk().ResetRegister());
+    QVERIFY(!room->asking([&](const DeskAnswers& reply) { return room->tableDesk().ResetRegister(reply); }).done);
     QCOMPARE(room.messages.shownTexts(), QStringList{"第2台还在使用中，不能重设。请先给使用中的台结账。"});
     QCOMPARE(room.tables.tableCount(), 3);
 
     room.messages.setNextAnswers({MessageButton::Yes});
-    QVERIFY(room->checkoutDesk().ConfirmCheckout({"2", "0.1", "2"}));
+    QVERIFY(room->asking([&](const DeskAnswers& reply) {
+        return room->checkoutDesk().ConfirmCheckout({"2", "0.1", "2"}, {}, reply);
+    }));
     const QByteArray before = room.fileBytes(TableRegister::fileName());
     room.messages.clear();
-    QVERIFY(!room->tableDesk().ResetRegister()); // the default answer: No
+    QVERIFY(!room->asking([&](const DeskAnswers& reply) { return room->tableDesk().ResetRegister(reply); })
+                 .done); // the default answer: No
     const Message& question = room.messages.shown().first();
     QCOMPARE(question.buttons, MessageButtons::YesNo);
     QCOMPARE(question.defaultButton, MessageButton::No);
@@ -231,7 +236,7 @@ void TestTables::resetEmptiesTheScreenOnly() {
     QCOMPARE(room.tables.tableCount(), 3);
 
     room.messages.setNextAnswers({MessageButton::Yes});
-    QVERIFY(room->tableDesk().ResetRegister());
+    QVERIFY(room->asking([&](const DeskAnswers& reply) { return room->tableDesk().ResetRegister(reply); }).done);
     QCOMPARE(room.tables.grid().rowCount(), 1);
     QCOMPARE(room.cell(0, col::Name), QStringLiteral("台名称"));
     QCOMPARE(room.tables.grid().columnKindCode(col::InUse), int(CheckBoxColumn));
@@ -315,7 +320,9 @@ void TestTables::openTableByNumber() {
     room.add(2, billiardType());
     room.add(1, QStringLiteral("包间")); // neither type: mahjong pictures
     const QByteArray header = room.tables.grid().toBytes();
-    const OpenOutcome outcome = openTypedTable(room.tables, typed, room.clock, room.messages);
+    const OpenOutcome outcome = CallAsking(room.messages, nullptr, [&](const DeskAnswers& reply) {
+        return openTypedTable(room.tables, typed, room.clock, room.messages, reply);
+    });
     QCOMPARE(outcome.started, opened != 0);
     QCOMPARE(outcome.clearNumber, opened != 0);
     for (int r = 1; r <= 3; ++r)
@@ -334,24 +341,34 @@ void TestTables::openTableByNumber() {
 void TestTables::openTableInUseAsksFirst() {
     TestRoom room;
     room.add(2, billiardType());
-    QCOMPARE(openTypedTable(room.tables, "", room.clock, room.messages).started, false);
+    QCOMPARE(CallAsking(room.messages, nullptr,
+                        [&](const DeskAnswers& reply) {
+                            return openTypedTable(room.tables, "", room.clock, room.messages, reply);
+                        })
+                 .started,
+             false);
     QCOMPARE(room.messages.lastText(), QStringLiteral("请输入序号"));
     room.use(2, QStringLiteral("3600"));
     room.messages.clear();
     room.messages.setNextAnswers({MessageButton::No});
-    QVERIFY(!openTypedTable(room.tables, "2", room.clock, room.messages).started);
+    QVERIFY(!CallAsking(room.messages, nullptr, [&](const DeskAnswers& reply) {
+                 return openTypedTable(room.tables, "2", room.clock, room.messages, reply);
+             }).started);
     QCOMPARE(room.cell(2, col::Seconds), QStringLiteral("3600"));
     QCOMPARE(room.messages.shown().first().buttons, MessageButtons::YesNo);
     QCOMPARE(room.messages.shown().first().defaultButton, MessageButton::No);
     room.messages.setNextAnswers({MessageButton::Yes});
-    QVERIFY(openTypedTable(room.tables, "2", room.clock, room.messages).started);
+    QVERIFY(CallAsking(room.messages, nullptr, [&](const DeskAnswers& reply) {
+                return openTypedTable(room.tables, "2", room.clock, room.messages, reply);
+            }).started);
     QCOMPARE(room.cell(2, col::Seconds), QStringLiteral("1"));
 }
 
 void TestTables::clockCountsOnlyTablesInUse() {
     TestRoom room;
     room.add(3, billiardType());
-    room->tableDesk().OpenTableByNumber(QStringLiteral("1"));
+    room->asking(
+        [&](const DeskAnswers& reply) { return room->tableDesk().OpenTableByNumber(QStringLiteral("1"), reply); });
     room.use(3, QStringLiteral("abc"));
     for (int tick = 0; tick < 60; ++tick)
         room.tick();
@@ -397,7 +414,8 @@ void TestTables::clockCatchesUp() {
     TestRoom room;
     room.add(1, billiardType());
     room->ClockTick(); // before any opening the clock does not count
-    room->tableDesk().OpenTableByNumber(QStringLiteral("1"));
+    room->asking(
+        [&](const DeskAnswers& reply) { return room->tableDesk().OpenTableByNumber(QStringLiteral("1"), reply); });
     QVERIFY(room->clockRunning());
     room->ClockTick(); // no time has passed
     QCOMPARE(room.cell(1, col::Seconds), QStringLiteral("1"));

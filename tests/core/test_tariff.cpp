@@ -449,8 +449,14 @@ void TestTariff::receiptListsThePieces() {
 void TestTariff::pauseStopsTheClock() {
     TestRoom room;
     room.add(2, billiardType());
-    QVERIFY(room->tableDesk().OpenTableByNumber(QStringLiteral("1")).started);
-    QVERIFY(room->tableDesk().OpenTableByNumber(QStringLiteral("2")).started);
+    QVERIFY(room->asking([&](const DeskAnswers& reply) {
+                    return room->tableDesk().OpenTableByNumber(QStringLiteral("1"), reply);
+                })
+                .started);
+    QVERIFY(room->asking([&](const DeskAnswers& reply) {
+                    return room->tableDesk().OpenTableByNumber(QStringLiteral("2"), reply);
+                })
+                .started);
     room.tick(600);
     QVERIFY(room->tableDesk().PauseTable(1));
     QVERIFY(room->tableDesk().isPaused(1));
@@ -467,10 +473,15 @@ void TestTariff::pauseStopsTheClock() {
     QCOMPARE(t.notes, QStringList{QStringLiteral("暂停 14:40 - 14:45，不计时")});
     // The checkout ends the session: the next guests start without its pauses.
     room.messages.setNextAnswers({MessageButton::Yes});
-    QVERIFY(room->checkoutDesk().ConfirmCheckout({t.tableNumber, t.hours, t.total}));
+    QVERIFY(room->asking([&](const DeskAnswers& reply) {
+        return room->checkoutDesk().ConfirmCheckout({t.tableNumber, t.hours, t.total}, {}, reply);
+    }));
     QVERIFY(!room->tableDesk().isPaused(1));
     QVERIFY(room->pricing().pauses.value(1).isEmpty());
-    QVERIFY(room->tableDesk().OpenTableByNumber(QStringLiteral("1")).started);
+    QVERIFY(room->asking([&](const DeskAnswers& reply) {
+                    return room->tableDesk().OpenTableByNumber(QStringLiteral("1"), reply);
+                })
+                .started);
     QVERIFY(FillCheckout(room.tables, 1).notes.isEmpty());
 }
 
@@ -481,7 +492,10 @@ void TestTariff::pauseRefusals() {
     QCOMPARE(room.messages.lastText(), QStringLiteral("第1台没有在使用，不能暂停"));
     QVERIFY(!room->tableDesk().PauseTable(7));
     QVERIFY(!room->tableDesk().ResumeTable(1));
-    QVERIFY(room->tableDesk().OpenTableByNumber(QStringLiteral("1")).started);
+    QVERIFY(room->asking([&](const DeskAnswers& reply) {
+                    return room->tableDesk().OpenTableByNumber(QStringLiteral("1"), reply);
+                })
+                .started);
     QVERIFY(!room->tableDesk().ResumeTable(1));
     QCOMPARE(room.messages.lastText(), QStringLiteral("第1台没有暂停，不用继续"));
     QVERIFY(room->tableDesk().PauseTable(1));
@@ -519,12 +533,18 @@ void TestTariff::prepaidTimeWarnsAndGoesOn() {
     TestRoom room;
     room.add(2, billiardType(), QStringLiteral("大厅"), QStringLiteral("30"));
     QSignalSpy warnings(&room.room(), &Room::packageWarning);
-    QVERIFY(!room->tableDesk().OpenTableOnPackage(QStringLiteral("1"), Package{}).started);
+    QVERIFY(!room->asking([&](const DeskAnswers& reply) {
+                     return room->tableDesk().OpenTableOnPackage(QStringLiteral("1"), Package{}, reply);
+                 })
+                 .started);
     QCOMPARE(room.messages.lastText(), QStringLiteral("请先选择套餐"));
     QVERIFY(!room.tables.isInUse(1));
 
     const Package halfHour{QStringLiteral("半小时15元"), 30, 15};
-    QVERIFY(room->tableDesk().OpenTableOnPackage(QStringLiteral("1"), halfHour).started);
+    QVERIFY(room->asking([&](const DeskAnswers& reply) {
+                    return room->tableDesk().OpenTableOnPackage(QStringLiteral("1"), halfHour, reply);
+                })
+                .started);
     QCOMPARE(packageLeftText(room.tables, 1), QStringLiteral("剩0:29:59"));
     room.tick(19 * 60); // 1141 seconds: 659 left
     QCOMPARE(warnings.size(), 0);
@@ -551,8 +571,13 @@ void TestTariff::prepaidTimeWarnsAndGoesOn() {
     QCOMPARE(t.due, QStringLiteral("20"));
     // Checked out, the table's next guests are not on it.
     room.messages.setNextAnswers({MessageButton::Yes});
-    QVERIFY(room->checkoutDesk().ConfirmCheckout({t.tableNumber, t.hours, t.total}));
-    QVERIFY(room->tableDesk().OpenTableByNumber(QStringLiteral("1")).started);
+    QVERIFY(room->asking([&](const DeskAnswers& reply) {
+        return room->checkoutDesk().ConfirmCheckout({t.tableNumber, t.hours, t.total}, {}, reply);
+    }));
+    QVERIFY(room->asking([&](const DeskAnswers& reply) {
+                    return room->tableDesk().OpenTableByNumber(QStringLiteral("1"), reply);
+                })
+                .started);
     QCOMPARE(packageLeftText(room.tables, 1), QString());
     QVERIFY(FillCheckout(room.tables, 1).pieces.isEmpty());
 }

@@ -470,7 +470,9 @@ struct Runner : Driver {
             after.op = QStringLiteral("an opening");
             operation = [this, free] {
                 if (random.bounded(2))
-                    room.tableDesk().OpenTableByNumber(QString::number(free));
+                    room.asking([&](const DeskAnswers& reply) {
+                        return room.tableDesk().OpenTableByNumber(QString::number(free), reply);
+                    });
                 else
                     room.tableDesk().OpenFreeTable(TableType::Billiard, free);
             };
@@ -510,8 +512,10 @@ struct Runner : Driver {
                 messages.setNextAnswers({MessageButton::Yes}); // the operator confirms the question
                 if (diskWasFull)
                     writer.failAfter(0);
-                room.checkoutDesk().ConfirmCheckout(
-                    {texts.tableNumber, texts.hours, texts.total, texts.afterDiscount, texts.goods}, paid);
+                room.asking([&](const DeskAnswers& reply) {
+                    return room.checkoutDesk().ConfirmCheckout(
+                        {texts.tableNumber, texts.hours, texts.total, texts.afterDiscount, texts.goods}, paid, reply);
+                });
                 if (diskWasFull) {
                     QThread::msleep(20);
                     writer.failAfter(-1);
@@ -590,7 +594,7 @@ int step(const QString& dir, const QString& screen, const QStringList& args) {
     if (op == u"add" && args.size() == 4) {
         room.tableDesk().AddTables({args[1], args[2], args[3], QStringLiteral("20"), QStringLiteral("10")});
     } else if (op == u"open" && args.size() == 2) {
-        room.tableDesk().OpenTableByNumber(args[1]);
+        room.asking([&](const DeskAnswers& reply) { return room.tableDesk().OpenTableByNumber(args[1], reply); });
     } else if (op == u"pick" && args.size() == 2) {
         room.tableDesk().OpenFreeTable(
             room.tables().type(n) == billiardType() ? TableType::Billiard : TableType::Mahjong, n);
@@ -601,7 +605,9 @@ int step(const QString& dir, const QString& screen, const QStringList& args) {
         room.tableDesk().ChangeTable(TableType::Billiard, n, args[2].toInt());
     } else if (op == u"checkout" && args.size() == 2) {
         const CheckoutTexts texts = FillCheckout(room.tables(), n);
-        room.checkoutDesk().ConfirmCheckout({texts.tableNumber, texts.hours, texts.total});
+        room.asking([&](const DeskAnswers& reply) {
+            return room.checkoutDesk().ConfirmCheckout({texts.tableNumber, texts.hours, texts.total}, {}, reply);
+        });
     } else {
         fail(QStringLiteral("unknown step: ") + args.join(QLatin1Char(' ')));
     }
