@@ -3,7 +3,7 @@
 // that the two are measured the same way.
 
 #include "bare_window.h"
-#include "app/first_paint.h"
+#include "app/shell/first_paint.h"
 
 #include <QApplication>
 

@@ -11,8 +11,8 @@
 // table opened is the one measured. The run fails (exit code 1) when the count has drifted a second
 // or more from the wall clock.
 
-#include "app/main_window.h"
-#include "app/table_list_box.h"
+#include "app/shell/main_window.h"
+#include "app/widgets/table_list_box.h"
 #include "common/clock.h"
 #include "common/data_directory.h"
 #include "room/room.h"

@@ -21,11 +21,11 @@
 //   room-files DIR [goods]   writes the room of the start-up figures into DIR, to run the program on
 // Run with no argument for all of them. Times are medians of several rounds, wall and CPU.
 
-#include "app/grid_view.h"
-#include "app/main_window.h"
-#include "app/sales_window.h"
-#include "app/table_list_box.h"
-#include "app/user_settings.h"
+#include "app/shell/main_window.h"
+#include "app/shell/user_settings.h"
+#include "app/widgets/grid_view.h"
+#include "app/widgets/table_list_box.h"
+#include "app/windows/sales_window.h"
 #include "common/safe_save.h"
 #include "room/operations_log.h"
 #include "room/room.h"

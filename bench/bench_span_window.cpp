@@ -3,9 +3,9 @@
 // rounds, wall and processor time), so that what the window adds to the reading shows as a ratio.
 // Also a receipt put on paper as a PDF against its layout alone.
 
-#include "app/main_window.h"
-#include "app/printing.h"
-#include "app/statistics_window.h"
+#include "app/printing/printing.h"
+#include "app/shell/main_window.h"
+#include "app/windows/statistics_window.h"
 #include "common/text_rules.h"
 #include "grid/grid_store.h"
 #include "room/room.h"

@@ -4,11 +4,11 @@
 // to 20 May 2013 and an empty data directory of its own, the real main window over it, and a
 // notification area that the test says is there or not.
 
-#include "app/main_window.h"
-#include "app/printing.h"
-#include "app/startup.h"
-#include "app/user_settings.h"
-#include "app/window_places.h"
+#include "app/printing/printing.h"
+#include "app/shell/main_window.h"
+#include "app/shell/startup.h"
+#include "app/shell/user_settings.h"
+#include "app/shell/window_places.h"
 #include "grid/grid_file_io.h"
 #include "room/room.h"
 #include "support/failing_writer.h"

@@ -1,8 +1,8 @@
 #include "accounts/account_book.h"
-#include "app/account_window.h"
-#include "app/main_window.h"
-#include "app/owner_dialog.h"
-#include "app/setup_lock.h"
+#include "app/shell/main_window.h"
+#include "app/shell/setup_lock.h"
+#include "app/windows/account_window.h"
+#include "app/windows/owner_dialog.h"
 #include "common/safe_save.h"
 #include "shell_fixture.h"
 

@@ -1,5 +1,5 @@
-#include "app/chain_window.h"
-#include "app/span_chart.h"
+#include "app/widgets/span_chart.h"
+#include "app/windows/chain_window.h"
 #include "ledger/server_schema.h"
 #include "shell_fixture.h"
 #include "support/chain_rows.h"

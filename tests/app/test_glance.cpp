@@ -1,9 +1,9 @@
 // The register, the board and the day's takings as the operator reads them: the texts drawn over
 // the cells, the column of what a table owes now, the tint of tables in use, the widths, and a
 // register that holds what no counter ever typed.
-#include "app/checkout_window.h"
-#include "app/register_presentation.h"
-#include "app/statistics_window.h"
+#include "app/widgets/register_presentation.h"
+#include "app/windows/checkout_window.h"
+#include "app/windows/statistics_window.h"
 #include "checkout/table_glance.h"
 #include "grid/grid_file_io.h"
 #include "grid/grid_store.h"

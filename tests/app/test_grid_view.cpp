@@ -1,4 +1,4 @@
-#include "app/grid_view.h"
+#include "app/widgets/grid_view.h"
 #include "grid/grid_cursor.h"
 #include "grid/grid_file_io.h"
 #include "grid/grid_store.h"

@@ -1,10 +1,10 @@
 // The program started over hostile files in its data directory, as the operator meets them: it
 // is up in under 2 s and under 200 MB, each file is drawn capped or set aside with a word to the
 // operator, and a checkout over a hostile day file is as quick as over a plain one.
-#include "app/account_window.h"
-#include "app/checkout_window.h"
-#include "app/grid_view.h"
-#include "app/sales_window.h"
+#include "app/widgets/grid_view.h"
+#include "app/windows/account_window.h"
+#include "app/windows/checkout_window.h"
+#include "app/windows/sales_window.h"
 #include "core/hostile_grid_files.h"
 #include "core/small_filesystem.h"
 #include "grid/grid_file_io.h"

@@ -1,8 +1,8 @@
 // The member page as the operator uses it: behind the login, members found, added, changed and
 // stopped, top-ups with their bonus, refunds of principal, the levels, and the member's ledger
 // shown and exported.
-#include "app/members_window.h"
-#include "app/printing.h"
+#include "app/printing/printing.h"
+#include "app/windows/members_window.h"
 #include "common/text_rules.h"
 #include "payments/member_card_check.h"
 #include "shell_fixture.h"

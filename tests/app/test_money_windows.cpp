@@ -1,7 +1,7 @@
 // Money on disk exactly once, as the operator meets it through the windows: a checkout stopped
 // between its takings row and its table, a step of the wall clock before a crash, takings that
 // wait for the disk.
-#include "app/checkout_window.h"
+#include "app/windows/checkout_window.h"
 #include "common/text_rules.h"
 #include "grid/grid_file_io.h"
 #include "room/intent_record.h"

@@ -1,8 +1,8 @@
 // Price rules as the desk sees them: the pieces of a checkout under the boxes, and "当前应付" of the
 // register and the board equal to the checkout's total at the same moment.
-#include "app/checkout_window.h"
-#include "app/price_rules_window.h"
-#include "app/register_presentation.h"
+#include "app/widgets/register_presentation.h"
+#include "app/windows/checkout_window.h"
+#include "app/windows/price_rules_window.h"
 #include "checkout/tariff.h"
 #include "checkout/tariff_checkout.h"
 #include "checkout/tariff_text.h"

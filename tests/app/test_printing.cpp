@@ -1,11 +1,11 @@
 // Receipts after a checkout and a cash sale, the day's close, the span of days and the export, as
 // the windows print and write them: the preview prints to a PDF file, and pdftotext reads it back.
-#include "app/checkout_window.h"
-#include "app/member_card_prompt.h"
-#include "app/printing.h"
-#include "app/sales_window.h"
-#include "app/span_chart.h"
-#include "app/statistics_window.h"
+#include "app/printing/printing.h"
+#include "app/widgets/span_chart.h"
+#include "app/windows/checkout_window.h"
+#include "app/windows/member_card_prompt.h"
+#include "app/windows/sales_window.h"
+#include "app/windows/statistics_window.h"
 #include "common/safe_save.h"
 #include "goods/goods_stock.h"
 #include "shell_fixture.h"

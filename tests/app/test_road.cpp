@@ -3,13 +3,13 @@
 // drink for cash, look up the day, and leave. With CUEMORA_ROAD_DIR set, the files it leaves stay
 // in that directory for the script that reads them back with cuemora-grid.
 
-#include "app/account_window.h"
-#include "app/checkout_window.h"
-#include "app/grid_view.h"
-#include "app/main_window.h"
-#include "app/sales_window.h"
-#include "app/statistics_window.h"
-#include "app/table_list_box.h"
+#include "app/shell/main_window.h"
+#include "app/widgets/grid_view.h"
+#include "app/widgets/table_list_box.h"
+#include "app/windows/account_window.h"
+#include "app/windows/checkout_window.h"
+#include "app/windows/sales_window.h"
+#include "app/windows/statistics_window.h"
 #include "common/safe_save.h"
 #include "shell_fixture.h"
 

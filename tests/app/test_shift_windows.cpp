@@ -1,10 +1,10 @@
 // The operators and the shifts on the real windows: "收银员" behind the setup page's login, who is
 // on duty asked after the owner set the desk up, and a shift from 开班 to 交班 with a drawer 5 short,
 // its report shown and printed.
-#include "app/duty_dialog.h"
-#include "app/main_window.h"
-#include "app/operators_window.h"
-#include "app/shift_window.h"
+#include "app/shell/main_window.h"
+#include "app/windows/duty_dialog.h"
+#include "app/windows/operators_window.h"
+#include "app/windows/shift_window.h"
 #include "room/operations_log.h"
 #include "shell_fixture.h"
 

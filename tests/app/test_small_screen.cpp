@@ -1,14 +1,14 @@
 // The windows on the small screens of a counter: 1024 x 600 at a scale factor of 1, and 1280 x 1024
 // at a scale factor of 2 (640 x 512 as the windows count). Built once for each screen; the screen
 // is set before the application exists.
-#include "app/account_window.h"
-#include "app/checkout_window.h"
-#include "app/operators_window.h"
-#include "app/printing.h"
-#include "app/sales_window.h"
-#include "app/shift_window.h"
-#include "app/statistics_window.h"
-#include "app/window_places.h"
+#include "app/printing/printing.h"
+#include "app/shell/window_places.h"
+#include "app/windows/account_window.h"
+#include "app/windows/checkout_window.h"
+#include "app/windows/operators_window.h"
+#include "app/windows/sales_window.h"
+#include "app/windows/shift_window.h"
+#include "app/windows/statistics_window.h"
 #include "checkout/tariff.h"
 #include "shell_fixture.h"
 

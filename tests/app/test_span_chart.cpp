@@ -1,4 +1,4 @@
-#include "app/span_chart.h"
+#include "app/widgets/span_chart.h"
 #include "shell_fixture.h"
 
 #include <QImage>

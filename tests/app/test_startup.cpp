@@ -1,8 +1,8 @@
 // The message boxes on screen: Qt's Chinese buttons, the default title and the answers.
-#include "app/instance_activation.h"
-#include "app/message_box_service.h"
-#include "app/server_settings.h"
-#include "app/startup.h"
+#include "app/shell/instance_activation.h"
+#include "app/shell/message_box_service.h"
+#include "app/shell/server_settings.h"
+#include "app/shell/startup.h"
 #include "shell_fixture.h"
 
 #include <QElapsedTimer>

@@ -1,9 +1,9 @@
 // The tables through the main window: the setup group's "添加" and "重设", the group "开台" with
 // its list and number box, the clock, and the group "换台和销售", all driven by their controls.
 
-#include "app/grid_view.h"
-#include "app/main_window.h"
-#include "app/table_list_box.h"
+#include "app/shell/main_window.h"
+#include "app/widgets/grid_view.h"
+#include "app/widgets/table_list_box.h"
 #include "checkout/checkout.h"
 #include "common/safe_save.h"
 #include "goods/sale_list.h"

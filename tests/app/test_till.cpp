@@ -2,9 +2,9 @@
 // goes on (goods charged to the table, its guests moved, the table checked out by its number) never
 // records a bill that is no longer the table's, and a register file that holds a price no bill can
 // carry loads and shows, but its table is not checked out until the price is put right.
-#include "app/checkout_window.h"
-#include "app/main_window.h"
-#include "app/sales_window.h"
+#include "app/shell/main_window.h"
+#include "app/windows/checkout_window.h"
+#include "app/windows/sales_window.h"
 #include "common/text_rules.h"
 #include "goods/goods_stock.h"
 #include "room/operations_log.h"

@@ -1,8 +1,8 @@
-#include "app/checkout_window.h"
-#include "app/main_window.h"
-#include "app/sales_window.h"
-#include "app/user_settings.h"
-#include "app/window_places.h"
+#include "app/shell/main_window.h"
+#include "app/shell/user_settings.h"
+#include "app/shell/window_places.h"
+#include "app/windows/checkout_window.h"
+#include "app/windows/sales_window.h"
 #include "shell_fixture.h"
 
 #include <QDir>

@@ -1,9 +1,9 @@
-#include "app/account_window.h"
-#include "app/checkout_window.h"
-#include "app/grid_view.h"
-#include "app/main_window.h"
-#include "app/sales_window.h"
-#include "app/statistics_window.h"
+#include "app/shell/main_window.h"
+#include "app/widgets/grid_view.h"
+#include "app/windows/account_window.h"
+#include "app/windows/checkout_window.h"
+#include "app/windows/sales_window.h"
+#include "app/windows/statistics_window.h"
 #include "shell_fixture.h"
 
 #include <QAbstractSpinBox>

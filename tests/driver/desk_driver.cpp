@@ -15,9 +15,9 @@
 // It builds for Windows too: the Windows build's counter is driven under Wine beside a Linux one
 // (tests/scripts/wine_counter.sh).
 
-#include "app/checkout_window.h"
-#include "app/main_window.h"
-#include "app/user_settings.h"
+#include "app/shell/main_window.h"
+#include "app/shell/user_settings.h"
+#include "app/windows/checkout_window.h"
 #include "room/room.h"
 #include "support/scripted_messages.h"
 #include "support/window_controls.h"

@@ -2,9 +2,9 @@
 
 // The controls of the five windows, found by the names their forms give them.
 
-#include "app/grid_view.h"
-#include "app/table_board.h"
-#include "app/table_list_box.h"
+#include "app/widgets/grid_view.h"
+#include "app/widgets/table_board.h"
+#include "app/widgets/table_list_box.h"
 #include "support/controls.h"
 
 #include <QComboBox>
