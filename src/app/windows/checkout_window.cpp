@@ -3,6 +3,7 @@
 #include "app/printing/printing.h"
 #include "app/shell/window_keys.h"
 #include "app/shell/window_places.h"
+#include "app/widgets/payment_panel.h"
 #include "app/windows/member_card_prompt.h"
 #include "common/text_rules.h"
 #include "common/typed_text.h"
@@ -54,6 +55,7 @@ CheckoutWindow::CheckoutWindow(Room& room, Printing& printing, QWidget* parent)
     , m_room(room)
     , m_printing(printing) {
     m_ui->setupUi(this);
+    chainTabOrder(m_ui->otherPaymentsButton, m_ui->otherPaymentsPanel->boxes(), m_ui->结账结束按钮);
     // Every keystroke in the payment shows its change at once.
     connect(m_ui->paymentEdit, &QLineEdit::textChanged, this, &CheckoutWindow::ChangeText);
     connect(m_ui->detailsButton, &QPushButton::clicked, this, &CheckoutWindow::ShowGoodsDetails);
@@ -72,10 +74,8 @@ CheckoutWindow::CheckoutWindow(Room& room, Printing& printing, QWidget* parent)
     connect(m_ui->printReceiptButton, &QPushButton::clicked, this, &CheckoutWindow::PrintReceipt);
     m_ui->otherPaymentsPanel->hide();
     connect(m_ui->otherPaymentsButton, &QPushButton::toggled, this, &CheckoutWindow::ShowOtherPayments);
-    for (QLineEdit* box : {m_ui->wechatEdit, m_ui->alipayEdit, m_ui->bankCardEdit, m_ui->creditEdit, m_ui->voucherEdit,
-                           m_ui->memberPayEdit})
-        connect(box, &QLineEdit::textChanged, this, &CheckoutWindow::PaymentChanged);
-    connect(m_ui->memberCardEdit, &QLineEdit::editingFinished, this, &CheckoutWindow::FindMember);
+    connect(m_ui->otherPaymentsPanel, &PaymentPanel::amountsChanged, this, &CheckoutWindow::PaymentChanged);
+    connect(m_ui->otherPaymentsPanel, &PaymentPanel::memberCardTyped, this, &CheckoutWindow::FindMember);
     placeRestToPay();
     m_memberFigure = std::make_unique<MemberPriceFigure>(m_ui->chargeBottomLayout, m_ui->totalEdit);
 }
@@ -98,7 +98,7 @@ void CheckoutWindow::placeRestToPay() {
     QFont bold = m_restToPay->font();
     bold.setBold(true);
     m_restToPay->setFont(bold);
-    m_ui->otherPaymentsLayout->addWidget(m_restToPay, m_ui->otherPaymentsLayout->rowCount(), 0, 1, 4);
+    m_ui->otherPaymentsPanel->grid()->addWidget(m_restToPay, m_ui->otherPaymentsPanel->grid()->rowCount(), 0, 1, 4);
     for (QLineEdit* box : methodBoxes()) {
         box->installEventFilter(new RestKey(box, [this, box] { PutRestInto(box); }));
         box->setToolTip(QStringLiteral("按 F9 填入还没有分到的金额"));
@@ -106,8 +106,7 @@ void CheckoutWindow::placeRestToPay() {
 }
 
 QList<QLineEdit*> CheckoutWindow::methodBoxes() const {
-    return {m_ui->wechatEdit, m_ui->alipayEdit,  m_ui->bankCardEdit,
-            m_ui->creditEdit, m_ui->voucherEdit, m_ui->memberPayEdit};
+    return m_ui->otherPaymentsPanel->methodBoxes();
 }
 
 void CheckoutWindow::PutRestInto(QLineEdit* box) {
@@ -276,38 +275,20 @@ void CheckoutWindow::ShowOtherPayments(bool shown) {
         ShowRestToPay();
         return;
     }
-    for (QLineEdit* box :
-         {m_ui->wechatEdit, m_ui->alipayEdit, m_ui->bankCardEdit, m_ui->creditEdit, m_ui->voucherEdit, m_ui->signerEdit,
-          m_ui->voucherCodeEdit, m_ui->voucherFaceEdit, m_ui->memberCardEdit, m_ui->memberPayEdit})
-        box->clear();
-    m_ui->memberInfoLabel->clear();
+    m_ui->otherPaymentsPanel->clear();
     ShowMemberFigure();
 }
 
 void CheckoutWindow::FindMember() {
     const MemberDesk::MemberCardNote note =
-        m_room.memberDesk().memberCardNote(m_ui->memberCardEdit->text(), fenFromText(m_ui->totalEdit->text()),
+        m_room.memberDesk().memberCardNote(paymentTexts().card, fenFromText(m_ui->totalEdit->text()),
                                            m_room.checkoutDesk().checkoutTotal(confirmInput(), paymentTexts()));
-    m_ui->memberInfoLabel->setText(note.text);
-    if (note.cardPays && m_ui->memberPayEdit->text().trimmed().isEmpty())
-        m_ui->memberPayEdit->setText(fenToText(*note.cardPays));
+    m_ui->otherPaymentsPanel->showMemberNote(note.text, note.cardPays);
     ChangeText();
 }
 
 PaymentTexts CheckoutWindow::paymentTexts() const {
-    PaymentTexts texts;
-    texts.cashTendered = m_ui->paymentEdit->text();
-    texts.wechat = m_ui->wechatEdit->text();
-    texts.alipay = m_ui->alipayEdit->text();
-    texts.bankCard = m_ui->bankCardEdit->text();
-    texts.memberCard = m_ui->memberPayEdit->text();
-    texts.voucher = m_ui->voucherEdit->text();
-    texts.credit = m_ui->creditEdit->text();
-    texts.voucherCode = m_ui->voucherCodeEdit->text();
-    texts.voucherFace = m_ui->voucherFaceEdit->text();
-    texts.signer = m_ui->signerEdit->text();
-    texts.card = m_ui->memberCardEdit->text();
-    return texts;
+    return m_ui->otherPaymentsPanel->texts(m_ui->paymentEdit->text());
 }
 
 void CheckoutWindow::ShowGoodsDetails() {

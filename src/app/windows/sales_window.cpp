@@ -1,6 +1,7 @@
 #include "app/windows/sales_window.h"
 
 #include "app/shell/window_keys.h"
+#include "app/widgets/payment_panel.h"
 #include "ui_sales_window.h"
 
 namespace cuemora {
@@ -11,6 +12,7 @@ SalesWindow::SalesWindow(Room& room, Printing& printing, QWidget* parent)
     , m_room(room)
     , m_printing(printing) {
     m_ui->setupUi(this);
+    chainTabOrder(m_ui->完成按钮, m_ui->otherPaymentsPanel->boxes(), m_ui->SaleListGrid);
     m_ui->GoodsGrid->setStore(&m_room.goods().grid());
     m_ui->SaleListGrid->setStore(&m_room.saleList().grid(), &m_room.saleList().cursor());
     // The stock changes through the boxes of its page and the sale list through picking goods.

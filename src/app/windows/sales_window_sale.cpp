@@ -5,6 +5,7 @@
 #include "app/printing/printing.h"
 #include "app/shell/window_keys.h"
 #include "app/shell/window_places.h"
+#include "app/widgets/payment_panel.h"
 #include "app/widgets/table_list_box.h"
 #include "app/windows/member_card_prompt.h"
 #include "common/typed_text.h"
@@ -36,10 +37,8 @@ void SalesWindow::ConnectSale() {
     for (QLineEdit* box : m_ui->otherPaymentsPanel->findChildren<QLineEdit*>())
         box->setMinimumWidth(amountWidth);
     connect(m_ui->otherPaymentsButton, &QPushButton::toggled, this, &SalesWindow::ShowOtherPayments);
-    for (QLineEdit* box : {m_ui->wechatEdit, m_ui->alipayEdit, m_ui->bankCardEdit, m_ui->creditEdit, m_ui->voucherEdit,
-                           m_ui->memberPayEdit})
-        connect(box, &QLineEdit::textChanged, this, &SalesWindow::UpdateChange);
-    connect(m_ui->memberCardEdit, &QLineEdit::editingFinished, this, &SalesWindow::FindMember);
+    connect(m_ui->otherPaymentsPanel, &PaymentPanel::amountsChanged, this, &SalesWindow::UpdateChange);
+    connect(m_ui->otherPaymentsPanel, &PaymentPanel::memberCardTyped, this, &SalesWindow::FindMember);
     m_memberFigure = std::make_unique<MemberPriceFigure>(m_ui->saleFieldsLayout, m_ui->saleTotalEdit);
 }
 
@@ -105,38 +104,19 @@ void SalesWindow::ShowOtherPayments(bool shown) {
             growWithinScreen(this, sizeHint());
         return;
     }
-    for (QLineEdit* box :
-         {m_ui->wechatEdit, m_ui->alipayEdit, m_ui->bankCardEdit, m_ui->creditEdit, m_ui->voucherEdit, m_ui->signerEdit,
-          m_ui->voucherCodeEdit, m_ui->voucherFaceEdit, m_ui->memberCardEdit, m_ui->memberPayEdit})
-        box->clear();
-    m_ui->memberInfoLabel->clear();
+    m_ui->otherPaymentsPanel->clear();
     ShowMemberFigure();
 }
 
 void SalesWindow::FindMember() {
-    const MemberDesk::MemberCardNote note =
-        m_room.memberDesk().memberCardNote(m_ui->memberCardEdit->text(), m_room.checkoutDesk().saleTotal({}),
-                                           m_room.checkoutDesk().saleTotal(paymentTexts()));
-    m_ui->memberInfoLabel->setText(note.text);
-    if (note.cardPays && m_ui->memberPayEdit->text().trimmed().isEmpty())
-        m_ui->memberPayEdit->setText(fenToText(*note.cardPays));
+    const MemberDesk::MemberCardNote note = m_room.memberDesk().memberCardNote(
+        paymentTexts().card, m_room.checkoutDesk().saleTotal({}), m_room.checkoutDesk().saleTotal(paymentTexts()));
+    m_ui->otherPaymentsPanel->showMemberNote(note.text, note.cardPays);
     UpdateChange();
 }
 
 PaymentTexts SalesWindow::paymentTexts() const {
-    PaymentTexts texts;
-    texts.cashTendered = m_ui->paidEdit->text();
-    texts.wechat = m_ui->wechatEdit->text();
-    texts.alipay = m_ui->alipayEdit->text();
-    texts.bankCard = m_ui->bankCardEdit->text();
-    texts.memberCard = m_ui->memberPayEdit->text();
-    texts.voucher = m_ui->voucherEdit->text();
-    texts.credit = m_ui->creditEdit->text();
-    texts.voucherCode = m_ui->voucherCodeEdit->text();
-    texts.voucherFace = m_ui->voucherFaceEdit->text();
-    texts.signer = m_ui->signerEdit->text();
-    texts.card = m_ui->memberCardEdit->text();
-    return texts;
+    return m_ui->otherPaymentsPanel->texts(m_ui->paidEdit->text());
 }
 
 void SalesWindow::FillTableList() {
