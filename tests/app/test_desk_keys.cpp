@@ -285,12 +285,23 @@ private Q_SLOTS:
                                                                 "完成按钮",   "完成按钮1", "closeButton"};
         QTest::newRow("account") << "AccountWindow"
                                  << "accountEdit" << QStringList{"passwordEdit", "enterButton"};
+        // With "其他付款方式" pressed, the payment panel's boxes in the order they stand.
+        const QStringList panel{"wechatEdit", "alipayEdit",      "bankCardEdit",    "creditEdit",     "voucherEdit",
+                                "signerEdit", "voucherCodeEdit", "voucherFaceEdit", "memberCardEdit", "memberPayEdit"};
+        QTest::newRow("checkout, other payments")
+            << "CheckoutWindow+"
+            << "startEdit" << QStringList{"otherPaymentsButton"} + panel + QStringList{"结账结束按钮"};
+        QTest::newRow("sales, other payments")
+            << "SalesWindow+"
+            << "GoodsListBox" << QStringList{"完成按钮"} + panel + QStringList{"完成按钮1"};
     }
 
     void tabFollowsTheScreen() {
         QFETCH(QString, which);
         QFETCH(QString, first);
         QFETCH(QStringList, visits);
+        const bool otherPayments = which.endsWith(u'+');
+        which.chop(otherPayments ? 1 : 0);
         Shell shell;
         saveRegister(shell.dir.path(), 2, {1});
         MainWindow& window = shell.resume();
@@ -303,6 +314,11 @@ private Q_SLOTS:
         if (shown == window.checkoutWindow())
             window.checkoutWindow()->FillCheckout(1);
         activate(shown);
+        if (otherPayments) {
+            auto* button = shown->findChild<QPushButton*>(QStringLiteral("otherPaymentsButton"));
+            QVERIFY(button);
+            button->setChecked(true);
+        }
         // Where a control stands, and the right edge of the group box that holds it on its page.
         const auto place = [shown](const QWidget* control) {
             if (const auto* tabs = qobject_cast<const QTabWidget*>(control))
