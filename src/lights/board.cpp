@@ -38,7 +38,9 @@ struct Board::Link {
             modbus = nullptr;
         }
     }
-    ~Link() { closeModbus(); }
+    ~Link() {
+        closeModbus();
+    }
 #endif
 };
 
@@ -236,9 +238,9 @@ SwitchOutcome Board::setChannel(int channel, bool on) {
     const QByteArray reply = port.read(4, m_settings.timeoutMs);
     m_exchange += u"，收 "_qs + hexOf(reply);
     if (reply.size() < 4) {
-        outcome.error = fault(port.hasFailed() ? port.errorText()
-                                               : u"第 %1 路没有回答（等了 %2 毫秒）"_qs.arg(channel).arg(
-                                                     m_settings.timeoutMs));
+        outcome.error =
+            fault(port.hasFailed() ? port.errorText()
+                                   : u"第 %1 路没有回答（等了 %2 毫秒）"_qs.arg(channel).arg(m_settings.timeoutMs));
         if (port.hasFailed())
             port.close();
         return outcome;

@@ -13,22 +13,22 @@ namespace cuemora {
 // The kinds of relay board the lights switch. Each is a profile: its frames, where its channels
 // start, whether it tells its relays' states.
 enum class BoardKind {
-    Lcus,              // USB relay board: A0 ch op sum, op 1 on / 0 off; FF asks every channel's state
-    LcusNoStatus,      // its clones that ignore FF: op 3 on / 2 off, each answered A0 ch state sum
-    ModbusRtuCoils,    // RS485, FC05 writes coil ch-1, FC01 reads them
-    ModbusRtuCoils1,   // the same, counting coils from 1 (relay 1 is coil 1)
+    Lcus,               // USB relay board: A0 ch op sum, op 1 on / 0 off; FF asks every channel's state
+    LcusNoStatus,       // its clones that ignore FF: op 3 on / 2 off, each answered A0 ch state sum
+    ModbusRtuCoils,     // RS485, FC05 writes coil ch-1, FC01 reads them
+    ModbusRtuCoils1,    // the same, counting coils from 1 (relay 1 is coil 1)
     ModbusRtuRegisters, // RS485, FC06 writes register ch-1 to 1 or 0, FC03 reads them
-    ModbusTcp,         // the coils of ModbusRtuCoils behind the MBAP header, over TCP (port 502)
-    Custom,            // on and off frames the owner enters as hex; no answer read
+    ModbusTcp,          // the coils of ModbusRtuCoils behind the MBAP header, over TCP (port 502)
+    Custom,             // on and off frames the owner enters as hex; no answer read
 };
 
 struct BoardProfile {
     BoardKind kind;
-    QString key;   // how the setup file names it
-    QString title; // how the setup page names it
-    bool modbus;   // spoken through libmodbus
-    bool serial;   // on a serial port (all but Modbus TCP)
-    bool canQuery; // can be asked for every channel's state
+    QString key;          // how the setup file names it
+    QString title;        // how the setup page names it
+    bool modbus;          // spoken through libmodbus
+    bool serial;          // on a serial port (all but Modbus TCP)
+    bool canQuery;        // can be asked for every channel's state
     bool repliesToSwitch; // answers each switch with the relay's state
 };
 
@@ -45,14 +45,14 @@ struct CustomFrames {
 
 // A board as the setup keeps it.
 struct BoardSettings {
-    QString name;        // the owner's name for it ("一号板"), unique among the boards
+    QString name; // the owner's name for it ("一号板"), unique among the boards
     BoardKind kind = BoardKind::Lcus;
-    PortLocation port;   // the serial port (all profiles but Modbus TCP)
+    PortLocation port; // the serial port (all profiles but Modbus TCP)
     int baud = 9600;
-    int address = 1;     // the Modbus unit address (1 to 247, some boards 255)
-    QString host;        // Modbus TCP: the board's address and port
+    int address = 1; // the Modbus unit address (1 to 247, some boards 255)
+    QString host;    // Modbus TCP: the board's address and port
     int tcpPort = 502;
-    int channels = 8;    // relays on the board, 1 to 64
+    int channels = 8; // relays on the board, 1 to 64
     CustomFrames custom;
     int timeoutMs = 300; // the longest wait for one answer; see Board
 };

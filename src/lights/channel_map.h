@@ -13,7 +13,7 @@ namespace cuemora {
 
 // One relay of one board.
 struct ChannelRef {
-    QString board; // the board's name
+    QString board;   // the board's name
     int channel = 0; // from 1
 
     friend bool operator==(const ChannelRef& a, const ChannelRef& b) {

@@ -47,8 +47,9 @@ QStringList LightsReport::banner() const {
         QStringList off;
         for (const ChannelCheck& c : channels)
             if (c.ref.board == b.board && c.after.has_value() && *c.after != c.wanted)
-                off.append(u"%1（%2号台）应%3而为%4"_qs.arg(channelText(c.ref)).arg(c.table).arg(onOff(c.wanted),
-                                                                                          onOff(*c.after)));
+                off.append(u"%1（%2号台）应%3而为%4"_qs.arg(channelText(c.ref))
+                               .arg(c.table)
+                               .arg(onOff(c.wanted), onOff(*c.after)));
         if (!off.isEmpty())
             lines.append(u"灯控板“%1”不听指令：%2"_qs.arg(b.board, off.join(u"；"_qs)));
     }

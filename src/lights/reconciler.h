@@ -27,9 +27,9 @@ struct ChannelCheck {
 struct BoardCheck {
     QString board;
     bool ok = true;
-    QString error;               // the first failure, naming the board, in the program's Chinese
-    QStringList exchanges;       // every command and the board's answer, for the operations log
-    QList<int> tablesNotSet;     // the tables whose channels were not set for the failure
+    QString error;           // the first failure, naming the board, in the program's Chinese
+    QStringList exchanges;   // every command and the board's answer, for the operations log
+    QList<int> tablesNotSet; // the tables whose channels were not set for the failure
 };
 
 struct LightsReport {

@@ -10,10 +10,10 @@ namespace cuemora {
 // two equal boards are told apart by the USB socket they sit in (the port path, "1-1.2": bus 1,
 // port 1 of the root hub, port 2 of the hub behind it), which stays as long as the cables do.
 struct PortLocation {
-    QString name;           // /dev/ttyUSB0, a link to it, or COM3: the fallback
-    quint16 vendorId = 0;   // USB vendor id (0x1A86 for a CH340), 0 when not known
-    quint16 productId = 0;  // USB product id (0x7523 for a CH340)
-    QString usbPath;        // the USB port path, empty when not known
+    QString name;          // /dev/ttyUSB0, a link to it, or COM3: the fallback
+    quint16 vendorId = 0;  // USB vendor id (0x1A86 for a CH340), 0 when not known
+    quint16 productId = 0; // USB product id (0x7523 for a CH340)
+    QString usbPath;       // the USB port path, empty when not known
 };
 
 // A serial port the system has, and the USB device behind it when it is one.

@@ -149,6 +149,11 @@ public:
         const std::lock_guard<std::mutex> lock(m_mutex);
         m_states = states;
     }
+    // A relay stuck: frames for `channel` are heard and change nothing.
+    void stick(int channel) {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_stuck = channel;
+    }
     void unplug() {
         m_thread.stop();
         m_pty.unplug();
@@ -208,7 +213,8 @@ private:
                 m_frames.append(frame);
                 if (!sumRight || !known || channel < 1 || channel > m_states.size())
                     continue; // a board ignores what it does not understand
-                m_states[channel - 1] = (op & 1) != 0;
+                if (channel != m_stuck)
+                    m_states[channel - 1] = (op & 1) != 0;
                 now = m_states[channel - 1];
             }
             if (m_manner == LcusManner::Clone) {
@@ -231,6 +237,7 @@ private:
     QList<QByteArray> m_frames;
     QList<bool> m_states;
     const LcusManner m_manner;
+    int m_stuck = 0;
     QByteArray m_pending; // the board thread's only
     BoardThread m_thread;
 };

@@ -167,15 +167,14 @@ private Q_SLOTS:
         const ChannelRef a1{u"一号板"_qs, 1};
         const ChannelRef a2{u"一号板"_qs, 2};
         const ChannelRef b1{u"二号板"_qs, 1};
-        QTest::newRow("two tables, two channels")
-            << QList<int>{1, 2} << QList<Refs>{{a1}, {a2, b1}} << QString();
+        QTest::newRow("two tables, two channels") << QList<int>{1, 2} << QList<Refs>{{a1}, {a2, b1}} << QString();
         QTest::newRow("a channel given twice")
             << QList<int>{5, 7} << QList<Refs>{{a1, a2}, {a2}} << u"一号板第 2 路 已给了5号台，不能再给7号台"_qs;
         QTest::newRow("the same number on another board is another channel")
             << QList<int>{5, 7} << QList<Refs>{{a1}, {b1}} << QString();
         QTest::newRow("named twice for one table") << QList<int>{3} << QList<Refs>{{a1, a1}} << u"填了两次"_qs;
-        QTest::newRow("a table given its channels again") << QList<int>{3, 3} << QList<Refs>{{a1}, {a1, a2}}
-                                                          << QString();
+        QTest::newRow("a table given its channels again")
+            << QList<int>{3, 3} << QList<Refs>{{a1}, {a1, a2}} << QString();
         QTest::newRow("a channel moved after its table let it go")
             << QList<int>{3, 3, 4} << QList<Refs>{{a1, a2}, {a2}, {a1}} << QString();
         QTest::newRow("channel 0") << QList<int>{3} << QList<Refs>{{{u"一号板"_qs, 0}}} << u"不是一路通道"_qs;

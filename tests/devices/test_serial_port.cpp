@@ -189,8 +189,8 @@ private Q_SLOTS:
         QTest::newRow("no socket kept, the only one of its ids")
             << PortLocation{u"/dev/ttyUSB7"_qs, 0x0403, 0x6001, QString()} << dev + u"/ttyUSB2"_qs;
         QTest::newRow("no ids kept: the name") << PortLocation{u"COM3"_qs, 0, 0, u"1-1.2"_qs} << u"COM3"_qs;
-        QTest::newRow("ids of no board here") << PortLocation{u"/dev/ttyACM0"_qs, 0x2341, 0x0043, QString()}
-                                              << u"/dev/ttyACM0"_qs;
+        QTest::newRow("ids of no board here")
+            << PortLocation{u"/dev/ttyACM0"_qs, 0x2341, 0x0043, QString()} << u"/dev/ttyACM0"_qs;
     }
     void portOfAUsbBoard() {
         QFETCH(PortLocation, kept);
