@@ -110,11 +110,17 @@ LightsReport reconcileLights(const QList<Board*>& boards, const ChannelMap& map,
         if (!board) {
             failed(u"灯控板“%1”：没有这块板的设置"_qs.arg(group.key()), 0);
         } else {
+            // A board that will not tell its states but is still there (a clone set up as the
+            // board it copies) is switched all the same: the guests have their light, and the
+            // failure to ask is reported once the pass is done.
+            QString unasked;
             if (board->canQuery()) {
                 const ReadOutcome before = board->readChannels();
                 check.exchanges.append(board->lastExchange());
-                if (!before.ok)
+                if (!before.ok && !board->isConnected())
                     failed(before.error, 0);
+                else if (!before.ok)
+                    unasked = before.error;
                 for (ChannelCheck& c : checks)
                     if (before.ok && c.ref.channel <= before.states.size())
                         c.before = before.states[c.ref.channel - 1];
@@ -134,13 +140,17 @@ LightsReport reconcileLights(const QList<Board*>& boards, const ChannelMap& map,
                 const ReadOutcome after = board->readChannels();
                 check.exchanges.append(board->lastExchange());
                 if (!after.ok) {
-                    // Set but not read back: the board failed after the writes; its channels are
-                    // not known to be right.
-                    failed(after.error, 0);
+                    // Set but not read back: every channel was written, none is known to be right.
+                    check.ok = false;
+                    check.error = after.error;
                 }
                 for (ChannelCheck& c : checks)
                     if (after.ok && c.ref.channel <= after.states.size())
                         c.after = after.states[c.ref.channel - 1];
+            }
+            if (check.ok && !unasked.isEmpty()) {
+                check.ok = false;
+                check.error = unasked;
             }
         }
         check.exchanges.removeAll(QString());

@@ -53,7 +53,9 @@ struct LightsReport {
 // step is logged as corrected) and after. With `onlyTables`, only those tables' channels (a table
 // opened or checked out); a full pass at start, when a board comes back and every minute sets them
 // all. A board that fails is left for the rest of the pass (its time is spent once, not per
-// channel) and named in the report; no failure throws or stops the others. A pass takes at most
+// channel) and named in the report, with the tables it could not set; a board that is there but
+// does not answer the question of its states is switched all the same and named. No failure throws
+// or stops the others. A pass takes at most
 // about (channels + 2) exchanges a board, each bounded by the board's timeout.
 LightsReport reconcileLights(const QList<Board*>& boards, const ChannelMap& map, const QSet<int>& runningTables,
                              const QSet<int>* onlyTables = nullptr);

@@ -23,10 +23,12 @@ using devices::LcusManner;
 
 namespace {
 
+// The boards' wait for an answer: the program's own default, long enough for a pretend board's
+// thread on a machine loaded by the other tests; a sanitized build is slower in every step.
 #ifdef CUEMORA_SANITIZED
-constexpr int kTimeoutMs = 400;
+constexpr int kTimeoutMs = 800;
 #else
-constexpr int kTimeoutMs = 150;
+constexpr int kTimeoutMs = 300;
 #endif
 
 QByteArray hex(const char* text) {
@@ -465,6 +467,30 @@ private Q_SLOTS:
         QCOMPARE(report.banner(), QStringList{u"灯控板“一号板”不听指令：一号板第 2 路（7号台）应开而为关"_qs});
         QVERIFY(report.logLines().contains(u"灯控 一号板第 2 路（7号台）应开，读回为关"_qs));
         QCOMPARE(rig->states(), bits("0010"));
+    }
+
+    // A board that is there but will not tell its states (a clone set up as the board it copies):
+    // its channels are switched all the same, and the failure to ask is named, within two waits.
+    void aBoardThatWillNotTell() {
+        const auto rig = makeRig(BoardKind::Lcus, m_dir, u"一号板"_qs, 4, LcusManner::Silent);
+        ChannelMap map;
+        QCOMPARE(map.assign(1, {{u"一号板"_qs, 1}}), QString());
+        QCOMPARE(map.assign(2, {{u"一号板"_qs, 2}}), QString());
+        rig->setStates(bits("0100"));
+        Board board(rig->settings);
+        QElapsedTimer timer;
+        timer.start();
+        const LightsReport report = reconcileLights({&board}, map, {1});
+        QVERIFY2(timer.elapsed() < 2 * kTimeoutMs + 300, qPrintable(QString::number(timer.elapsed())));
+        QTRY_COMPARE_WITH_TIMEOUT(rig->states(), bits("1000"), 2000);
+        QVERIFY(!report.inStep());
+        QCOMPARE(report.banner().size(), 1);
+        QVERIFY2(report.banner()[0].startsWith(u"灯控板“一号板”：状态查询没有回答完"_qs),
+                 qPrintable(report.banner()[0]));
+        for (const ChannelCheck& c : report.channels) {
+            QVERIFY(c.written);
+            QVERIFY(!c.before.has_value() && !c.after.has_value());
+        }
     }
 
     // A channel the board has not is refused before anything is sent.
