@@ -33,6 +33,24 @@
 
 namespace devices {
 
+// Qt's containers share their data between copies, and a copy made on one thread and changed on
+// another detaches through a relaxed check that ThreadSanitizer cannot follow: what crosses between
+// a board's thread and the test's is copied deep, under the board's lock.
+template <typename T>
+QList<T> deepCopy(const QList<T>& list) {
+    QList<T> copy;
+    copy.reserve(list.size());
+    for (const T& item : list)
+        copy.append(item);
+    return copy;
+}
+inline QList<QByteArray> deepCopy(const QList<QByteArray>& list) {
+    QList<QByteArray> copy;
+    for (const QByteArray& item : list)
+        copy.append(QByteArray(item.constData(), item.size()));
+    return copy;
+}
+
 // A pseudo-terminal pair, raw from the start (no echo: a byte the program sends never comes back to
 // it), reached by the program through a link of the test's own, as a udev link names a USB port:
 // plugging the board in again makes a new pair and points the link at it, as a board put back
@@ -135,7 +153,7 @@ public:
     const QString& link() const { return m_pty.link(); }
     QList<QByteArray> frames() const {
         const std::lock_guard<std::mutex> lock(m_mutex);
-        return m_frames;
+        return deepCopy(m_frames);
     }
     void clearFrames() {
         const std::lock_guard<std::mutex> lock(m_mutex);
@@ -143,11 +161,11 @@ public:
     }
     QList<bool> states() const {
         const std::lock_guard<std::mutex> lock(m_mutex);
-        return m_states;
+        return deepCopy(m_states);
     }
     void setStates(const QList<bool>& states) {
         const std::lock_guard<std::mutex> lock(m_mutex);
-        m_states = states;
+        m_states = deepCopy(states);
     }
     // A relay stuck: frames for `channel` are heard and change nothing.
     void stick(int channel) {
@@ -268,7 +286,7 @@ public:
     int port() const { return m_port; }
     QList<QByteArray> requests() const {
         const std::lock_guard<std::mutex> lock(m_mutex);
-        return m_requests;
+        return deepCopy(m_requests);
     }
     void clearRequests() {
         const std::lock_guard<std::mutex> lock(m_mutex);

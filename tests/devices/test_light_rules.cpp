@@ -2,6 +2,7 @@
 // frames, the settings a board is refused for, and the channels of each table (one channel, one
 // table) with the state the open sessions want of each.
 
+#include "lights/board.h"
 #include "lights/board_profile.h"
 #include "lights/channel_map.h"
 
@@ -148,6 +149,25 @@ private Q_SLOTS:
         else
             QVERIFY2(found.contains(error), qPrintable(found));
     }
+
+#ifndef CUEMORA_HAS_MODBUS
+    // A build without libmodbus (the Windows one, for now): a Modbus board says so in words, and
+    // nothing is opened.
+    void withoutModbus() {
+        for (const BoardProfile& p : boardProfiles()) {
+            if (!p.modbus)
+                continue;
+            BoardSettings s = lcusBoard();
+            s.kind = p.kind;
+            s.host = u"192.168.1.200"_qs;
+            Board board(s);
+            const QString expected = u"灯控板“一号板”：这一版程序没有带 Modbus，“%1”这类板子用不了"_qs.arg(p.title);
+            QCOMPARE(board.setChannel(1, true).error, expected);
+            QCOMPARE(board.readChannels().error, expected);
+            QVERIFY(!board.isConnected());
+        }
+    }
+#endif
 
     void profilesByKey() {
         QCOMPARE(boardProfiles().size(), 7);
