@@ -73,6 +73,37 @@ QString ChannelMap::checkAgainst(const QList<BoardSettings>& boards) const {
     return {};
 }
 
+QString checkLightsSetup(const QList<BoardSettings>& boards, const ChannelMap& map) {
+    for (qsizetype i = 0; i < boards.size(); ++i) {
+        const BoardSettings& a = boards[i];
+        const QString fault = checkBoardSettings(a);
+        if (!fault.isEmpty())
+            return fault;
+        for (qsizetype j = 0; j < i; ++j) {
+            const BoardSettings& b = boards[j];
+            if (a.name.trimmed() == b.name.trimmed())
+                return u"两块灯控板都叫“%1”：请给每块板一个自己的名字"_qs.arg(a.name.trimmed());
+            const bool serial = profileOf(a.kind).serial && profileOf(b.kind).serial;
+            const bool samePort = !a.port.name.trimmed().isEmpty() && a.port.name.trimmed() == b.port.name.trimmed() &&
+                                  a.port.usbPath == b.port.usbPath;
+            if (!serial || !samePort)
+                continue;
+            // An RS485 line carries several Modbus boards, each at its own address, spoken to in
+            // turn; any other board owns its port.
+            const auto isRtu = [](const BoardSettings& s) {
+                return profileOf(s.kind).modbus && profileOf(s.kind).serial;
+            };
+            if (!isRtu(a) || !isRtu(b))
+                return u"灯控板“%1”和“%2”用了同一个串口 %3"_qs.arg(b.name, a.name, a.port.name);
+            if (a.address == b.address)
+                return u"灯控板“%1”和“%2”在同一条 485 线上，地址都是 %3"_qs.arg(b.name, a.name).arg(a.address);
+            if (a.baud != b.baud)
+                return u"灯控板“%1”和“%2”在同一条 485 线上，波特率却不同"_qs.arg(b.name, a.name);
+        }
+    }
+    return map.checkAgainst(boards);
+}
+
 QMap<ChannelRef, bool> wantedStates(const ChannelMap& map, const QSet<int>& runningTables) {
     QMap<ChannelRef, bool> wanted;
     for (auto it = map.owners().cbegin(); it != map.owners().cend(); ++it)

@@ -53,6 +53,12 @@ private:
     QMap<ChannelRef, int> m_owner;
 };
 
+// The whole setup of the lights, as the setup page saves it: each board usable, no two boards of one
+// name, no serial port shared but by Modbus RTU boards at different addresses on one RS485 line, and
+// every channel given on a board set up and within its channels. The first fault in the program's
+// Chinese, or empty.
+QString checkLightsSetup(const QList<BoardSettings>& boards, const ChannelMap& map);
+
 // For each channel given to a table, whether it should be on: on while its table runs. The open
 // sessions are the truth; nothing else decides.
 QMap<ChannelRef, bool> wantedStates(const ChannelMap& map, const QSet<int>& runningTables);

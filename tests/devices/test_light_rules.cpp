@@ -236,6 +236,59 @@ private Q_SLOTS:
         QVERIFY(map.checkAgainst({lcusBoard()}).contains(u"没有这块板"_qs));
     }
 
+    void wholeSetup_data() {
+        QTest::addColumn<QList<BoardSettings>>("boards");
+        QTest::addColumn<QString>("error");
+        const auto board = [](const QString& name, BoardKind kind, const QString& port, int address) {
+            BoardSettings s = lcusBoard();
+            s.name = name;
+            s.kind = kind;
+            s.port.name = port;
+            s.address = address;
+            s.host = u"192.168.1.200"_qs;
+            return s;
+        };
+        const BoardSettings one = board(u"一号板"_qs, BoardKind::Lcus, u"/dev/ttyUSB0"_qs, 1);
+        const BoardSettings two = board(u"二号板"_qs, BoardKind::Lcus, u"/dev/ttyUSB1"_qs, 1);
+        QTest::newRow("two boards") << QList<BoardSettings>{one, two} << QString();
+        QTest::newRow("two names alike") << QList<BoardSettings>{one, board(u" 一号板"_qs, BoardKind::Lcus,
+                                                                            u"/dev/ttyUSB1"_qs, 1)}
+                                         << u"两块灯控板都叫“一号板”"_qs;
+        QTest::newRow("two LCUS boards on one port")
+            << QList<BoardSettings>{one, board(u"二号板"_qs, BoardKind::Lcus, u"/dev/ttyUSB0"_qs, 1)}
+            << u"灯控板“一号板”和“二号板”用了同一个串口 /dev/ttyUSB0"_qs;
+        QTest::newRow("two RTU boards on one line")
+            << QList<BoardSettings>{board(u"一号板"_qs, BoardKind::ModbusRtuCoils, u"/dev/ttyUSB0"_qs, 1),
+                                    board(u"二号板"_qs, BoardKind::ModbusRtuRegisters, u"/dev/ttyUSB0"_qs, 2)}
+            << QString();
+        QTest::newRow("two RTU boards at one address")
+            << QList<BoardSettings>{board(u"一号板"_qs, BoardKind::ModbusRtuCoils, u"/dev/ttyUSB0"_qs, 1),
+                                    board(u"二号板"_qs, BoardKind::ModbusRtuCoils1, u"/dev/ttyUSB0"_qs, 1)}
+            << u"在同一条 485 线上，地址都是 1"_qs;
+        QTest::newRow("an RTU board and an LCUS board on one port")
+            << QList<BoardSettings>{board(u"一号板"_qs, BoardKind::ModbusRtuCoils, u"/dev/ttyUSB0"_qs, 1), two,
+                                    board(u"三号板"_qs, BoardKind::Lcus, u"/dev/ttyUSB0"_qs, 2)}
+            << u"用了同一个串口"_qs;
+        QTest::newRow("TCP boards need no port")
+            << QList<BoardSettings>{board(u"一号板"_qs, BoardKind::ModbusTcp, u"/dev/ttyUSB0"_qs, 1),
+                                    board(u"二号板"_qs, BoardKind::Lcus, u"/dev/ttyUSB0"_qs, 1)}
+            << QString();
+        QTest::newRow("a board that cannot be used")
+            << QList<BoardSettings>{one, board(u"二号板"_qs, BoardKind::Lcus, QString(), 1)} << u"没有选串口"_qs;
+        QTest::newRow("the map names a board not there") << QList<BoardSettings>{two} << u"没有这块板"_qs;
+    }
+    void wholeSetup() {
+        QFETCH(QList<BoardSettings>, boards);
+        QFETCH(QString, error);
+        ChannelMap map;
+        QCOMPARE(map.assign(1, {{u"一号板"_qs, 1}}), QString());
+        const QString found = checkLightsSetup(boards, map);
+        if (error.isEmpty())
+            QCOMPARE(found, QString());
+        else
+            QVERIFY2(found.contains(error), qPrintable(found));
+    }
+
     void wantedFollowsTheSessions() {
         ChannelMap map;
         QCOMPARE(map.assign(1, {{u"一号板"_qs, 1}, {u"一号板"_qs, 2}}), QString());
