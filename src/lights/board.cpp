@@ -131,7 +131,7 @@ bool Board::connectModbus(QString* error) {
     if (modbus_connect(ctx) == -1) {
         const int err = errno;
         *error = s.kind == BoardKind::ModbusTcp
-                     ? u"连不上 %1:%2：%3"_qs.arg(s.host).arg(s.tcpPort).arg(qt_error_string(err))
+                     ? u"连不上 %1:%2：%3"_qs.arg(s.host, QString::number(s.tcpPort), qt_error_string(err))
                      : u"打不开串口 %1：%2"_qs.arg(QString::fromLocal8Bit(where), qt_error_string(err));
         m_link->closeModbus();
         return false;

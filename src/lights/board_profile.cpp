@@ -93,14 +93,14 @@ QString checkBoardSettings(const BoardSettings& s) {
         return u"灯控板要有名字"_qs;
     const BoardProfile& profile = profileOf(s.kind);
     if (s.channels < 1 || s.channels > 64)
-        return u"灯控板“%1”的通道数 %2 不对：应在 1 到 64 之间"_qs.arg(name).arg(s.channels);
+        return u"灯控板“%1”的通道数 %2 不对：应在 1 到 64 之间"_qs.arg(name, QString::number(s.channels));
     if (s.timeoutMs < 20 || s.timeoutMs > 5000)
-        return u"灯控板“%1”的等待时间 %2 毫秒不对：应在 20 到 5000 之间"_qs.arg(name).arg(s.timeoutMs);
+        return u"灯控板“%1”的等待时间 %2 毫秒不对：应在 20 到 5000 之间"_qs.arg(name, QString::number(s.timeoutMs));
     if (profile.serial) {
         if (s.port.name.trimmed().isEmpty() && s.port.vendorId == 0)
             return u"灯控板“%1”没有选串口"_qs.arg(name);
         if (!SerialPort::isSupportedBaud(s.baud))
-            return u"灯控板“%1”的波特率 %2 不支持"_qs.arg(name).arg(s.baud);
+            return u"灯控板“%1”的波特率 %2 不支持"_qs.arg(name, QString::number(s.baud));
     } else {
         // An address as four numbers: a name would be looked up by the system, which can wait on
         // the network far longer than the board's time; boards on a room's network have fixed ones.
@@ -114,10 +114,10 @@ QString checkBoardSettings(const BoardSettings& s) {
         if (!isIpv4)
             return u"灯控板“%1”的地址“%2”不对：请填 IPv4 地址，如 192.168.1.200"_qs.arg(name, s.host.trimmed());
         if (s.tcpPort < 1 || s.tcpPort > 65535)
-            return u"灯控板“%1”的端口 %2 不对"_qs.arg(name).arg(s.tcpPort);
+            return u"灯控板“%1”的端口 %2 不对"_qs.arg(name, QString::number(s.tcpPort));
     }
     if (profile.modbus && !((s.address >= 1 && s.address <= 247) || s.address == 255))
-        return u"灯控板“%1”的 Modbus 地址 %2 不对：应在 1 到 247 之间，或 255"_qs.arg(name).arg(s.address);
+        return u"灯控板“%1”的 Modbus 地址 %2 不对：应在 1 到 247 之间，或 255"_qs.arg(name, QString::number(s.address));
     if (s.kind == BoardKind::Custom) {
         const std::pair<const QString*, QString> frames[] = {{&s.custom.on, u"开"_qs}, {&s.custom.off, u"关"_qs}};
         for (const auto& [text, which] : frames) {

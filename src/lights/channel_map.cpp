@@ -5,7 +5,7 @@
 namespace cuemora {
 
 QString channelText(const ChannelRef& ref) {
-    return u"%1第 %2 路"_qs.arg(ref.board).arg(ref.channel);
+    return u"%1第 %2 路"_qs.arg(ref.board, QString::number(ref.channel));
 }
 
 QString ChannelMap::assign(int table, const QList<ChannelRef>& channels) {
@@ -16,14 +16,15 @@ QString ChannelMap::assign(int table, const QList<ChannelRef>& channels) {
         if (ref.board.trimmed().isEmpty())
             return u"%1号台的通道没有选灯控板"_qs.arg(table);
         if (ref.channel < 1 || ref.channel > 64)
-            return u"%1号台：%2 不是一路通道（应在 1 到 64 之间）"_qs.arg(table).arg(channelText(ref));
+            return u"%1号台：%2 不是一路通道（应在 1 到 64 之间）"_qs.arg(QString::number(table), channelText(ref));
         const QString key = ref.board + u'\n' + QString::number(ref.channel);
         if (seen.contains(key))
-            return u"%1号台：%2 填了两次"_qs.arg(table).arg(channelText(ref));
+            return u"%1号台：%2 填了两次"_qs.arg(QString::number(table), channelText(ref));
         seen.insert(key);
         const auto owner = m_owner.constFind(ref);
         if (owner != m_owner.cend() && owner.value() != table)
-            return u"%1 已给了%2号台，不能再给%3号台"_qs.arg(channelText(ref)).arg(owner.value()).arg(table);
+            return u"%1 已给了%2号台，不能再给%3号台"_qs.arg(channelText(ref), QString::number(owner.value()),
+                                                             QString::number(table));
     }
     clear(table);
     for (const ChannelRef& ref : channels)
@@ -66,9 +67,10 @@ QString ChannelMap::checkAgainst(const QList<BoardSettings>& boards) const {
             if (b.name == it.key().board)
                 board = &b;
         if (!board)
-            return u"%1号台的通道在灯控板“%2”上，但没有这块板"_qs.arg(it.value()).arg(it.key().board);
+            return u"%1号台的通道在灯控板“%2”上，但没有这块板"_qs.arg(QString::number(it.value()), it.key().board);
         if (it.key().channel > board->channels)
-            return u"%1号台的%2超出了这块板的 %3 路"_qs.arg(it.value()).arg(channelText(it.key())).arg(board->channels);
+            return u"%1号台的%2超出了这块板的 %3 路"_qs.arg(QString::number(it.value()), channelText(it.key()),
+                                                            QString::number(board->channels));
     }
     return {};
 }
@@ -96,7 +98,8 @@ QString checkLightsSetup(const QList<BoardSettings>& boards, const ChannelMap& m
             if (!isRtu(a) || !isRtu(b))
                 return u"灯控板“%1”和“%2”用了同一个串口 %3"_qs.arg(b.name, a.name, a.port.name);
             if (a.address == b.address)
-                return u"灯控板“%1”和“%2”在同一条 485 线上，地址都是 %3"_qs.arg(b.name, a.name).arg(a.address);
+                return u"灯控板“%1”和“%2”在同一条 485 线上，地址都是 %3"_qs.arg(b.name, a.name,
+                                                                                QString::number(a.address));
             if (a.baud != b.baud)
                 return u"灯控板“%1”和“%2”在同一条 485 线上，波特率却不同"_qs.arg(b.name, a.name);
         }

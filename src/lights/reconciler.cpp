@@ -47,9 +47,8 @@ QStringList LightsReport::banner() const {
         QStringList off;
         for (const ChannelCheck& c : channels)
             if (c.ref.board == b.board && c.after.has_value() && *c.after != c.wanted)
-                off.append(u"%1（%2号台）应%3而为%4"_qs.arg(channelText(c.ref))
-                               .arg(c.table)
-                               .arg(onOff(c.wanted), onOff(*c.after)));
+                off.append(u"%1（%2号台）应%3而为%4"_qs.arg(channelText(c.ref), QString::number(c.table),
+                                                            onOff(c.wanted), onOff(*c.after)));
         if (!off.isEmpty())
             lines.append(u"灯控板“%1”不听指令：%2"_qs.arg(b.board, off.join(u"；"_qs)));
     }
@@ -68,13 +67,11 @@ QStringList LightsReport::logLines() const {
     for (const ChannelCheck& c : channels) {
         if (c.written && c.before.has_value() && *c.before != c.wanted &&
             (!c.after.has_value() || *c.after == c.wanted))
-            lines.append(u"灯控 %1（%2号台）原为%3，已%4"_qs.arg(channelText(c.ref))
-                             .arg(c.table)
-                             .arg(onOff(*c.before), onOff(c.wanted)));
+            lines.append(u"灯控 %1（%2号台）原为%3，已%4"_qs.arg(channelText(c.ref), QString::number(c.table),
+                                                                 onOff(*c.before), onOff(c.wanted)));
         if (c.after.has_value() && *c.after != c.wanted)
-            lines.append(u"灯控 %1（%2号台）应%3，读回为%4"_qs.arg(channelText(c.ref))
-                             .arg(c.table)
-                             .arg(onOff(c.wanted), onOff(*c.after)));
+            lines.append(u"灯控 %1（%2号台）应%3，读回为%4"_qs.arg(channelText(c.ref), QString::number(c.table),
+                                                                   onOff(c.wanted), onOff(*c.after)));
     }
     return lines;
 }

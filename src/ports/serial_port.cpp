@@ -50,7 +50,7 @@ bool SerialPort::open(const QString& name, int baud) {
     m_failed = false;
     m_error.clear();
     if (!isSupportedBaud(baud)) {
-        fail(u"串口 %1 不支持波特率 %2"_qs.arg(name).arg(baud));
+        fail(u"串口 %1 不支持波特率 %2"_qs.arg(name, QString::number(baud)));
         return false;
     }
     // COM10 and above are reachable only through the device namespace; the lower ones take it too.
@@ -84,7 +84,7 @@ bool SerialPort::open(const QString& name, int baud) {
     dcb.fNull = FALSE;
     dcb.fAbortOnError = FALSE;
     if (!SetCommState(handle, &dcb)) {
-        fail(u"串口 %1 设不了 %2 8N1：%3"_qs.arg(name).arg(baud).arg(qt_error_string(int(GetLastError()))));
+        fail(u"串口 %1 设不了 %2 8N1：%3"_qs.arg(name, QString::number(baud), qt_error_string(int(GetLastError()))));
         CloseHandle(handle);
         return false;
     }
@@ -116,7 +116,7 @@ bool SerialPort::write(const QByteArray& bytes, int timeoutMs) {
         return false;
     }
     if (written != DWORD(bytes.size())) {
-        fail(u"写串口 %1 超时（%2 毫秒）"_qs.arg(m_name).arg(timeoutMs));
+        fail(u"写串口 %1 超时（%2 毫秒）"_qs.arg(m_name, QString::number(timeoutMs)));
         return false;
     }
     return true;
@@ -197,7 +197,7 @@ bool SerialPort::open(const QString& name, int baud) {
     m_failed = false;
     m_error.clear();
     if (!isSupportedBaud(baud)) {
-        fail(u"串口 %1 不支持波特率 %2"_qs.arg(name).arg(baud));
+        fail(u"串口 %1 不支持波特率 %2"_qs.arg(name, QString::number(baud)));
         return false;
     }
     const QString path = name.startsWith(u'/') ? name : u"/dev/"_qs + name;
@@ -224,7 +224,7 @@ bool SerialPort::open(const QString& name, int baud) {
     ::cfsetispeed(&tio, speedOf(baud));
     ::cfsetospeed(&tio, speedOf(baud));
     if (::tcsetattr(fd, TCSANOW, &tio) != 0) {
-        fail(u"串口 %1 设不了 %2 8N1：%3"_qs.arg(path).arg(baud).arg(systemReason()));
+        fail(u"串口 %1 设不了 %2 8N1：%3"_qs.arg(path, QString::number(baud), systemReason()));
         ::close(fd);
         return false;
     }
@@ -266,7 +266,7 @@ bool SerialPort::write(const QByteArray& bytes, int timeoutMs) {
         if (rc < 0 && errno == EINTR)
             continue;
         if (rc <= 0) {
-            fail(u"写串口 %1 超时（%2 毫秒）"_qs.arg(m_name).arg(timeoutMs));
+            fail(u"写串口 %1 超时（%2 毫秒）"_qs.arg(m_name, QString::number(timeoutMs)));
             return false;
         }
         if (p.revents & (POLLERR | POLLHUP | POLLNVAL)) {

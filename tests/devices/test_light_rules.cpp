@@ -102,6 +102,8 @@ private Q_SLOTS:
         QTest::newRow("no channel") << s << u"通道数 0 不对"_qs;
         s.channels = 65;
         QTest::newRow("65 channels") << s << u"通道数 65 不对"_qs;
+        s.name = u"%2板"_qs;
+        QTest::newRow("a name with a percent sign") << s << u"灯控板“%2板”的通道数 65 不对"_qs;
         s = lcusBoard();
         s.baud = 9601;
         QTest::newRow("a baud no board uses") << s << u"波特率 9601 不支持"_qs;
@@ -192,6 +194,10 @@ private Q_SLOTS:
             << QList<int>{5, 7} << QList<Refs>{{a1, a2}, {a2}} << u"一号板第 2 路 已给了5号台，不能再给7号台"_qs;
         QTest::newRow("the same number on another board is another channel")
             << QList<int>{5, 7} << QList<Refs>{{a1}, {b1}} << QString();
+        // The owner's names are text, never a pattern: a "%1" in one stays as typed.
+        const ChannelRef percent{u"%1号板"_qs, 2};
+        QTest::newRow("a name with a percent sign")
+            << QList<int>{5, 7} << QList<Refs>{{percent}, {percent}} << u"%1号板第 2 路 已给了5号台，不能再给7号台"_qs;
         QTest::newRow("named twice for one table") << QList<int>{3} << QList<Refs>{{a1, a1}} << u"填了两次"_qs;
         QTest::newRow("a table given its channels again")
             << QList<int>{3, 3} << QList<Refs>{{a1}, {a1, a2}} << QString();

@@ -453,19 +453,19 @@ private Q_SLOTS:
     }
 
     // A board that will not do as told (a relay stuck): the read-back shows it, and the banner and
-    // the log name the channel and its table.
+    // the log name the channel and its table (the board's name as the owner typed it, "%1" and all).
     void aRelayThatDoesNotFollow() {
-        const auto rig = makeRig(BoardKind::Lcus, m_dir, u"一号板"_qs, 4);
+        const auto rig = makeRig(BoardKind::Lcus, m_dir, u"%1号板"_qs, 4);
         rig->lcus->stick(2);
         ChannelMap map;
-        QCOMPARE(map.assign(7, {{u"一号板"_qs, 2}}), QString());
-        QCOMPARE(map.assign(8, {{u"一号板"_qs, 3}}), QString());
+        QCOMPARE(map.assign(7, {{u"%1号板"_qs, 2}}), QString());
+        QCOMPARE(map.assign(8, {{u"%1号板"_qs, 3}}), QString());
         Board board(rig->settings);
         const LightsReport report = reconcileLights({&board}, map, {7, 8});
         QVERIFY(!report.inStep());
         QCOMPARE(report.differences().size(), 1);
-        QCOMPARE(report.banner(), QStringList{u"灯控板“一号板”不听指令：一号板第 2 路（7号台）应开而为关"_qs});
-        QVERIFY(report.logLines().contains(u"灯控 一号板第 2 路（7号台）应开，读回为关"_qs));
+        QCOMPARE(report.banner(), QStringList{u"灯控板“%1号板”不听指令：%1号板第 2 路（7号台）应开而为关"_qs});
+        QVERIFY(report.logLines().contains(u"灯控 %1号板第 2 路（7号台）应开，读回为关"_qs));
         QCOMPARE(rig->states(), bits("0010"));
     }
 
