@@ -78,7 +78,7 @@ QString ChannelMap::checkAgainst(const QList<BoardSettings>& boards) const {
 QString checkLightsSetup(const QList<BoardSettings>& boards, const ChannelMap& map) {
     for (qsizetype i = 0; i < boards.size(); ++i) {
         const BoardSettings& a = boards[i];
-        const QString fault = checkBoardSettings(a);
+        QString fault = checkBoardSettings(a);
         if (!fault.isEmpty())
             return fault;
         for (qsizetype j = 0; j < i; ++j) {
