@@ -4,8 +4,9 @@
 CUEMORA_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
 # What building the program needs. Debian's Qt Gui finds OpenGL at configure time without depending
-# on its development package, so that is named here too.
-CUEMORA_BUILD_PACKAGES=(build-essential cmake ninja-build pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev)
+# on its development package, so that is named here too. libmodbus speaks to the Modbus relay boards of
+# the lights.
+CUEMORA_BUILD_PACKAGES=(build-essential cmake ninja-build pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev libmodbus-dev)
 # What a real window needs at run time: the platform plugins, Qt's Chinese texts for the buttons of
 # message boxes, a font with Chinese glyphs (its monospaced face prints the receipts), and the
 # print support (with its CUPS plugin), the SQLite driver of Qt SQL that holds the room's database,
