@@ -228,6 +228,11 @@ int main(int argc, char** argv) {
     control<QPushButton>(&window, "输号结账按钮")->click();
     control<QLineEdit>(window.checkoutWindow(), "paymentEdit")->setText(QStringLiteral("50"));
     ok = save(window.checkoutWindow(), out, QStringLiteral("checkout_window")) && ok;
+    // The bill split: the other ways to pay shown, part of it by 微信.
+    control<QPushButton>(window.checkoutWindow(), "otherPaymentsButton")->setChecked(true);
+    control<QLineEdit>(window.checkoutWindow(), "wechatEdit")->setText(QStringLiteral("20"));
+    ok = save(window.checkoutWindow(), out, QStringLiteral("checkout_window_payments")) && ok;
+    control<QPushButton>(window.checkoutWindow(), "otherPaymentsButton")->setChecked(false);
     // "打印小票": the checkout is confirmed (the quiet messages answer Yes) and its receipt previewed.
     window.printing().setPreviewRunner(grabPreview(out, QStringLiteral("receipt_preview"), &ok));
     control<QPushButton>(window.checkoutWindow(), "printReceiptButton")->click();
