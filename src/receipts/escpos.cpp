@@ -74,12 +74,10 @@ QByteArray drawerKick(const PrinterProfile& profile) {
         {kEsc, 'p', profile.drawerPin == 1 ? 1 : 0, pulseSteps(profile.drawerOnMs), pulseSteps(profile.drawerOffMs)});
 }
 
-QByteArray escposReceipt(const Receipt& receipt, const PrinterProfile& profile, bool openDrawer) {
+QByteArray escposReceipt(const Receipt& receipt, const PrinterProfile& profile) {
     QByteArray out;
     out.reserve(2048 + profile.logo.size());
     out += command({kEsc, '@'});
-    if (openDrawer)
-        out += drawerKick(profile);
     if (profile.twoByteMode)
         out += command({kFs, '&'});
     if (!profile.logo.isEmpty())

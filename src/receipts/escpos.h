@@ -34,14 +34,16 @@ int paperDots(PaperWidth paper);
 // The Latin characters across the roll the profile prints on (a Chinese character takes two).
 int rollCharacters(const PrinterProfile& profile);
 
-// The ESC/POS bytes of a receipt: the printer reset, the drawer kick when asked (first, so that the
-// drawer opens while the paper prints), the logo, the lines as laid out for the roll (the heading
+// The ESC/POS bytes of a receipt: the printer reset, the logo, the lines as laid out for the roll (the heading
 // and the emphasised sum in double size, in GBK through the program's CP936 codec), the feed and
 // the cut. Built byte by byte: no text of the receipt can put a command byte on the wire (the
 // layout turns control characters into blanks, and GBK never uses bytes below 0x40 in a character).
-QByteArray escposReceipt(const Receipt& receipt, const PrinterProfile& profile, bool openDrawer = false);
+QByteArray escposReceipt(const Receipt& receipt, const PrinterProfile& profile);
 
-// `ESC p m t1 t2` with the profile's pin and pulse.
+// `ESC p m t1 t2` with the profile's pin and pulse: sent before a receipt whose payment opens the
+// drawer (paymentOpensDrawer), so that the drawer opens while the paper prints, and alone for the
+// operator's 开钱箱. Kept apart from the receipt's bytes, so that a receipt printed again never
+// opens the drawer again.
 QByteArray drawerKick(const PrinterProfile& profile);
 
 // An image as the raster command `GS v 0`, centred on the roll: scaled down to at most `maxDots`

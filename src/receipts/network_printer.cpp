@@ -55,7 +55,7 @@ NetworkPrinter::NetworkPrinter(QString host, quint16 port, NetworkTimeouts timeo
     : m_host(std::move(host))
     , m_port(port)
     , m_timeouts(timeouts)
-    , m_askPaper(askPaper) {}
+    , m_answers(askPaper ? Answers::Unknown : Answers::No) {}
 
 QString NetworkPrinter::name() const {
     return QStringLiteral("%1:%2").arg(m_host).arg(m_port);
@@ -80,16 +80,21 @@ PrintOutcome NetworkPrinter::send(const QByteArray& bytes, const QString& title)
         }
     }
     const QDeadlineTimer deadline(m_timeouts.sendMs);
-    if (m_askPaper.load()) {
+    if (m_answers.load() != Answers::No) {
         switch (askPaper(socket, std::min(m_timeouts.statusMs, remainingMs(deadline)))) {
         case Answer::NoPaper:
+            m_answers = Answers::Yes;
             return failedOutcome(PrintState::NoPaper, name(), QStringLiteral("请换上纸卷后重打小票"));
         case Answer::Closed:
             return failedOutcome(PrintState::Refused, name(), QStringLiteral("打印机断开了连接"));
         case Answer::Silent:
-            m_askPaper = false;
+            if (m_answers.load() == Answers::Yes)
+                return failedOutcome(PrintState::Away, name(),
+                                     QStringLiteral("打印机没有应答，请看打印机是否开着、是否卡纸"));
+            m_answers = Answers::No;
             break;
         case Answer::Paper:
+            m_answers = Answers::Yes;
             break;
         }
     }
@@ -102,7 +107,7 @@ PrintOutcome NetworkPrinter::send(const QByteArray& bytes, const QString& title)
                                  QStringLiteral("%1秒内没有收完小票").arg(m_timeouts.sendMs / 1000.0));
         }
     }
-    if (m_askPaper.load()) {
+    if (m_answers.load() == Answers::Yes) {
         // The answer comes once the printer has read every byte before the question.
         switch (askPaper(socket, std::max(remainingMs(deadline), 1))) {
         case Answer::Closed:

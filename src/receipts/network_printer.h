@@ -17,8 +17,8 @@ struct NetworkTimeouts {
 // A receipt printer on the network's raw port (TCP 9100): the bytes go as they are. When asked
 // (`askPaper`) it first asks the printer for its paper (`DLE EOT 4`) and prints nothing when the
 // roll has run out, then asks again after the last byte, whose answer says the printer read the
-// whole receipt. A printer that does not answer the question is asked no more and printed to
-// as one that cannot say.
+// whole receipt. A printer that has never answered the question is asked no more and printed to as
+// one that cannot say; one that has answered before and falls silent is told as not answering.
 class NetworkPrinter : public ReceiptPrinter {
 public:
     explicit NetworkPrinter(QString host, quint16 port = 9100, NetworkTimeouts timeouts = {}, bool askPaper = true);
@@ -29,9 +29,10 @@ private:
     QString m_host;
     quint16 m_port;
     NetworkTimeouts m_timeouts;
-    // False once the printer has let a question go unanswered: a printer that cannot answer is
-    // not kept waiting for at every receipt.
-    std::atomic<bool> m_askPaper;
+    // Whether the printer answers the paper question: not known until it is first asked; a
+    // printer that cannot answer is not kept waiting for at every receipt.
+    enum class Answers { Unknown, Yes, No };
+    std::atomic<Answers> m_answers;
 };
 
 // The printer's answer to `DLE EOT 4` (the roll sensor): whether it is a sensor's answer at all

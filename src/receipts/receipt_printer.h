@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QMetaType>
 #include <QString>
 
 namespace cuemora {
@@ -38,3 +39,5 @@ public:
 };
 
 } // namespace cuemora
+
+Q_DECLARE_METATYPE(cuemora::PrintOutcome)
