@@ -79,6 +79,9 @@ PrintOutcome NetworkPrinter::send(const QByteArray& bytes, const QString& title)
             return failedOutcome(PrintState::Away, name(), socket.errorString());
         }
     }
+    // The short questions to the printer go at once: held back until the receipt before them was
+    // acknowledged (the printer acknowledges late), each would wait some 40 ms.
+    socket.setSocketOption(QAbstractSocket::LowDelayOption, 1);
     const QDeadlineTimer deadline(m_timeouts.sendMs);
     if (m_answers.load() != Answers::No) {
         switch (askPaper(socket, std::min(m_timeouts.statusMs, remainingMs(deadline)))) {

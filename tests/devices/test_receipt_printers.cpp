@@ -14,6 +14,7 @@
 #include <QTest>
 
 #include <functional>
+#include <limits>
 
 using namespace cuemora;
 
@@ -118,6 +119,7 @@ private Q_SLOTS:
     void paperQuestion_data();
     void paperQuestion();
     void aPrinterThatCannotAnswerIsAskedOnce();
+    void questionsGoWithoutWaiting();
     void failuresAreToldWithinTheTimeouts_data();
     void failuresAreToldWithinTheTimeouts();
     void aPrinterThatNeverTakesTheConnection();
@@ -193,6 +195,25 @@ void TestReceiptPrinters::aPrinterThatCannotAnswerIsAskedOnce() {
     QVERIFY(raw.waitFor(kQuestion.size() + 2 * bytes.size(), 5000 * kSlack) >= 0);
     QVERIFY2(second.elapsed() < 300, qPrintable(QString::number(second.elapsed())));
     QCOMPARE(raw.received().toHex(), (kQuestion + bytes + bytes).toHex());
+}
+
+// The question after the receipt is three bytes: held back by the system until the receipt's
+// last segment is acknowledged, which a printer does late, each receipt would wait some 40 ms.
+// The quickest of a few sends shows it.
+void TestReceiptPrinters::questionsGoWithoutWaiting() {
+    RawPortPrinter raw;
+    NetworkPrinter printer = printerAt(raw, true);
+    const QByteArray bytes = checkoutBytes();
+    qint64 quickest = std::numeric_limits<qint64>::max();
+    for (int k = 0; k < 5; ++k) {
+        raw.clear();
+        QElapsedTimer timer;
+        timer.start();
+        QVERIFY(printer.send(bytes, "3号台结账").printed());
+        QVERIFY(raw.waitFor(2 * kQuestion.size() + bytes.size(), 5000 * kSlack) >= 0);
+        quickest = std::min(quickest, timer.elapsed());
+    }
+    QVERIFY2(quickest < 30, qPrintable(QString::number(quickest)));
 }
 
 void TestReceiptPrinters::failuresAreToldWithinTheTimeouts_data() {
