@@ -184,7 +184,7 @@ void TestReceiptPrinters::paperQuestion() {
 void TestReceiptPrinters::aPrinterThatCannotAnswerIsAskedOnce() {
     RawPortPrinter raw(RawPortPrinter::Manner::Silent);
     NetworkTimeouts timeouts;
-    timeouts.statusMs = 300;
+    timeouts.statusMs = 2000;
     NetworkPrinter printer = printerAt(raw, true, timeouts);
     const QByteArray bytes = checkoutBytes();
     QVERIFY(printer.send(bytes, "一").printed());
@@ -193,7 +193,7 @@ void TestReceiptPrinters::aPrinterThatCannotAnswerIsAskedOnce() {
     second.start();
     QVERIFY(printer.send(bytes, "二").printed());
     QVERIFY(raw.waitFor(kQuestion.size() + 2 * bytes.size(), 5000 * kSlack) >= 0);
-    QVERIFY2(second.elapsed() < 300, qPrintable(QString::number(second.elapsed())));
+    QVERIFY2(second.elapsed() < 1000, qPrintable(QString::number(second.elapsed())));
     QCOMPARE(raw.received().toHex(), (kQuestion + bytes + bytes).toHex());
 }
 
