@@ -103,6 +103,8 @@ private Q_SLOTS:
     void saleReceiptLineByLine();
     void receiptsFitTheRollAndLineUp_data();
     void receiptsFitTheRollAndLineUp();
+    void aMemberStatementFitsTheRoll_data();
+    void aMemberStatementFitsTheRoll();
     void drawerOpensForCashOnly_data();
     void drawerOpensForCashOnly();
     void drawerKickCarriesTheProfile_data();
@@ -277,6 +279,57 @@ void TestReceiptEscpos::receiptsFitTheRollAndLineUp() {
     QCOMPARE(decoded.items.last().kind, EscposItem::Kind::Cut);
     QCOMPARE(decoded.items[decoded.items.size() - 2].kind, EscposItem::Kind::Feed);
     QVERIFY(decoded.commands(EscposItem::Kind::Kick).isEmpty());
+}
+
+void TestReceiptEscpos::aMemberStatementFitsTheRoll_data() {
+    QTest::addColumn<int>("paper");
+    QTest::newRow("58 mm") << int(PaperWidth::Roll58mm);
+    QTest::newRow("80 mm") << int(PaperWidth::Roll80mm);
+}
+
+// A receipt of four wide columns (the moment, the kind, the amount, the balance): on 58 mm each
+// row stacks its figures under the moment; whatever the roll, no line runs past it, and the balance
+// is the one sum in double size.
+void TestReceiptEscpos::aMemberStatementFitsTheRoll() {
+    QFETCH(int, paper);
+    Member member;
+    member.card = "0001";
+    member.name = "张三";
+    member.principal = 117000;
+    member.bonus = 5000;
+    const QList<MemberLedgerRow> rows{
+        {.id = 1,
+         .at = "2026-12-01T10:00:00",
+         .kind = "topup",
+         .principal = 100000,
+         .bonus = 5000,
+         .principalAfter = 100000,
+         .bonusAfter = 5000},
+        {.id = 2,
+         .at = "2026-12-14T16:00:05",
+         .kind = "spend",
+         .principal = -3650,
+         .bonus = 0,
+         .principalAfter = 96350,
+         .bonusAfter = 5000,
+         .reference = "table:3:2026-12-14T14:30:05"},
+    };
+    const int columns = paperCharacters(PaperWidth(paper));
+    const DecodedEscpos decoded = decodeEscpos(escposReceipt(
+        memberStatement("星光桌球", member, rows, QDateTime(kDay, QTime(17, 0))), profileFor(PaperWidth(paper))));
+    QVERIFY2(decoded.error.isEmpty(), qPrintable(decoded.error));
+    int large = 0;
+    for (const EscposItem& line : decoded.lines()) {
+        QVERIFY2(printedCells(line) <= columns, qPrintable(line.text));
+        large += line.large ? 1 : 0;
+    }
+    QCOMPARE(large, 2);
+    const QList<EscposItem> lines = decoded.lines();
+    const auto balance =
+        std::find_if(lines.cbegin(), lines.cend(), [](const EscposItem& l) { return l.text.startsWith("余额："); });
+    QVERIFY(balance != lines.cend());
+    QVERIFY(balance->large);
+    QVERIFY2(balance->text.endsWith("1220.00元"), qPrintable(balance->text));
 }
 
 void TestReceiptEscpos::drawerOpensForCashOnly_data() {
