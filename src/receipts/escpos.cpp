@@ -15,6 +15,8 @@ constexpr char kLf = 0x0A;
 
 // The rows of one `GS v 0` band.
 constexpr int kBandRows = 256;
+// A logo heads a receipt: at most 1024 dots (some 13 cm) of paper, whatever picture was chosen.
+constexpr int kTallestLogo = 1024;
 
 QByteArray command(std::initializer_list<int> bytes) {
     QByteArray out;
@@ -110,8 +112,11 @@ QByteArray escposReceipt(const Receipt& receipt, const PrinterProfile& profile) 
 QByteArray rasterLogo(const QImage& image, int maxDots) {
     if (image.isNull() || maxDots < 8)
         return {};
-    const QImage scaled = (image.width() > maxDots ? image.scaledToWidth(maxDots, Qt::SmoothTransformation) : image)
-                              .convertToFormat(QImage::Format_ARGB32);
+    // Within the roll's dots across and kTallestLogo down, never blown up.
+    const QSize fitted = image.size().boundedTo(QSize(maxDots, kTallestLogo));
+    const QImage scaled =
+        (fitted == image.size() ? image : image.scaled(fitted, Qt::KeepAspectRatio, Qt::SmoothTransformation))
+            .convertToFormat(QImage::Format_ARGB32);
     const int width = scaled.width();
     const int height = scaled.height();
     if (width <= 0 || height <= 0)

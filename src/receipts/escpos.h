@@ -47,7 +47,7 @@ QByteArray escposReceipt(const Receipt& receipt, const PrinterProfile& profile);
 QByteArray drawerKick(const PrinterProfile& profile);
 
 // An image as the raster command `GS v 0`, centred on the roll: scaled down to at most `maxDots`
-// across (never up), transparent parts white, each dot black where the image is darker than
+// across and 1024 dots down (never up), transparent parts white, each dot black where the image is darker than
 // half. Tall images go in bands of at most 256 rows, which every printer's buffer holds. Empty for
 // a null image.
 QByteArray rasterLogo(const QImage& image, int maxDots);

@@ -450,6 +450,15 @@ void TestReceiptEscpos::logoScaledToTheRollAndBanded() {
         QCOMPARE(total, rows);
         QCOMPARE(bands.size(), (rows + 255) / 256);
     }
+    // A picture far taller than wide heads the receipt in at most 1024 dots, its shape kept.
+    QImage tall(100, 5000, QImage::Format_RGB32);
+    tall.fill(Qt::black);
+    int rowsOfTall = 0;
+    for (const EscposItem& band : decodeEscpos(rasterLogo(tall, 576)).commands(EscposItem::Kind::Raster)) {
+        QCOMPARE(band.args[1], 3); // 20 dots across
+        rowsOfTall += band.args[2];
+    }
+    QCOMPARE(rowsOfTall, 1024);
     // A small picture is never blown up.
     QImage small(40, 8, QImage::Format_RGB32);
     small.fill(Qt::black);
