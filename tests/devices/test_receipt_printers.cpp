@@ -68,42 +68,40 @@ quint16 closedPort() {
 }
 
 // A printer of the queue's tests: records what it was sent, and holds each send until released.
+// Standard mutexes, which ThreadSanitizer sees through.
 class HeldPrinter : public ReceiptPrinter {
 public:
     QString name() const override { return QStringLiteral("柜台"); }
     PrintOutcome send(const QByteArray& bytes, const QString& title) override {
-        QMutexLocker lock(&m_mutex);
+        std::unique_lock<std::mutex> lock(m_mutex);
         m_sent.append({title, bytes});
-        m_changed.wakeAll();
-        while (m_held)
-            m_changed.wait(&m_mutex);
+        m_changed.notify_all();
+        m_changed.wait(lock, [this] { return !m_held; });
         return m_outcome;
     }
     void hold(bool held) {
-        QMutexLocker lock(&m_mutex);
-        m_held = held;
-        m_changed.wakeAll();
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            m_held = held;
+        }
+        m_changed.notify_all();
     }
     void fail(const PrintOutcome& outcome) {
-        QMutexLocker lock(&m_mutex);
+        const std::lock_guard<std::mutex> lock(m_mutex);
         m_outcome = outcome;
     }
     QList<QPair<QString, QByteArray>> sent() const {
-        QMutexLocker lock(&m_mutex);
+        const std::lock_guard<std::mutex> lock(m_mutex);
         return m_sent;
     }
     bool waitSent(qsizetype count, int ms) {
-        QMutexLocker lock(&m_mutex);
-        QDeadlineTimer deadline(ms);
-        while (m_sent.size() < count)
-            if (!m_changed.wait(&m_mutex, deadline))
-                return false;
-        return true;
+        std::unique_lock<std::mutex> lock(m_mutex);
+        return m_changed.wait_for(lock, std::chrono::milliseconds(ms), [&] { return m_sent.size() >= count; });
     }
 
 private:
-    mutable QMutex m_mutex;
-    QWaitCondition m_changed;
+    mutable std::mutex m_mutex;
+    std::condition_variable m_changed;
     QList<QPair<QString, QByteArray>> m_sent;
     PrintOutcome m_outcome = printedOutcome();
     bool m_held = false;
