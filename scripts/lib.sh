@@ -5,8 +5,9 @@ CUEMORA_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
 # What building the program needs. Debian's Qt Gui finds OpenGL at configure time without depending
 # on its development package, so that is named here too. libmodbus speaks to the Modbus relay boards of
-# the lights.
-CUEMORA_BUILD_PACKAGES=(build-essential cmake ninja-build pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev libmodbus-dev)
+# the lights; libcups's headers are for the receipts sent to a CUPS queue.
+CUEMORA_BUILD_PACKAGES=(build-essential cmake ninja-build pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev libmodbus-dev
+                        libcups2-dev)
 # What a real window needs at run time: the platform plugins, Qt's Chinese texts for the buttons of
 # message boxes, a font with Chinese glyphs (its monospaced face prints the receipts), and the
 # print support (with its CUPS plugin), the SQLite driver of Qt SQL that holds the room's database,
@@ -19,8 +20,9 @@ CUEMORA_RUN_PACKAGES=(qt6-translations-l10n qt6-qpa-plugins fonts-wqy-microhei l
 # `file`, which cpack's dependency search of the .deb calls (its dpkg-shlibdeps and the test's
 # readelf come with build-essential), pdftotext, which reads back the printed receipts, and the
 # PostgreSQL server, on which the tests of the room's database run as well (its driver is a run
-# package), and clang-format, whose test holds every source to the format of .clang-format.
-CUEMORA_TEST_PACKAGES=(appstream desktop-file-utils file poppler-utils postgresql-15 clang-format)
+# package), clang-format, whose test holds every source to the format of .clang-format, and CUPS,
+# whose scheduler a test of the receipt printers starts as its own (it is not left running).
+CUEMORA_TEST_PACKAGES=(appstream desktop-file-utils file poppler-utils postgresql-15 clang-format cups)
 # Only scripts/windows: the MinGW-w64 cross compiler (posix threads), apt-get source's unpacker and
 # the Tcl that makes SQLite's one-file source, Wine to run the tests and the programs, NSIS and zip
 # for the packages, Qt's Chinese texts to ship, a virtual X screen for a look at a real window.

@@ -252,8 +252,12 @@ int textCells(const QString& text) {
     return cells;
 }
 
-QList<LaidOutLine> layOutReceipt(const Receipt& receipt, int characters) {
+QList<LaidOutLine> layOutReceipt(const Receipt& receipt, int characters, bool emphasisDoubleSize) {
     const int width = std::max(characters, kNarrowestPaper);
+    // A line in the double size holds half the characters.
+    const auto widthOf = [&](const ReceiptLine& line) {
+        return line.emphasised && emphasisDoubleSize ? width / 2 : width;
+    };
     const ColumnPlan plan = planColumns(receipt, width);
     QList<LaidOutLine> out;
     for (const ReceiptLine& line : receipt.lines) {
@@ -270,11 +274,11 @@ QList<LaidOutLine> layOutReceipt(const Receipt& receipt, int characters) {
                 out.append({spaces((width - textCells(part)) / 2) + part, LaidOutLine::Style::Normal});
             break;
         case ReceiptLineKind::Text:
-            for (const QString& part : wrap(line.text, width))
+            for (const QString& part : wrap(line.text, widthOf(line)))
                 out.append({part, line.emphasised ? LaidOutLine::Style::Emphasised : LaidOutLine::Style::Normal});
             break;
         case ReceiptLineKind::Field:
-            layOutField(line, width, out);
+            layOutField(line, widthOf(line), out);
             break;
         case ReceiptLineKind::Columns:
             layOutColumns(line, plan, width, out);

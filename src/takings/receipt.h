@@ -58,7 +58,9 @@ struct LaidOutLine {
 // a monospaced font: long texts wrap, values stand right-aligned, and a row of goods whose name
 // does not fit beside its figures puts the name on a line of its own above them. Line breaks and
 // other control characters in the texts print as blanks; invisible format characters are left out.
-QList<LaidOutLine> layOutReceipt(const Receipt& receipt, int characters);
+// With `emphasisDoubleSize` the emphasised lines (the sum that was paid) are laid out at half the
+// width, for a printer that prints them twice as wide and high as a roll printer prints its totals.
+QList<LaidOutLine> layOutReceipt(const Receipt& receipt, int characters, bool emphasisDoubleSize = false);
 // The same as plain text, one line each: a preview, a test, a printer that takes text.
 QStringList receiptTextLines(const Receipt& receipt, int characters);
 
