@@ -8,9 +8,10 @@
 
 namespace cuemora {
 
+#ifndef _WIN32
 namespace {
 
-// A hexadecimal id as the kernel writes it ("1a86\n"); 0 when unreadable.
+// A hexadecimal id as the kernel writes it ("1a86\n"); 0 when unreadable. Only /sys has them.
 quint16 readHexId(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -21,6 +22,7 @@ quint16 readHexId(const QString& path) {
 }
 
 } // namespace
+#endif
 
 QList<UsbSerialPort> listUsbSerialPorts(const QString& sysRoot, const QString& devRoot) {
     QList<UsbSerialPort> ports;

@@ -234,7 +234,7 @@ CheckoutOutcome CheckoutDesk::ConfirmCheckout(const ConfirmInput& input, const P
         // transaction (of two counters, the one it refuses records nothing here).
         return m_live.checkOut(static_cast<int>(n), recorded, payment, texts.cashOnly(), checkout, &goneOnServer);
     };
-    const CheckoutOutcome outcome = recordCheckout(
+    CheckoutOutcome outcome = recordCheckout(
         m_parts.tables, m_parts.takings, recorded, m_parts.messages, answers,
         [&](const QString& day, int rowsBefore, const QList<TakingsRow>& rows) {
             checkout.day = day;
