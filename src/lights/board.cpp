@@ -20,7 +20,7 @@ QString hexOf(const QByteArray& bytes) {
     return bytes.isEmpty() ? u"（无）"_qs : QString::fromLatin1(bytes.toHex(' ').toUpper());
 }
 
-QString onOff(bool on) {
+[[maybe_unused]] QString onOff(bool on) { // the Modbus boards only
     return on ? u"开"_qs : u"关"_qs;
 }
 

@@ -379,14 +379,7 @@ void CheckoutWindow::PrintReceipt() {
     });
     if (outcome) {
         receipt.checkedOut = m_room.clock().now();
-        if (const std::optional<Payment>& paid = m_room.checkoutDesk().lastPayment()) {
-            const std::optional<Member> member =
-                paid->memberId > 0 ? m_room.members().member(paid->memberId) : std::optional<Member>();
-            receipt.paymentFields = receiptPaymentFields(*paid, member);
-            // A member pays the member's price: that is the bill on the receipt.
-            if (paid->memberId > 0)
-                receipt.total = fenToText(paid->total);
-        }
+        putLastPayment(m_room, receipt);
         m_printing.PreviewAndPrint(this, PrintKind::Receipt, QStringLiteral("打印小票"),
                                    [receipt](const QString& roomName) {
                                        CheckoutReceiptInput named = receipt;

@@ -151,14 +151,7 @@ void SalesWindow::PrintSaleReceipt() {
     // them to write down), so the customer gets the receipt all the same.
     m_room.checkoutDesk().CashCheckout({receipt.payment, receipt.change}, texts);
     receipt.sold = m_room.clock().now();
-    if (const std::optional<Payment>& paid = m_room.checkoutDesk().lastPayment()) {
-        const std::optional<Member> member =
-            paid->memberId > 0 ? m_room.members().member(paid->memberId) : std::optional<Member>();
-        receipt.paymentFields = receiptPaymentFields(*paid, member);
-        // A member pays the member's price: that is the total on the receipt.
-        if (paid->memberId > 0)
-            receipt.total = fenToText(paid->total);
-    }
+    putLastPayment(m_room, receipt);
     m_printing.PreviewAndPrint(this, PrintKind::Receipt, QStringLiteral("打印小票"),
                                [receipt](const QString& roomName) {
                                    CashSaleReceiptInput named = receipt;
