@@ -6,6 +6,7 @@
 // interleaved; median and 99th percentile, and their ratios.
 
 #include "devices/raw_port_printer.h"
+#include "devices/receipt_inputs.h"
 #include "receipts/cash_drawer.h"
 #include "receipts/escpos.h"
 #include "receipts/network_printer.h"
@@ -24,24 +25,6 @@ namespace {
 
 constexpr int kRounds = 400;
 const QByteArray kQuestion("\x10\x04\x04", 3);
-
-CheckoutReceiptInput checkoutInput() {
-    return {.roomName = "星光桌球",
-            .checkedOut = QDateTime(QDate(2026, 12, 14), QTime(16, 0, 5)),
-            .tableNumber = "3",
-            .tableName = "大厅",
-            .start = "2026年12月14日14时30分5秒",
-            .hours = "1.5",
-            .price = "20",
-            .rate = "8",
-            .due = "30",
-            .afterDiscount = "24",
-            .goodsNames = "、可乐、花生、可乐、青岛啤酒",
-            .goods = "20.5",
-            .total = "44.5",
-            .payment = "50",
-            .change = "5.5"};
-}
 
 Payment cashPayment() {
     Payment payment;
@@ -76,7 +59,7 @@ int main(int argc, char** argv) {
         for (int x = y % 2; x < 240; x += 2)
             logo.setPixel(x, y, qRgb(0, 0, 0));
     profile.logo = rasterLogo(logo, paperDots(profile.paper));
-    const CheckoutReceiptInput input = checkoutInput();
+    const CheckoutReceiptInput input = receipts_test::checkoutInput();
     const Payment payment = cashPayment();
     ReceiptQueue queue(std::make_shared<NetworkPrinter>(QStringLiteral("127.0.0.1"), printer.port()));
 

@@ -3,6 +3,7 @@
 // cut, the logo, and the drawer's kick where cash was taken only.
 
 #include "devices/escpos_decoder.h"
+#include "devices/receipt_inputs.h"
 #include "receipts/cash_drawer.h"
 #include "receipts/escpos.h"
 
@@ -13,37 +14,10 @@ using namespace cuemora;
 
 namespace {
 
-const QDate kDay(2026, 12, 14);
+using namespace cuemora::receipts_test;
 
 QString gap(int cells) {
     return QString(cells, QLatin1Char(' '));
-}
-
-CheckoutReceiptInput checkoutInput() {
-    return {.roomName = "星光桌球",
-            .checkedOut = QDateTime(kDay, QTime(16, 0, 5)),
-            .tableNumber = "3",
-            .tableName = "大厅",
-            .start = "2026年12月14日14时30分5秒",
-            .hours = "1.5",
-            .price = "20",
-            .rate = "8",
-            .due = "30",
-            .afterDiscount = "24",
-            .goodsNames = "、可乐、花生、可乐",
-            .goods = "12.5",
-            .total = "36.5",
-            .payment = "50",
-            .change = "13.5"};
-}
-
-CashSaleReceiptInput saleInput() {
-    return {.roomName = "",
-            .sold = QDateTime(kDay, QTime(21, 30)),
-            .lines = {{"可乐", "3", "2", "6"}, {"青岛啤酒", "8", "1", "8"}, {"花生", "2.5", "1", "2.5"}},
-            .total = "16.5",
-            .payment = "20",
-            .change = "3.5"};
 }
 
 PrinterProfile profileFor(PaperWidth paper, bool twoByteMode = true) {

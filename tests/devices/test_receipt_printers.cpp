@@ -4,6 +4,7 @@
 
 #include "devices/escpos_decoder.h"
 #include "devices/raw_port_printer.h"
+#include "devices/receipt_inputs.h"
 #include "receipts/escpos.h"
 #include "receipts/network_printer.h"
 #include "receipts/receipt_queue.h"
@@ -29,21 +30,7 @@ constexpr int kSlack = 1;
 const QByteArray kQuestion("\x10\x04\x04", 3);
 
 QByteArray checkoutBytes(PaperWidth paper = PaperWidth::Roll80mm) {
-    const CheckoutReceiptInput input{.roomName = "星光桌球",
-                                     .checkedOut = QDateTime(QDate(2026, 12, 14), QTime(16, 0, 5)),
-                                     .tableNumber = "3",
-                                     .tableName = "大厅",
-                                     .start = "2026年12月14日14时30分5秒",
-                                     .hours = "1.5",
-                                     .price = "20",
-                                     .rate = "8",
-                                     .due = "30",
-                                     .afterDiscount = "24",
-                                     .goodsNames = "、可乐、花生",
-                                     .goods = "12.5",
-                                     .total = "36.5",
-                                     .payment = "50",
-                                     .change = "13.5"};
+    const CheckoutReceiptInput input = receipts_test::checkoutInput();
     PrinterProfile profile;
     profile.paper = paper;
     QImage logo(200, 60, QImage::Format_RGB32);
