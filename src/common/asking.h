@@ -53,7 +53,8 @@ struct DeskAnswers {
 // A routine's result where it may need an answer first: done, or not (refused and told, or
 // waiting for `need`).
 struct DeskDone {
-    DeskDone(bool isDone = false, DeskNeed needed = {}) // NOLINT(google-explicit-constructor): a bool is a result
+    // Not explicit: a routine returns its plain true or false as it always did.
+    DeskDone(bool isDone = false, DeskNeed needed = {})
         : done(isDone)
         , need(std::move(needed)) {}
     bool done = false;

@@ -20,6 +20,11 @@ QString hexOf(const QByteArray& bytes) {
     return bytes.isEmpty() ? u"（无）"_qs : QString::fromLatin1(bytes.toHex(' ').toUpper());
 }
 
+// A board of a Modbus profile in a build without libmodbus (the Windows build, for now).
+[[maybe_unused]] QString noModbusMessage(const QString& title) {
+    return u"这一版程序没有带 Modbus，“%1”这类板子用不了"_qs.arg(title);
+}
+
 [[maybe_unused]] QString onOff(bool on) { // the Modbus boards only
     return on ? u"开"_qs : u"关"_qs;
 }
@@ -202,7 +207,7 @@ SwitchOutcome Board::setChannel(int channel, bool on) {
         m_exchange += u"，回应正常"_qs;
         outcome.ok = true;
 #else
-        outcome.error = fault(u"这一版程序没有带 Modbus，“%1”这类板子用不了"_qs.arg(p.title));
+        outcome.error = fault(noModbusMessage(p.title));
 #endif
         return outcome;
     }
@@ -293,7 +298,7 @@ ReadOutcome Board::readChannels() {
         m_exchange += u"：%1"_qs.arg(seen.join(u' '));
         outcome.ok = true;
 #else
-        outcome.error = fault(u"这一版程序没有带 Modbus，“%1”这类板子用不了"_qs.arg(p.title));
+        outcome.error = fault(noModbusMessage(p.title));
 #endif
         return outcome;
     }

@@ -273,6 +273,16 @@ CheckoutOutcome CheckoutDesk::ConfirmCheckout(const ConfirmInput& input, const P
     return outcome;
 }
 
+void CheckoutDesk::putLastPayment(QList<QPair<QString, QString>>& fields, QString& total) {
+    if (!m_lastPayment)
+        return;
+    const Payment& paid = *m_lastPayment;
+    const std::optional<Member> member = paid.memberId > 0 ? m_parts.members.member(paid.memberId) : std::nullopt;
+    fields = receiptPaymentFields(paid, member);
+    if (paid.memberId > 0)
+        total = fenToText(paid.total);
+}
+
 void CheckoutDesk::CancelCheckout() {
     m_parts.tables.RefreshPictures();
 }

@@ -61,6 +61,10 @@ public:
     void CancelCheckout();
     // The payment of the last checkout or sale recorded, for its receipt; nothing when it was not.
     const std::optional<Payment>& lastPayment() const { return m_lastPayment; }
+    // That payment on its receipt (of the checkout or of the sale): how it was paid into `fields`
+    // and, where a member paid, the member's price into `total`, the bill the member was charged.
+    // Nothing changes when no payment was recorded.
+    void putLastPayment(QList<QPair<QString, QString>>& fields, QString& total);
 
     // How the days from `first` to `last` were paid, from the database; nothing when it is not open.
     std::optional<MethodTotals> methodTotals(const QDate& first, const QDate& last);

@@ -222,7 +222,7 @@ bool TableDesk::checkEditInPlace(int row, int column, const QString& text) {
         m_approvedEdit.reset();
         return true;
     }
-    m_approvedEdit.reset();
+    // Checked here, with nobody asked: an approval made on the way is used at once, not kept.
     const DeskDone approved = ApproveEditInPlace(row, column, text, {});
     m_approvedEdit.reset();
     if (approved.need)

@@ -1,8 +1,6 @@
 #pragma once
 
 #include "common/messages.h"
-#include "payments/payment_entry.h"
-#include "room/room.h"
 #include "takings/receipt.h"
 
 #include <QString>
@@ -84,19 +82,5 @@ private:
     PreviewRunner m_runPreview;
     SaveDialog m_saveDialog;
 };
-
-// The checkout desk's last payment on a receipt of the checkout or of a cash sale: how it was paid
-// and, for a member, the member's price as the receipt's total. Nothing changes without one.
-template <typename ReceiptInput>
-void putLastPayment(Room& room, ReceiptInput& receipt) {
-    const std::optional<Payment>& paid = room.checkoutDesk().lastPayment();
-    if (!paid)
-        return;
-    const std::optional<Member> member =
-        paid->memberId > 0 ? room.members().member(paid->memberId) : std::optional<Member>();
-    receipt.paymentFields = receiptPaymentFields(*paid, member);
-    if (paid->memberId > 0)
-        receipt.total = fenToText(paid->total);
-}
 
 } // namespace cuemora

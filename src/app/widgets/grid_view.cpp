@@ -124,8 +124,7 @@ public:
         // the editor, losing it, must not commit and close a second time while the first commit
         // is still asking.
         m_committing = true;
-        const QByteArray property = editor->metaObject()->userProperty().name();
-        if (m_view->commitAllowed(index, editor->property(property.constData()).toString()))
+        if (m_view->commitAllowed(index, editor->metaObject()->userProperty().read(editor).toString()))
             QStyledItemDelegate::setModelData(editor, model, index);
         m_committing = false;
         // A text shorter or longer than the one before: the columns fit their contents again.

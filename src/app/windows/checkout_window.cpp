@@ -379,7 +379,7 @@ void CheckoutWindow::PrintReceipt() {
     });
     if (outcome) {
         receipt.checkedOut = m_room.clock().now();
-        putLastPayment(m_room, receipt);
+        m_room.checkoutDesk().putLastPayment(receipt.paymentFields, receipt.total);
         m_printing.PreviewAndPrint(this, PrintKind::Receipt, QStringLiteral("打印小票"),
                                    [receipt](const QString& roomName) {
                                        CheckoutReceiptInput named = receipt;

@@ -151,7 +151,7 @@ void SalesWindow::PrintSaleReceipt() {
     // them to write down), so the customer gets the receipt all the same.
     m_room.checkoutDesk().CashCheckout({receipt.payment, receipt.change}, texts);
     receipt.sold = m_room.clock().now();
-    putLastPayment(m_room, receipt);
+    m_room.checkoutDesk().putLastPayment(receipt.paymentFields, receipt.total);
     m_printing.PreviewAndPrint(this, PrintKind::Receipt, QStringLiteral("打印小票"),
                                [receipt](const QString& roomName) {
                                    CashSaleReceiptInput named = receipt;
